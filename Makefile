@@ -1,0 +1,36 @@
+# The two set-up commands of the README. Each installs what is missing, then builds.
+PRESET ?= release
+BUILD_DIR := build/$(PRESET)
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps debug-test fuzz bench format clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/wildacre $(ARGS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+# The sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+debug-test:
+	@$(MAKE) --no-print-directory test PRESET=debug
+
+bench: build
+	$(BUILD_DIR)/bench/wildacre-bench
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,65 @@
+#include "app/App.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "content/Content.h"
+#include "core/Random.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Storage.h"
+#include "platform/Time.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+
+#if __has_include("app/ProfileTool.h")
+#include "app/ProfileTool.h"
+#define WILDACRE_HAS_PROFILE_TOOL 1
+#endif
+
+namespace {
+
+int RunHeadless(const CommandLine& line) {
+    Engine engine(std::make_unique<HeadlessBackend>());
+    if (!engine.LoadSceneNow(line.scene)) {
+        std::fprintf(stderr, "wildacre: there is no scene \"%s\" to play yet\n", line.scene.c_str());
+        return 1;
+    }
+    Log::Info("headless session: no window, no sound; the scene runs on a fixed 1/60 s frame");
+    const int frames = line.frames > 0 ? line.frames : 600;
+    for (int i = 0; i < frames && !Application::QuitRequested(); ++i) {
+        engine.Frame();
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunApp(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+#ifdef WILDACRE_HAS_PROFILE_TOOL
+    if (!arguments.empty() && arguments.front() == "profile") {
+        return RunProfileTool(argc - 1, argv + 1);
+    }
+#endif
+    if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    auto parsed = ParseCommandLine(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "wildacre: %s\n%s", parsed.ErrorMessage().c_str(), UsageText());
+        return 2;
+    }
+    const CommandLine& line = *parsed;
+    if (line.dataDir) {
+        Storage::SetPersistentDataPath(*line.dataDir);
+    }
+    if (line.seed) {
+        Random::Seed(*line.seed);
+    }
+    content::RegisterAll();
+    return RunHeadless(line);
+}

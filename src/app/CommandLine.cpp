@@ -1,0 +1,82 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+bool ParseInt(const std::string& text, long long& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && ptr == end;
+}
+
+} // namespace
+
+const char* UsageText() {
+    return "usage: wildacre [--headless] [--data-dir DIR] [--seed N] [--script FILE]\n"
+           "                [--screenshot FILE [--frames N]] [--size WxH] [--fullscreen] [--scene NAME]\n"
+           "       wildacre profile show [FILE] [--raw]\n"
+           "       wildacre profile write FILE\n"
+           "       wildacre map --round R --seed S [--png FILE]\n";
+}
+
+core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        auto value = [&](const char* what) -> core::Result<std::string> {
+            if (i + 1 >= arguments.size()) {
+                return core::Fail(option + " needs " + what);
+            }
+            return arguments[++i];
+        };
+        if (option == "--headless") {
+            line.headless = true;
+        } else if (option == "--fullscreen") {
+            line.fullscreen = true;
+        } else if (option == "--data-dir" || option == "--script" || option == "--screenshot" || option == "--scene") {
+            auto text = value("a value");
+            if (!text) {
+                return core::Fail(text.ErrorMessage());
+            }
+            if (option == "--data-dir") {
+                line.dataDir = *text;
+            } else if (option == "--script") {
+                line.script = *text;
+            } else if (option == "--screenshot") {
+                line.screenshot = *text;
+            } else {
+                line.scene = *text;
+            }
+        } else if (option == "--seed" || option == "--frames") {
+            auto text = value("a number");
+            long long number = 0;
+            if (!text || !ParseInt(*text, number) || number < 0 || number > 0xFFFFFFFFll) {
+                return core::Fail(option + " needs a whole number from 0 up");
+            }
+            if (option == "--seed") {
+                line.seed = static_cast<unsigned>(number);
+            } else {
+                line.frames = static_cast<int>(number > 1000000 ? 1000000 : number);
+            }
+        } else if (option == "--size") {
+            auto text = value("WIDTHxHEIGHT");
+            if (!text) {
+                return core::Fail(text.ErrorMessage());
+            }
+            const std::size_t x = text->find('x');
+            long long w = 0;
+            long long h = 0;
+            if (x == std::string::npos || !ParseInt(text->substr(0, x), w) || !ParseInt(text->substr(x + 1), h) ||
+                w < 16 || h < 16 || w > 8192 || h > 8192) {
+                return core::Fail("--size needs WIDTHxHEIGHT, each from 16 to 8192, such as 2340x1080");
+            }
+            line.width = static_cast<int>(w);
+            line.height = static_cast<int>(h);
+        } else {
+            return core::Fail("unknown option \"" + option + "\"");
+        }
+    }
+    return line;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Result.h"
+
+// The options of the `wildacre` command (tools like `wildacre profile` parse their own).
+struct CommandLine {
+    bool headless = false;
+    std::optional<std::string> dataDir;
+    std::optional<unsigned> seed;
+    std::optional<std::string> script;
+    std::optional<std::string> screenshot;
+    int frames = 0;       // with --screenshot: frames to render before the picture; 0 = default
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    std::string scene = "Game";
+};
+
+core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text printed for --help and after a bad option.
+const char* UsageText();

@@ -1,0 +1,80 @@
+#include "support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <unistd.h>
+
+#include "content/Content.h"
+#include "core/Random.h"
+#include "platform/Resources.h"
+#include "platform/Storage.h"
+#include "platform/Time.h"
+
+namespace {
+
+std::filesystem::path FreshFolder() {
+    static std::atomic<int> counter{0};
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("wildacre-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+HeadlessWorld::HeadlessWorld() : HeadlessWorld(Options{}) {}
+
+HeadlessWorld::HeadlessWorld(Options options) : dataDir(FreshFolder()), frameSeconds(options.frameSeconds) {
+    Storage::SetPersistentDataPath(dataDir);
+    Resources::Clear();
+    auto headless = std::make_unique<HeadlessBackend>(options.frameSeconds);
+    backend = headless.get();
+    engine = std::make_unique<Engine>(std::move(headless));
+    if (options.registerContent) {
+        content::RegisterAll();
+    }
+    Random::Seed(options.seed);
+}
+
+HeadlessWorld::~HeadlessWorld() {
+    engine.reset();
+    Resources::Clear();
+    Storage::ResetPersistentDataPath();
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir, ignored);
+}
+
+void HeadlessWorld::LoadScene(const std::string& name) { ASSERT_TRUE(engine->LoadSceneNow(name)) << name; }
+
+void HeadlessWorld::Seed(unsigned seed) { Random::Seed(seed); }
+
+void HeadlessWorld::Frames(int count) { Frames(count, frameSeconds); }
+
+void HeadlessWorld::Frames(int count, double seconds) {
+    for (int i = 0; i < count; ++i) {
+        engine->Frame(seconds);
+    }
+}
+
+void HeadlessWorld::GameSeconds(double seconds) {
+    const double end = Time::GameTime() + seconds;
+    const long long limit = static_cast<long long>(std::ceil(seconds / frameSeconds)) + 2;
+    for (long long i = 0; i < limit * 4 && Time::GameTime() < end - 1e-6; ++i) {
+        engine->Frame(frameSeconds);
+    }
+}
+
+bool HeadlessWorld::StepUntil(const std::function<bool()>& condition, double maxSeconds) {
+    double elapsed = 0.0;
+    while (!condition()) {
+        if (elapsed >= maxSeconds) {
+            return false;
+        }
+        engine->Frame(frameSeconds);
+        elapsed += frameSeconds;
+    }
+    return true;
+}
