@@ -26,9 +26,15 @@ public:
 
 // Parts of the engine that take part in the frame beside the components: physics, navigation,
 // audio, the interface. The engine calls them at fixed points of the frame, in the order added.
+//
+// Modules are made on first use (Engine::RequireModule<PhysicsWorld>()), so a facility nobody uses
+// costs nothing; Order() fixes their place in each phase whatever the order of first use.
 class EngineModule {
 public:
     virtual ~EngineModule() = default;
+    // Lower runs earlier within a phase (navigation 100, physics 200, animation 300, audio 400,
+    // interface 500).
+    virtual int Order() const = 0;
     // After input is read, before the fixed steps.
     virtual void BeginFrame() {}
     // After the fixed-step callbacks of one 0.02 s step.

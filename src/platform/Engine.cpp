@@ -78,9 +78,14 @@ void Engine::UnloadSceneForLoad() {
     for (SceneObject* object : doomed) {
         DestroyImmediate(object);
     }
-    for (auto& module : modules) {
-        module->SceneUnloaded();
-    }
+    ForEachModule([](EngineModule& module) { module.SceneUnloaded(); });
+}
+
+void Engine::InsertModule(std::unique_ptr<EngineModule> module) {
+    const int order = module->Order();
+    auto at = std::find_if(modules.begin(), modules.end(),
+                           [order](const std::unique_ptr<EngineModule>& m) { return m->Order() > order; });
+    modules.insert(at, std::move(module));
 }
 
 void Engine::Frame() { Frame(backend->FrameSeconds()); }
@@ -103,9 +108,7 @@ void Engine::Frame(double realSeconds) {
     if (!backend->PumpEvents(Input::State())) {
         Application::Quit();
     }
-    for (auto& module : modules) {
-        module->BeginFrame();
-    }
+    ForEachModule([](EngineModule& module) { module.BeginFrame(); });
 
     // 2. fixed steps
     RunStarts();
@@ -122,9 +125,7 @@ void Engine::Frame(double realSeconds) {
             component->Update();
         }
     }
-    for (auto& module : modules) {
-        module->AfterUpdate();
-    }
+    ForEachModule([](EngineModule& module) { module.AfterUpdate(); });
 
     // 4. sequences on game time
     ++stamp;
@@ -138,9 +139,7 @@ void Engine::Frame(double realSeconds) {
             component->LateUpdate();
         }
     }
-    for (auto& module : modules) {
-        module->AfterLateUpdate();
-    }
+    ForEachModule([](EngineModule& module) { module.AfterLateUpdate(); });
 
     // 6. rendering
     backend->Render(scene);
@@ -194,9 +193,7 @@ void Engine::RunFixedSteps() {
                 component->FixedUpdate();
             }
         }
-        for (auto& module : modules) {
-            module->FixedStep(Time::FixedDeltaTime);
-        }
+        ForEachModule([](EngineModule& module) { module.FixedStep(Time::FixedDeltaTime); });
         time.inFixedStep = false;
     }
 }

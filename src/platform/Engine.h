@@ -44,13 +44,18 @@ public:
     // Frames until the application quits or the back end closes.
     void Run();
 
-    // Owned modules, called at their points of the frame in the order added.
+    // The module of a kind, made on first use; modules run in their Order() within each phase.
     template <class T>
-    T* AddModule(std::unique_ptr<T> module) {
-        T* raw = module.get();
-        modules.push_back(std::move(module));
-        return raw;
+    T& RequireModule() {
+        if (T* existing = GetModule<T>()) {
+            return *existing;
+        }
+        auto made = std::make_unique<T>();
+        T* raw = made.get();
+        InsertModule(std::move(made));
+        return *raw;
     }
+    void InsertModule(std::unique_ptr<EngineModule> module);
     template <class T>
     T* GetModule() const {
         for (const auto& module : modules) {
@@ -95,6 +100,8 @@ private:
     void ProcessEndOfFrameDestruction();
     void ClearGraveyard();
     void UnloadSceneForLoad();
+    template <class F>
+    void ForEachModule(F&& call);
 
     std::unique_ptr<Backend> backend;
     Scene scene;
@@ -112,3 +119,16 @@ private:
 
     friend class SceneManager;
 };
+
+template <class F>
+void Engine::ForEachModule(F&& call) {
+    // A module made during the phase joins from the next phase on.
+    std::vector<EngineModule*> snapshot;
+    snapshot.reserve(modules.size());
+    for (auto& module : modules) {
+        snapshot.push_back(module.get());
+    }
+    for (EngineModule* module : snapshot) {
+        call(*module);
+    }
+}
