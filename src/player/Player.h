@@ -1,0 +1,163 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/Maths.h"
+#include "platform/Component.h"
+#include "platform/Ref.h"
+#include "platform/Sequence.h"
+#include "profile/UserData.h"
+
+class SceneObject;
+class Camera;
+class Canvas;
+class Joystick;
+class Image;
+class Text;
+class Button;
+class PathAgent;
+class BoxCollider;
+class Animator;
+class AudioSource;
+class Barn;
+class Wall;
+class Gameplay;
+
+// The farmer: one component on the farmer object that the round controller clones from
+// "Player/Player" once per scene. The object lives as long as the scene; the body
+// (`playerCharacter`) is made at every round start and removed at every round end.
+//
+// Behaviour is split by what it does:
+//   Player.cpp          start: profile, bindings of the display, base numbers; state dump
+//   PlayerVitals.cpp    health, energy, in-round gold, damage, death, victory, removal
+//   PlayerDisplay.cpp   the body and its equipment (Spawn, AddItem), the display's buttons
+//   PlayerTutorial.cpp  the three tutorial pages and the end of the first run
+//   PlayerMovement.cpp  frame update, walking, running, camera, taps (walking and building work)
+//   PlayerBuilding.cpp  work on constructions, cancel, auto-repair (walking and building work)
+class Player final : public Component {
+public:
+    // Base numbers set when the farmer starts.
+    static constexpr int BaseLevel = 2;
+    static constexpr float BaseMovementSpeed = 3.0f;
+    static constexpr float BaseFullHealth = 100.0f;
+    static constexpr float BaseHealthRegeneration = 1.0f;
+    static constexpr float BaseFullEnergy = 100.0f;
+    static constexpr float BaseEnergyRegeneration = 1.0f;
+    static constexpr int MaximumBarns = 5;
+
+    // --- data model, in declaration order ------------------------------------------------------
+    UserData userData;                     // the farmer's own profile copy
+    Ref<Camera> playerCamera;              // "CameraMovement/Camera"
+    Ref<SceneObject> playerCameraMovement; // "CameraMovement": the rig that follows the body
+    Ref<Canvas> playerInterface;           // "Interface": the heads-up display, enabled at Spawn
+    Ref<Joystick> joystick;                // the joystick under "Interface"
+    Ref<Image> healthBar;                  // "InfoBackground/HealthBarBackground/HealthBar"
+    Ref<Image> energyBar;                  // "InfoBackground/EnergyBarBackground/EnergyBar"
+    Ref<Image> goldBar;                    // "GoldBarBackground/GoldBar"
+    Ref<Text> goldText;                    // "Text" under the gold bar
+    Ref<Button> runButton;                 // "RunButton"
+    Ref<Button> cancelButton;              // "CancelButton", shown while working on a construction
+    Ref<Button> repairButton;              // "RepairButton": the auto-repair switch
+    bool isAutoRepair = false;
+    Ref<Button> audioButton;                 // "AudioButton" under the pause menu
+    Ref<SceneObject> barnBackground;         // "BarnBackground": the barn build panel
+    Ref<SceneObject> defenseBackground;      // "DefenseBackground": the defence build panel
+    Ref<SceneObject> pauseBackground;        // "PauseBackground": pause layer and message board
+    Ref<SceneObject> menuBackground;         // "MenuBackground" under the pause panel: the pause menu
+    Ref<SceneObject> homeBackground;         // "HomeBackground" under the pause panel: surrender
+    Ref<Text> eventText;                     // "EventText" under the pause panel
+    Ref<Text> barnText;                      // "BarnImage/Text": built barns out of 5
+    Ref<Text> wildText;                      // "WildImage/Text": wild animals on the map
+    Ref<Image> wildRageBar;                  // "WildRageBackground/WildRageBar"
+    Ref<SceneObject> tutorial;               // "TutorialBackground" under the pause panel
+    Ref<Canvas> playerWorldInterface;        // "CameraMovement/WorldInterface": in-world build menus
+    Ref<SceneObject> worldBarnBackground;    // "BarnBackground" of the world interface
+    Ref<SceneObject> worldDefenseBackground; // "DefenseBackground" of the world interface
+    Ref<PathAgent> pathAgent;                // moves the body (made at Spawn)
+    Ref<BoxCollider> playerCollider;         // trigger box of the body (made at Spawn)
+    Ref<Animator> animationController;       // animation flags of the body (made at Spawn)
+    Ref<AudioSource> playerAudio;            // the farmer's sounds (made at Spawn)
+    Ref<SceneObject> target;                 // the construction being worked on
+    Ref<SceneObject> pet;                    // the pet clone
+    Ref<SceneObject> selectedObject;         // the construction last tapped
+    float buildingTime = 0.0f;               // seconds of building work left
+    float dustTime = 0.0f;                   // seconds to the next dust puff
+    int level = 0;                           // strength against wild animals' levels (2 once started)
+    float playerMovementSpeed = 0.0f;        // walking speed, units per second (3 once started)
+    float fullHealth = 0.0f;
+    float currentHealth = 0.0f;
+    float healthRegeneration = 0.0f; // health per second
+    float fullEnergy = 0.0f;
+    float currentEnergy = 0.0f;
+    float energyRegeneration = 0.0f; // energy per second
+    int currentGold = 0;             // in-round gold, never saved
+    int tutorialID = 0;              // the next tutorial page
+    bool isStopped = true;           // no body yet, or the round has ended: input is ignored
+    Ref<SceneObject> playerCharacter; // the body
+    Ref<SceneObject> head;            // equipment item handles, one per part
+    Ref<SceneObject> torso;
+    Ref<SceneObject> hip;
+    Ref<SceneObject> leftHand;
+    Ref<SceneObject> rightHand;
+    std::vector<Ref<Barn>> barns; // built barns, at most 5
+    std::vector<Ref<Wall>> walls; // built walls
+    Ref<Gameplay> gameplayReference;
+
+    // --- vitals and gold (PlayerVitals.cpp) ----------------------------------------------------
+    // Once a second of a running round: regeneration and an income of `round` gold.
+    void UpdatePerSecond();
+    void GoldUpdate(int newGold);
+    void HealthUpdate(int value);
+    void EnergyUpdate(int value);
+    void ApplyDamage(float damage);
+    // Starts the death sequence (also the surrender button's way out).
+    void Die();
+    void Win();
+    // Removes the body; safe to call again when there is none.
+    void Remove();
+    static std::string StringToPriceText(std::string_view s);
+
+    // --- body, equipment and display buttons (PlayerDisplay.cpp) -------------------------------
+    // Starts the body's round-start sequence; called once the navigation mesh is built.
+    void Spawn();
+    // Replaces the item worn on `part` by the item called `name`; none when there is no such item.
+    SceneObject* AddItem(SceneObject* item, const std::string& part, const std::string& name);
+    void BarnButton();
+    void DefenseButton();
+    void MenuButton(); // pause and resume
+    void AudioButton(); // mute and unmute
+    void HomeButton();  // the surrender panel
+    void GiveUpButton();
+
+    // --- tutorial (PlayerTutorial.cpp) ---------------------------------------------------------
+    void TutorialButton();
+    void TutorialButton(bool isActive);
+    void TutorialNextButton();
+
+    // Shared with movement and building work: turns every animation flag off, then `animation` on
+    // (none for the empty string); does nothing while stopped.
+    void AnimationUpdate(std::string_view animation);
+    // Hides the in-world build menus and their screen panels.
+    void HidePlayerWorldInterface();
+
+    // Every number, flag and text of the data model under its own name.
+    nlohmann::json DumpState() const;
+
+private:
+    void Start() override;
+    Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
+    Sequence DieSequence();
+    Sequence SpawnSequence();
+    void BindDisplay();
+    // Sets a bar's fill to value / maximum.
+    static void SetFill(Image* bar, float fraction);
+    // Shown if hidden, hidden if shown.
+    static void Toggle(SceneObject* panel);
+    static void Show(SceneObject* panel, bool shown);
+    const UserData* RoundProfile() const; // the round controller's copy, when there is one
+    std::string EquippedItem(std::string_view part) const;
+};
