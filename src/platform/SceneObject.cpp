@@ -83,8 +83,9 @@ void SceneObject::PropagateActive(bool wasActive) {
     }
     // Every object of the subtree whose own flag is set changes with this one.
     std::vector<Ref<SceneObject>> affected;
+    // The object itself changes whatever its own flag; below it, only objects whose own flag is set.
     auto collect = [&](auto& self, SceneObject* node) -> void {
-        if (!node->activeSelf || node->destroyed) {
+        if (node->destroyed || (node != this && !node->activeSelf)) {
             return;
         }
         affected.emplace_back(node);
