@@ -1,13 +1,12 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
-
 #include "platform/Component.h"
 #include "platform/Ref.h"
 #include "profile/UserData.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
 
 class SceneObject;
 class Text;
@@ -19,19 +18,19 @@ class AudioSource;
 // round controller, which also refreshes these labels after a round.
 class Menu final : public Component {
 public:
-    static constexpr int TitleFullSize = 250;   // the title grows by 5 a frame up to this size
-    static constexpr int TitleRestSize = 200;   // and then shrinks back to this one
+    static constexpr int TitleFullSize = 250; // the title grows by 5 a frame up to this size
+    static constexpr int TitleRestSize = 200; // and then shrinks back to this one
     static constexpr float LoadingImageEndX = -1600.0f;
 
     // --- data model, in declaration order ------------------------------------------------------
     UserData userData;
-    bool isStopped = true; // the opening animation is not running
-    Ref<Text> gameText;          // "UserInterface/GameText"
-    Ref<Text> goldText;          // "UserInterface/ShopBackground/GoldBackground/Text"
-    Ref<Text> diamondText;       // "UserInterface/ShopBackground/DiamondBackground/Text"
-    Ref<Text> highestRoundText;  // "UserInterface/ScoreBackground/BestBackground/ScoreText"
-    Ref<Text> currentRoundText;  // "UserInterface/ScoreBackground/ScoreText"
-    bool fullSize = false;       // the title has reached its largest size
+    bool isStopped = true;              // the opening animation is not running
+    Ref<Text> gameText;                 // "UserInterface/GameText"
+    Ref<Text> goldText;                 // "UserInterface/ShopBackground/GoldBackground/Text"
+    Ref<Text> diamondText;              // "UserInterface/ShopBackground/DiamondBackground/Text"
+    Ref<Text> highestRoundText;         // "UserInterface/ScoreBackground/BestBackground/ScoreText"
+    Ref<Text> currentRoundText;         // "UserInterface/ScoreBackground/ScoreText"
+    bool fullSize = false;              // the title has reached its largest size
     Ref<SceneObject> loadingImageLeft;  // "UserInterface/LoadingImageLeft"
     Ref<SceneObject> loadingImageRight; // "UserInterface/LoadingImageRight"
     Ref<AudioSource> menuAudio;         // the menu music, on the menu's own object

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include <nlohmann/json_fwd.hpp>
-
 #include "core/Maths.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
 #include "platform/Sequence.h"
 #include "profile/UserData.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class SceneObject;
 class Camera;
@@ -93,10 +92,10 @@ public:
     float healthRegeneration = 0.0f; // health per second
     float fullEnergy = 0.0f;
     float currentEnergy = 0.0f;
-    float energyRegeneration = 0.0f; // energy per second
-    int currentGold = 0;             // in-round gold, never saved
-    int tutorialID = 0;              // the next tutorial page
-    bool isStopped = true;           // no body yet, or the round has ended: input is ignored
+    float energyRegeneration = 0.0f;  // energy per second
+    int currentGold = 0;              // in-round gold, never saved
+    int tutorialID = 0;               // the next tutorial page
+    bool isStopped = true;            // no body yet, or the round has ended: input is ignored
     Ref<SceneObject> playerCharacter; // the body
     Ref<SceneObject> head;            // equipment item handles, one per part
     Ref<SceneObject> torso;
@@ -128,7 +127,7 @@ public:
     SceneObject* AddItem(SceneObject* item, const std::string& part, const std::string& name);
     void BarnButton();
     void DefenseButton();
-    void MenuButton(); // pause and resume
+    void MenuButton();  // pause and resume
     void AudioButton(); // mute and unmute
     void HomeButton();  // the surrender panel
     void GiveUpButton();
