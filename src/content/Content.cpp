@@ -3,6 +3,8 @@
 #include <functional>
 #include <vector>
 
+#include "content/audio/AudioContent.h"
+#include "content/map/MapContent.h"
 #include "content/ui/UiSource.h"
 
 namespace content {
@@ -11,6 +13,8 @@ namespace content {
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
         ui::RegisterUISource,
+        RegisterAudio,
+        RegisterMap,
     };
     for (const auto& area : areas) {
         area();
