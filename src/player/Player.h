@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/Ref.h"
 #include "platform/Sequence.h"
+#include "platform/animation/MeshRebinder.h"
 #include "profile/UserData.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -105,6 +106,7 @@ public:
     std::vector<Ref<Barn>> barns; // built barns, at most 5
     std::vector<Ref<Wall>> walls; // built walls
     Ref<Gameplay> gameplayReference;
+    MeshRebinder meshRebinder; // fits equipment onto the body's skeleton by bone name
 
     // --- vitals and gold (PlayerVitals.cpp) ----------------------------------------------------
     // Once a second of a running round: regeneration and an income of `round` gold.
@@ -152,11 +154,8 @@ private:
     Sequence DieSequence();
     Sequence SpawnSequence();
     void BindDisplay();
-    // Sets a bar's fill to value / maximum.
-    static void SetFill(Image* bar, float fraction);
-    // Shown if hidden, hidden if shown.
-    static void Toggle(SceneObject* panel);
-    static void Show(SceneObject* panel, bool shown);
-    const UserData* RoundProfile() const; // the round controller's copy, when there is one
+    void ShowHealth();
+    void ShowEnergy();
+    int RoundNumber() const; // the round controller's round (1 without one)
     std::string EquippedItem(std::string_view part) const;
 };

@@ -1,0 +1,135 @@
+// The farmer's body made at every round start: a skin variant of the worn character, the worn
+// equipment fitted one item a frame, the path agent, trigger box, animation and sound.
+#include "core/AnimationFlags.h"
+#include "core/Random.h"
+#include "platform/Audio.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/MeshRebinder.h"
+#include "platform/ui/Button.h"
+#include "player/Player.h"
+#include "player/PlayerInterface.h"
+
+#include <string>
+
+namespace {
+
+const Color StartColor = Color::FromBytes(97, 211, 24, 255);
+
+constexpr int SkinVariants = 9;                    // "Farmer0" to "Farmer8"
+constexpr float AgentAngularSpeed = 360.0f;        // degrees per second
+constexpr float AgentAcceleration = 2147483648.0f; // 2^31: starts and stops at once
+constexpr float AgentHeight = 0.1f;
+constexpr float AgentRadius = 0.25f;
+constexpr float AudioMinDistance = 2.5f;
+constexpr float AudioMaxDistance = 5.0f;
+
+} // namespace
+
+void Player::Spawn() {
+    StartSequence(SpawnSequence());
+}
+
+Sequence Player::SpawnSequence() {
+    PlayerInterface::Toggle(pauseBackground);
+    if (cancelButton) {
+        PlayerInterface::Show(cancelButton->Object(), false);
+    }
+    PlayerInterface::SetText(eventText, "START", StartColor);
+
+    currentHealth = fullHealth;
+    currentEnergy = fullEnergy;
+    ShowHealth();
+    ShowEnergy();
+    GoldUpdate(RoundNumber() * 100);
+    PlayerInterface::SetText(barnText, "0/" + std::to_string(MaximumBarns));
+    PlayerInterface::SetText(wildText, "0");
+    PlayerInterface::SetFill(wildRageBar, 0.0f);
+    barns.clear();
+    walls.clear();
+
+    // The body: a skin variant of the worn character, drawn anew every round.
+    const std::string bodyPath =
+        "Player/Farmers/" + EquippedItem("Character") + std::to_string(Random::Range(0, SkinVariants));
+    SceneObject* bodyTemplate = Resources::LoadTemplate(bodyPath);
+    if (bodyTemplate == nullptr) {
+        Log::Error("Player: no body template \"" + bodyPath + "\"");
+        co_return;
+    }
+    playerCharacter = Instantiate(bodyTemplate);
+    co_await WaitForEndOfFrame();
+    if (!playerCharacter) {
+        co_return;
+    }
+
+    playerCharacter->SetParent(Object(), false);
+    playerCharacter->SetLocalPosition(Maths::Zero);
+    playerCharacter->SetLocalRotation(Maths::Identity);
+    playerCharacter->SetLocalScale(Maths::One);
+    playerCharacter->layer = Object()->layer;
+
+    // One item a frame, as each fitting copies meshes onto the skeleton.
+    struct Slot {
+        Ref<SceneObject>* handle;
+        const char* part;
+    };
+    const Slot slots[] = {{&head, "Head"},
+                          {&torso, "Torso"},
+                          {&hip, "Hip"},
+                          {&leftHand, "LeftHand"},
+                          {&rightHand, "RightHand"}};
+    for (const Slot& slot : slots) {
+        *slot.handle = AddItem(*slot.handle, slot.part, EquippedItem(slot.part));
+        co_await WaitForEndOfFrame();
+        if (!playerCharacter) {
+            co_return;
+        }
+    }
+
+    // PHYSICS-NAV: path agent, trigger box and frozen rigid body go here once those facilities land.
+
+    animationController = playerCharacter->GetComponentInChildren<Animator>(true);
+    if (!animationController) {
+        animationController = playerCharacter->AddComponent<Animator>();
+    }
+    animationController->SetController("Player/Farmers/Animation");
+
+    AudioSource* audio = playerCharacter->AddComponent<AudioSource>();
+    audio->playOnCreate = false;
+    audio->clip = Resources::Load<AudioClip>("Player/Farmers/StartAudio");
+    audio->spatialBlend = 1.0f;
+    audio->minDistance = AudioMinDistance;
+    audio->maxDistance = AudioMaxDistance;
+    playerAudio = audio;
+    audio->Play();
+
+    PlayerInterface::SetCanvasEnabled(playerInterface, true);
+    PlayerInterface::SetCanvasEnabled(playerWorldInterface, true);
+    isStopped = false;
+    co_await WaitForSeconds(1.0f);
+
+    PlayerInterface::SetText(eventText, "");
+    PlayerInterface::Toggle(pauseBackground);
+    co_await WaitForSeconds(2.0f);
+
+    if (playerAudio) {
+        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/BuildingAudio");
+    }
+    // The pet follows the farmer once pets exist: when the profile wears one ("Pet" other than
+    // "NoPet"), "Animal/Pet/Pet" is placed a unit in front of the body, given the pet's type and the
+    // body, cloned into the round controller's `tames` and kept in `pet`.
+}
+
+SceneObject* Player::AddItem(SceneObject* item, const std::string& part, const std::string& name) {
+    if (item != nullptr) {
+        Destroy(item);
+    }
+    SceneObject* itemTemplate = Resources::LoadTemplate("Player/Items/" + part + "/" + name);
+    if (itemTemplate == nullptr || !playerCharacter) {
+        return nullptr;
+    }
+    SceneObject* clone = Instantiate(itemTemplate);
+    return meshRebinder.Rebind(clone, playerCharacter);
+}

@@ -1,0 +1,46 @@
+// The display's buttons: build panels, pause, sound, surrender.
+#include "platform/Audio.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "player/Player.h"
+#include "player/PlayerInterface.h"
+
+void Player::BarnButton() {
+    PlayerInterface::Toggle(worldBarnBackground);
+    PlayerInterface::Toggle(barnBackground);
+}
+
+void Player::DefenseButton() {
+    PlayerInterface::Toggle(worldDefenseBackground);
+    PlayerInterface::Toggle(defenseBackground);
+}
+
+void Player::MenuButton() {
+    const bool wasShown = PlayerInterface::IsShown(pauseBackground);
+    Time::SetTimeScale(wasShown ? 1.0f : 0.0f);
+    PlayerInterface::Toggle(pauseBackground);
+    Audio::SetPaused(PlayerInterface::IsShown(pauseBackground));
+    PlayerInterface::Toggle(menuBackground);
+}
+
+void Player::AudioButton() {
+    const int volume = static_cast<int>(Audio::MasterVolume());
+    if (audioButton) {
+        if (Image* face = audioButton->Object()->GetComponent<Image>()) {
+            const SpriteSheet* sheet = Resources::Load<SpriteSheet>("Material/UISource");
+            face->sprite = sheet != nullptr ? sheet->Slice(volume * 11 + 5) : nullptr;
+        }
+    }
+    Audio::SetMasterVolume(Audio::MasterVolume() == 0.0f ? 1.0f : 0.0f);
+}
+
+void Player::HomeButton() {
+    PlayerInterface::Toggle(homeBackground);
+}
+
+void Player::GiveUpButton() {
+    Die();
+}
