@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "core/Maths.h"
 #include "platform/Assets.h"
+
+#include <string>
+#include <vector>
 
 class Scene;
 
@@ -30,6 +30,10 @@ struct UiDrawItem {
     float fill = 1.0f;
     float cornerRadius = 0.0f;
 
+    // A turn of the rectangle about its centre, degrees counterclockwise on the screen (0 for almost
+    // every element; the title screen's loading images turn).
+    float rotation = 0.0f;
+
     // Text: lines split at "\n", the font size in screen pixels, alignment inside the rectangle.
     std::string text;
     float fontSize = 32.0f;
@@ -49,3 +53,8 @@ struct UiDrawBatch {
 struct UiDrawList {
     std::vector<UiDrawBatch> batches; // world canvases first, then screen canvases in sort order
 };
+
+// Lays out every enabled canvas of the scene for a screen of this size: world canvases first, then
+// the screen canvases by sort order, then an open dropdown list over everything. Text sizes are in
+// screen pixels (canvas units for world canvases); the renderer measures the glyphs.
+UiDrawList BuildUiDrawList(Scene& scene, int screenWidth, int screenHeight);

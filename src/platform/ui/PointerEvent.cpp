@@ -1,0 +1,10 @@
+#include "platform/ui/PointerEvent.h"
+
+#include "platform/Component.h"
+
+// Components that do not override the begin-drag handler land here. Marking the event lets the
+// interface pass the drag up to the nearest ancestor that does take drags, so a drag that starts on
+// an icon inside a draggable item still moves the item.
+void Component::OnBeginDrag(PointerEvent& event) {
+    event.beginDragUnhandled = true;
+}
