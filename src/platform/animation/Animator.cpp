@@ -1,0 +1,285 @@
+#include "platform/animation/Animator.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/animation/Skinning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+BoneLocal LocalOf(const SceneObject& bone) {
+    return BoneLocal{bone.LocalPosition(), bone.LocalRotation(), bone.LocalScale()};
+}
+
+void Apply(SceneObject& bone, const BoneLocal& pose) {
+    bone.SetLocalPosition(pose.position);
+    bone.SetLocalRotation(pose.rotation);
+    bone.SetLocalScale(pose.scale);
+}
+
+std::string ObjectName(const Component& component) {
+    return component.Object() != nullptr ? component.Object()->Name() : std::string("(no object)");
+}
+
+} // namespace
+
+// --- controller and flags ----------------------------------------------------------------------
+
+void Animator::SetController(const AnimatorController* newController) {
+    ReleaseBones();
+    controller = newController;
+    values.clear();
+    if (controller != nullptr) {
+        for (const AnimatorController::Parameter& parameter : controller->Parameters()) {
+            values.push_back(parameter.defaultValue);
+        }
+    }
+    StartState(controller != nullptr ? controller->Choose(values) : -1, false);
+}
+
+bool Animator::SetController(std::string_view resourcePath) {
+    const AnimatorController* found = Resources::Load<AnimatorController>(resourcePath);
+    if (found == nullptr) {
+        Log::Error("Animator on '" + ObjectName(*this) + "': no animator controller at '" +
+                   std::string(resourcePath) + "'; the current one stays");
+        return false;
+    }
+    SetController(found);
+    return true;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    const int index = controller != nullptr ? controller->ParameterIndex(name) : -1;
+    if (index < 0) {
+        Log::Warning("Animator on '" + ObjectName(*this) + "': " +
+                     (controller != nullptr ? "controller '" + controller->Name() + "' has no flag '"
+                                            : std::string("no controller, so no flag '")) +
+                     std::string(name) + "'");
+        return;
+    }
+    values[static_cast<std::size_t>(index)] = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const int index = controller != nullptr ? controller->ParameterIndex(name) : -1;
+    return index >= 0 && values[static_cast<std::size_t>(index)];
+}
+
+bool Animator::HasParameter(std::string_view name) const {
+    return controller != nullptr && controller->ParameterIndex(name) >= 0;
+}
+
+std::vector<std::string> Animator::ParameterNames() const {
+    std::vector<std::string> names;
+    if (controller != nullptr) {
+        for (const AnimatorController::Parameter& parameter : controller->Parameters()) {
+            names.push_back(parameter.name);
+        }
+    }
+    return names;
+}
+
+std::vector<Animator::ParameterValue> Animator::Parameters() const {
+    std::vector<ParameterValue> list;
+    if (controller != nullptr) {
+        const auto& declared = controller->Parameters();
+        for (std::size_t i = 0; i < declared.size(); ++i) {
+            list.push_back(ParameterValue{declared[i].name, values[i]});
+        }
+    }
+    return list;
+}
+
+const std::string& Animator::StateName() const {
+    static const std::string none;
+    if (controller == nullptr || state < 0) {
+        return none;
+    }
+    return controller->States()[static_cast<std::size_t>(state)].name;
+}
+
+// --- bones -------------------------------------------------------------------------------------
+
+void Animator::ReleaseBones() {
+    for (BoneBinding& binding : bindings) {
+        if (SceneObject* bone = binding.bone.Get()) {
+            Apply(*bone, binding.rest);
+        }
+    }
+    bindings.clear();
+    trackBindings.clear();
+    fadeFrom.clear();
+    fadeSeconds = 0.0f;
+    fadeElapsed = 0.0f;
+    bound = false;
+    boundObject = nullptr;
+    boundController = nullptr;
+}
+
+void Animator::EnsureBound() {
+    if (!bound || boundController != controller || boundObject != Object()) {
+        Bind();
+    }
+}
+
+void Animator::Bind() {
+    // A copy of a posed animator (a clone of a live character) arrives with its bindings pointed at
+    // the clone's bones and their rest placements: keep those, since the clone's bones are posed.
+    std::vector<BoneBinding> previous = std::move(bindings);
+    bindings.clear();
+    trackBindings.clear();
+
+    std::map<std::string, int, std::less<>> byName;
+    std::string missing;
+    const auto& states = controller->States();
+    trackBindings.resize(states.size());
+    for (std::size_t s = 0; s < states.size(); ++s) {
+        const AnimationClip* clip = states[s].clip.get();
+        if (clip == nullptr) {
+            continue;
+        }
+        for (const BoneTrack& track : clip->tracks) {
+            auto found = byName.find(track.bone);
+            if (found == byName.end()) {
+                BoneBinding binding;
+                binding.name = track.bone;
+                SceneObject* bone = FindBone(Object(), track.bone);
+                binding.bone = bone;
+                if (bone != nullptr) {
+                    binding.rest = LocalOf(*bone);
+                    for (const BoneBinding& old : previous) {
+                        if (old.name == track.bone && old.bone.Get() == bone) {
+                            binding.rest = old.rest;
+                            break;
+                        }
+                    }
+                } else {
+                    missing += (missing.empty() ? "'" : ", '") + track.bone + "'";
+                }
+                found = byName.emplace(track.bone, static_cast<int>(bindings.size())).first;
+                bindings.push_back(std::move(binding));
+            }
+            trackBindings[s].push_back(found->second);
+        }
+    }
+    if (!missing.empty()) {
+        Log::Warning("Animator on '" + ObjectName(*this) + "': controller '" + controller->Name() +
+                     "' moves bones not found under it: " + missing);
+    }
+    if (fadeFrom.size() != bindings.size()) {
+        fadeFrom.clear();
+        fadeSeconds = 0.0f;
+    }
+    bound = true;
+    boundObject = Object();
+    boundController = controller;
+}
+
+// --- evaluation --------------------------------------------------------------------------------
+
+void Animator::StartState(int index, bool fade) {
+    state = index;
+    stateTime = 0.0f;
+    fadeElapsed = 0.0f;
+    fadeSeconds = 0.0f;
+    fadeFrom.clear();
+    if (!fade || !bound || controller == nullptr) {
+        return;
+    }
+    fadeSeconds = controller->FadeSeconds(index);
+    if (fadeSeconds <= 0.0f) {
+        return;
+    }
+    fadeFrom.reserve(bindings.size());
+    for (const BoneBinding& binding : bindings) {
+        const SceneObject* bone = binding.bone.Get();
+        fadeFrom.push_back(bone != nullptr ? LocalOf(*bone) : binding.rest);
+    }
+}
+
+void Animator::Evaluate(float deltaSeconds) {
+    if (controller == nullptr || Object() == nullptr) {
+        return;
+    }
+    EnsureBound();
+    const int chosen = controller->Choose(values);
+    if (chosen != state) {
+        StartState(chosen, true);
+    }
+
+    const float step = deltaSeconds * speed;
+    const AnimatorController::State* current =
+        state >= 0 ? &controller->States()[static_cast<std::size_t>(state)] : nullptr;
+    if (current != nullptr) {
+        stateTime += step * current->speed;
+    }
+    float weight = 1.0f;
+    if (fadeSeconds > 0.0f) {
+        fadeElapsed += std::abs(step);
+        weight = std::min(1.0f, fadeElapsed / fadeSeconds);
+    }
+
+    // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
+    // only by the previous state settle back as the fade ends.
+    static std::vector<BoneLocal> pose; // scratch, reused: evaluation runs on the main thread only
+    pose.clear();
+    for (const BoneBinding& binding : bindings) {
+        pose.push_back(binding.rest);
+    }
+    if (current != nullptr && current->clip != nullptr) {
+        const AnimationClip& clip = *current->clip;
+        const float time = clip.LocalTime(stateTime);
+        const std::vector<int>& tracks = trackBindings[static_cast<std::size_t>(state)];
+        for (std::size_t t = 0; t < clip.tracks.size() && t < tracks.size(); ++t) {
+            const auto b = static_cast<std::size_t>(tracks[t]);
+            pose[b] = clip.Sample(clip.tracks[t], time, bindings[b].rest);
+        }
+    }
+    const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
+    for (std::size_t b = 0; b < bindings.size(); ++b) {
+        SceneObject* bone = bindings[b].bone.Get();
+        if (bone == nullptr) {
+            continue;
+        }
+        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose[b], weight) : pose[b]);
+    }
+}
+
+// --- the animation world -----------------------------------------------------------------------
+
+void Animator::OnEnable() {
+    if (Engine* engine = Engine::Current()) {
+        engine->RequireModule<AnimationWorld>().Add(this);
+    }
+}
+
+void Animator::OnDisable() {
+    if (Engine* engine = Engine::Current()) {
+        if (AnimationWorld* world = engine->GetModule<AnimationWorld>()) {
+            world->Remove(this);
+        }
+    }
+}
+
+void AnimationWorld::Add(Animator* animator) {
+    if (std::find(animators.begin(), animators.end(), animator) == animators.end()) {
+        animators.push_back(animator);
+    }
+}
+
+void AnimationWorld::Remove(Animator* animator) {
+    animators.erase(std::remove(animators.begin(), animators.end(), animator), animators.end());
+}
+
+void AnimationWorld::AfterUpdate() {
+    const float delta = Time::DeltaTime();
+    for (Animator* animator : animators) {
+        animator->Evaluate(delta);
+    }
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "core/Maths.h"
+#include "platform/Assets.h"
+#include "platform/MeshKit.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SceneObject;
+
+// Skeletons for characters, and the kit that turns primitive parts into one rigidly skinned mesh.
+//
+// A character model is a root object holding its skeleton (bone objects named as below) and a child
+// with a SkinnedMeshRenderer. Clothing is modelled on its own copy of the same skeleton and fitted
+// onto a body by bone name (MeshRebinder); clips name the same bones. Bones rest unturned, so a
+// clip's rotation keys are the bones' turns from standing.
+
+// The bone names of the humanoid skeleton (the farmer). Left is -x, forward +z, up +y.
+//
+//   Hips ── Spine ── Chest ─┬─ Neck ── Head
+//     │                     ├─ LeftUpperArm ── LeftLowerArm ── LeftHand
+//     │                     └─ RightUpperArm ── RightLowerArm ── RightHand
+//     ├─ LeftUpperLeg ── LeftLowerLeg ── LeftFoot
+//     └─ RightUpperLeg ── RightLowerLeg ── RightFoot
+//
+// Each bone sits at its joint (a leg bone at the hip, a lower leg at the knee), so parts hang from it.
+namespace HumanoidBones {
+inline constexpr std::string_view Hips = "Hips";
+inline constexpr std::string_view Spine = "Spine";
+inline constexpr std::string_view Chest = "Chest";
+inline constexpr std::string_view Neck = "Neck";
+inline constexpr std::string_view Head = "Head";
+inline constexpr std::string_view LeftUpperArm = "LeftUpperArm";
+inline constexpr std::string_view LeftLowerArm = "LeftLowerArm";
+inline constexpr std::string_view LeftHand = "LeftHand";
+inline constexpr std::string_view RightUpperArm = "RightUpperArm";
+inline constexpr std::string_view RightLowerArm = "RightLowerArm";
+inline constexpr std::string_view RightHand = "RightHand";
+inline constexpr std::string_view LeftUpperLeg = "LeftUpperLeg";
+inline constexpr std::string_view LeftLowerLeg = "LeftLowerLeg";
+inline constexpr std::string_view LeftFoot = "LeftFoot";
+inline constexpr std::string_view RightUpperLeg = "RightUpperLeg";
+inline constexpr std::string_view RightLowerLeg = "RightLowerLeg";
+inline constexpr std::string_view RightFoot = "RightFoot";
+} // namespace HumanoidBones
+
+// The bone names of the animal skeleton, one set for every animal so that a body of one kind can
+// take the mesh of another (the shop's tame preview does). Four-legged animals leave the wings bare;
+// birds stand on the back legs and leave the front legs bare.
+//
+//   Body ─┬─ Neck ── Head
+//         ├─ Tail
+//         ├─ FrontLeftLeg, FrontRightLeg, BackLeftLeg, BackRightLeg   (at the shoulders and hips)
+//         └─ LeftWing, RightWing                                     (at the sides)
+namespace AnimalBones {
+inline constexpr std::string_view Body = "Body";
+inline constexpr std::string_view Neck = "Neck";
+inline constexpr std::string_view Head = "Head";
+inline constexpr std::string_view Tail = "Tail";
+inline constexpr std::string_view FrontLeftLeg = "FrontLeftLeg";
+inline constexpr std::string_view FrontRightLeg = "FrontRightLeg";
+inline constexpr std::string_view BackLeftLeg = "BackLeftLeg";
+inline constexpr std::string_view BackRightLeg = "BackRightLeg";
+inline constexpr std::string_view LeftWing = "LeftWing";
+inline constexpr std::string_view RightWing = "RightWing";
+} // namespace AnimalBones
+
+// A skeleton's bones and their rest placement, parents before children.
+class Skeleton {
+public:
+    struct Bone {
+        std::string name;
+        int parent = -1;     // index of the parent bone; -1 for the root, placed in model space
+        Vec3 position{0.0f}; // rest position relative to the parent bone
+        Quat rotation = Maths::Identity;
+    };
+
+    // Adds a bone under `parent` (empty: the root, of which there is one). An unknown parent or a
+    // repeated name logs an error and the bone is left out.
+    Skeleton& Add(const std::string& name, std::string_view parent, const Vec3& position,
+                  const Vec3& eulerDegrees = Vec3(0.0f));
+
+    const std::vector<Bone>& Bones() const { return bones; }
+    int Index(std::string_view name) const;
+    const std::string& RootName() const;
+    // A bone's rest placement in model space (the model standing at its origin).
+    Vec3 ModelPosition(int index) const;
+    Quat ModelRotation(int index) const;
+    Mat4 ModelMatrix(int index) const;
+
+    // Makes the bone objects under `parent` (a template or a live object) and returns the root bone.
+    SceneObject* Build(SceneObject* parent) const;
+
+private:
+    std::vector<Bone> bones;
+};
+
+// A humanoid `height` units tall (the farmer is 1: hips at 0.45, head top near 1).
+Skeleton HumanoidSkeleton(float height = 1.0f);
+
+// The animal skeleton's proportions, in world units.
+struct AnimalProportions {
+    float legLength = 0.25f;  // from the body's centre line down to the ground
+    float bodyLength = 0.5f;  // from the hips to the shoulders along z
+    float bodyWidth = 0.25f;  // between the left and right legs
+    float neckRise = 0.15f;   // the head above the shoulders
+    float headForward = 0.1f; // the head in front of the shoulders
+};
+Skeleton AnimalSkeleton(const AnimalProportions& proportions = {});
+
+// Turns primitive parts into one skinned mesh over a skeleton. Parts are placed relative to the bone
+// chosen with On() and ride it rigidly:
+//
+//     SkinnedModelBuilder body(HumanoidSkeleton());
+//     body.On("Head").Sphere(0.14f, skin, Place::At({0, 0.12f, 0}));
+//     body.On("LeftLowerLeg").Box({0.1f, 0.2f, 0.1f}, denim, Place::At({0, -0.1f, 0}));
+//     Mesh mesh = body.Build("Farmer");
+//
+// The mesh names every bone of the skeleton (parts or not), so it binds to any body of that
+// skeleton and another mesh of it can replace this one.
+class SkinnedModelBuilder {
+public:
+    explicit SkinnedModelBuilder(Skeleton skeleton);
+
+    // Parts added from now on ride `bone`. An unknown name logs an error and the parts ride the root.
+    SkinnedModelBuilder& On(std::string_view bone);
+
+    SkinnedModelBuilder& Box(const Vec3& size, const Color& color, const Place& place = {});
+    SkinnedModelBuilder& Cylinder(float radius, float height, const Color& color, const Place& place = {},
+                                  int segments = 8);
+    SkinnedModelBuilder& Frustum(float bottomRadius, float topRadius, float height, const Color& color,
+                                 const Place& place = {}, int segments = 8);
+    SkinnedModelBuilder& Cone(float radius, float height, const Color& color, const Place& place = {},
+                              int segments = 8);
+    SkinnedModelBuilder& Sphere(float radius, const Color& color, const Place& place = {}, int detail = 1);
+    SkinnedModelBuilder& Wedge(const Vec3& size, const Color& color, const Place& place = {});
+    SkinnedModelBuilder& Prism(const Vec3& size, const Color& color, const Place& place = {});
+    SkinnedModelBuilder& Append(const Mesh& mesh, const Place& place = {}, const Color& tint = Colors::White);
+    SkinnedModelBuilder& NextSubMesh();
+
+    const Skeleton& GetSkeleton() const { return skeleton; }
+    // The finished mesh; the builder starts over on the same skeleton.
+    Mesh Build(const std::string& name);
+
+private:
+    void DeclareBones();
+    // A place relative to the current bone, as a place in model space.
+    Place ToModel(const Place& place) const;
+
+    Skeleton skeleton;
+    MeshBuilder builder;
+    int current = 0;
+};
+
+// A model template: a root named `name` holding the skeleton's bones and a child `meshObjectName`
+// whose SkinnedMeshRenderer draws `mesh` bound to them. Characters add an Animator to the root.
+// `mesh` must outlive the model (a mesh from the resource store).
+std::unique_ptr<SceneObject> MakeSkinnedModel(const std::string& name, const Skeleton& skeleton,
+                                              const Mesh* mesh, std::vector<const Material*> materials,
+                                              const std::string& meshObjectName);
