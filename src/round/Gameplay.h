@@ -14,9 +14,9 @@
 
 class SceneObject;
 class Text;
+class Image;
 class Button;
 class AudioSource;
-class NavMeshBuilder;
 class Menu;
 class Player;
 
@@ -62,15 +62,15 @@ public:
     float second = 0.0f;            // towards the next whole second (the running tick and the paused blink)
     bool isStopped = true;          // no round runs: menu, result screen or round start
     Ref<SceneObject> userInterface; // "UserInterface": the menu panel and the result screen
-    Ref<SceneObject> resultBackground; // "UserInterface/ResultBackground"
-    Ref<Text> resultText;              // "Text" under the result screen
-    Ref<Button> adsButton;             // "AdsBackground/AdsButton" under the result screen
-    Ref<Text> adsText;                 // "AdsBackground/AdsText"; an image lies under it
-    Ref<Text> rewardText;              // "RewardBackground/RewardText"
-    Ref<Text> adsRewardText;           // "AdsBackground/AdsRewardText"
-    Ref<SceneObject> menuBackground;   // "UserInterface/MenuBackground": the menu panel
-    Ref<Text> roundText;               // "RoundText" under the menu panel
-    Ref<NavMeshBuilder> navigationBuilder;
+    Ref<SceneObject> resultBackground;   // "UserInterface/ResultBackground"
+    Ref<Text> resultText;                // "Text" under the result screen
+    Ref<Button> adsButton;               // "AdsBackground/AdsButton" under the result screen
+    Ref<Text> adsText;                   // "AdsBackground/AdsText"; an image lies under it
+    Ref<Text> rewardText;                // "RewardBackground/RewardText"
+    Ref<Text> adsRewardText;             // "AdsBackground/AdsRewardText"
+    Ref<SceneObject> menuBackground;     // "UserInterface/MenuBackground": the menu panel
+    Ref<Text> roundText;                 // "RoundText" under the menu panel
+    Ref<Component> navigationBuilder;    // the scene's navigation-mesh builder
     Ref<SceneObject> map;                // the clone of "Map" for the current round
     Ref<SceneObject> sun;                // "Sun", the light that turns
     Ref<AudioSource> sunAudio;           // on "Sun": morning and night sounds
@@ -159,6 +159,7 @@ private:
     Sequence WildWave(int value);
 
     Player* FarmerComponent() const;
+    Image* AdsImage() const; // the image under the video offer's text
     void ShowMenuLabels(bool withBestRound);
     void PlayMenuMusic();
 

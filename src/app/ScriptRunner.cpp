@@ -1,0 +1,307 @@
+#include "app/ScriptRunner.h"
+
+#include "app/CommandLine.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Storage.h"
+#include "platform/Time.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiScript.h"
+#include "player/Player.h"
+#include "profile/ProfileJson.h"
+#include "profile/SaveSystem.h"
+#include "round/Gameplay.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            ++i;
+        }
+        if (i > start) {
+            words.emplace_back(line.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && ptr == end && std::isfinite(value);
+}
+
+bool ParseCount(const std::string& text, long long& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && ptr == end && value >= 0;
+}
+
+// A label is shown when it is active and enabled and its canvas is on.
+bool IsShown(const Text& label) {
+    const Canvas* canvas = UiLayout::RootCanvasOf(label.Object());
+    return canvas == nullptr || canvas->IsActiveAndEnabled();
+}
+
+nlohmann::json ProfileState() {
+    const std::string path = SaveSystem::SavePath();
+    if (!Storage::FileExists(path)) {
+        return nullptr;
+    }
+    core::Result<UserData> userData = SaveSystem::ReadFile(path);
+    if (!userData) {
+        return "unreadable: " + userData.ErrorMessage();
+    }
+    SaveSystem::ValidUserData(*userData);
+    return nlohmann::json::parse(ProfileJson::ToJson(*userData));
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Engine& runEngine, HeadlessBackend& runBackend, std::ostream& output,
+                           std::ostream& errors)
+    : engine(runEngine), backend(runBackend), out(output), err(errors) {}
+
+int ScriptRunner::Run(std::istream& script, std::string_view scriptName) {
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        where = std::string(scriptName) + ":" + std::to_string(number) + ": ";
+        if (!Execute(line)) {
+            return 1;
+        }
+    }
+    where.clear();
+    return 0;
+}
+
+bool ScriptRunner::Fail(const std::string& message) {
+    err << "wildacre: " << where << message << "\n";
+    return false;
+}
+
+void ScriptRunner::Advance(long long frames) {
+    for (long long i = 0; i < frames; ++i) {
+        engine.Frame(FrameSeconds);
+    }
+}
+
+bool ScriptRunner::Execute(std::string_view line) {
+    const std::vector<std::string> words = Words(line);
+    if (words.empty() || words.front().front() == '#') {
+        return true;
+    }
+    const std::string& command = words.front();
+    const auto arguments = words.size() - 1;
+    auto expect = [&](std::size_t count, const char* usage) {
+        if (arguments != count) {
+            return Fail("\"" + command + "\" takes " + usage);
+        }
+        return true;
+    };
+
+    if (command == "scene") {
+        if (!expect(1, "a scene name: scene NAME")) {
+            return false;
+        }
+        if (!SceneManager::Exists(words[1])) {
+            return Fail("there is no scene \"" + words[1] + "\"");
+        }
+        SceneManager::LoadScene(words[1]);
+        return true;
+    }
+    if (command == "frames") {
+        long long count = 0;
+        if (!expect(1, "a frame count: frames N")) {
+            return false;
+        }
+        if (!ParseCount(words[1], count) || count > 100000000) {
+            return Fail("\"frames\" needs a whole number from 0 up, not \"" + words[1] + "\"");
+        }
+        Advance(count);
+        return true;
+    }
+    if (command == "seconds") {
+        double seconds = 0.0;
+        if (!expect(1, "a number of seconds: seconds S")) {
+            return false;
+        }
+        if (!ParseNumber(words[1], seconds) || seconds < 0.0 || seconds > 1e7) {
+            return Fail("\"seconds\" needs a number of seconds from 0 up, not \"" + words[1] + "\"");
+        }
+        // Whole frames of 1/60 s until their time covers S (a hair of slack for the division).
+        Advance(static_cast<long long>(std::ceil(seconds / FrameSeconds - 1e-6)));
+        return true;
+    }
+    if (command == "press") {
+        if (!expect(1, "a node path: press PATH")) {
+            return false;
+        }
+        Button* button = UiScript::FindButton(engine.GetScene(), words[1]);
+        if (button == nullptr) {
+            return Fail(engine.GetScene().Find(words[1]) == nullptr
+                            ? "there is nothing at \"" + words[1] + "\""
+                            : "\"" + words[1] + "\" is not a button");
+        }
+        return PressButton("\"" + words[1] + "\"", button);
+    }
+    if (command == "press-bound") {
+        if (!expect(1, "an operation: press-bound OP")) {
+            return false;
+        }
+        Button* button = UiScript::FindButtonBoundTo(engine.GetScene(), words[1]);
+        if (button == nullptr) {
+            return Fail("no active button is bound to " + words[1]);
+        }
+        return PressButton("the button bound to " + words[1], button);
+    }
+    if (command == "tap") {
+        double x = 0.0;
+        double y = 0.0;
+        if (!expect(2, "a point in reference pixels: tap X Y")) {
+            return false;
+        }
+        if (!ParseNumber(words[1], x) || !ParseNumber(words[2], y)) {
+            return Fail("\"tap\" needs two numbers, not \"" + words[1] + " " + words[2] + "\"");
+        }
+        const Vec2 point = UiScript::ReferenceToScreen(Vec2(static_cast<float>(x), static_cast<float>(y)));
+        Tap(point);
+        return true;
+    }
+    if (command == "axes") {
+        double h = 0.0;
+        double v = 0.0;
+        if (!expect(2, "two axis values: axes H V")) {
+            return false;
+        }
+        if (!ParseNumber(words[1], h) || !ParseNumber(words[2], v) || std::abs(h) > 1.0 ||
+            std::abs(v) > 1.0) {
+            return Fail("\"axes\" needs two numbers from -1 to 1, not \"" + words[1] + " " + words[2] + "\"");
+        }
+        horizontal = static_cast<float>(h);
+        vertical = static_cast<float>(v);
+        backend.HoldAxis("Horizontal", horizontal);
+        backend.HoldAxis("Vertical", vertical);
+        return true;
+    }
+    if (command == "text") {
+        if (!expect(1, "a node path: text PATH")) {
+            return false;
+        }
+        const SceneObject* node = engine.GetScene().Find(words[1]);
+        if (node == nullptr) {
+            return Fail("there is nothing at \"" + words[1] + "\"");
+        }
+        const Text* label = node->GetComponent<Text>();
+        if (label == nullptr) {
+            return Fail("\"" + words[1] + "\" is not a text label");
+        }
+        out << nlohmann::json{{"path", words[1]}, {"text", label->text}}.dump() << "\n";
+        return true;
+    }
+    if (command == "dump") {
+        if (!expect(0, "nothing")) {
+            return false;
+        }
+        out << DumpLine() << "\n";
+        return true;
+    }
+    return Fail("unknown command \"" + command +
+                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, text, dump)");
+}
+
+bool ScriptRunner::PressButton(const std::string& what, Button* button) {
+    const std::string why = UiScript::WhyNotPressable(*button);
+    if (!why.empty()) {
+        return Fail("cannot press " + what + ": " + why);
+    }
+    Vec2 point;
+    if (!UiScript::ScreenCentre(*button->Object(), point)) {
+        return Fail("cannot press " + what + ": it is not on the screen");
+    }
+    Ref<Button> target(button);
+    const long long before = button->ClickCount();
+    Tap(point);
+    // The tap went through the routing like a finger's; make sure it reached the button.
+    if (target && target->ClickCount() == before) {
+        return Fail("the tap on " + what + " did not reach it");
+    }
+    return true;
+}
+
+void ScriptRunner::Tap(const Vec2& point) {
+    backend.QueueInput(UiScript::TouchDown(0, point));
+    backend.QueueInput(UiScript::TouchUp(0, point));
+    Advance(2);
+}
+
+std::string ScriptRunner::DumpLine() const {
+    const Scene& scene = engine.GetScene();
+    nlohmann::json state = nlohmann::json::object();
+    state["frame"] = Time::FrameCount();
+    state["timeScale"] = Time::TimeScale();
+    const Gameplay* gameplay = scene.FindComponent<Gameplay>();
+    state["gameplay"] = gameplay != nullptr ? gameplay->DumpState() : nlohmann::json(nullptr);
+    const Player* player = scene.FindComponent<Player>();
+    state["player"] = player != nullptr ? player->DumpState() : nlohmann::json(nullptr);
+    if (player != nullptr && player->playerCharacter) {
+        const Vec3 position = player->playerCharacter->Position();
+        state["playerPosition"] = {position.x, position.y, position.z};
+    } else {
+        state["playerPosition"] = nullptr;
+    }
+    state["profile"] = ProfileState();
+    nlohmann::json labels = nlohmann::json::object();
+    for (const Text* label : scene.FindComponents<Text>()) {
+        if (IsShown(*label)) {
+            const std::string path = label->Object()->Path();
+            if (!labels.contains(path)) {
+                labels[path] = label->text;
+            }
+        }
+    }
+    state["labels"] = std::move(labels);
+    return state.dump();
+}
+
+int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    std::ifstream file(*line.script);
+    if (!file) {
+        err << "wildacre: cannot read the script " << *line.script << "\n";
+        return 1;
+    }
+    auto headless = std::make_unique<HeadlessBackend>(ScriptRunner::FrameSeconds);
+    HeadlessBackend& backend = *headless;
+    Engine engine(std::move(headless));
+    if (!engine.LoadSceneNow(line.scene)) {
+        err << "wildacre: there is no scene \"" << line.scene << "\" to start the script in\n";
+        return 1;
+    }
+    ScriptRunner runner(engine, backend, out, err);
+    return runner.Run(file, *line.script);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Maths.h"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+class Engine;
+class HeadlessBackend;
+struct CommandLine;
+
+// Scripted headless sessions, for tests, QA and bug reports. A script is one command a line:
+//
+//   # a comment
+//   scene NAME       load a scene at the end of the frame (a session starts in "Game")
+//   frames N         advance N frames of 1/60 s
+//   seconds S        advance frames of 1/60 s until S seconds of frame time have passed
+//   press PATH       tap the centre of the button at node PATH, through the input routing
+//   press-bound OP   tap the first active button bound to OP, e.g. Gameplay.StartRound
+//   tap X Y          tap a point in reference pixels (1920 x 1080, origin bottom-left)
+//   axes H V         hold the "Horizontal" and "Vertical" axes at H and V until changed
+//   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
+//   dump             print the state as one JSON line
+//
+// A tap is a finger put down in one frame and lifted in the next, so each of press, press-bound
+// and tap advances two frames. Output goes to `out`, one JSON object a line; a command that cannot
+// be carried out (unknown, malformed, a path with nothing there, a button that cannot be pressed)
+// stops the session with a message on `err` naming the script's line.
+class ScriptRunner {
+public:
+    static constexpr double FrameSeconds = 1.0 / 60.0;
+
+    ScriptRunner(Engine& engine, HeadlessBackend& backend, std::ostream& out, std::ostream& err);
+
+    // Runs every command of `script`; 0 when all were carried out, 1 at the first that was not.
+    int Run(std::istream& script, std::string_view scriptName);
+
+    // One command line (comments and blank lines do nothing); false, with a message, on failure.
+    bool Execute(std::string_view line);
+
+    // The state that `dump` prints.
+    std::string DumpLine() const;
+
+private:
+    bool Fail(const std::string& message);
+    void Advance(long long frames);
+    void Tap(const Vec2& point); // down in one frame, up in the next
+    bool PressButton(const std::string& what, class Button* button);
+
+    Engine& engine;
+    HeadlessBackend& backend;
+    std::ostream& out;
+    std::ostream& err;
+    std::string where; // "script.txt:12: " while a script runs
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+};
+
+// `wildacre --script FILE [--data-dir DIR] [--seed N] [--scene NAME]`: a headless session that starts
+// in the scene (the game's "Game" unless named) and runs the script. Returns the exit code.
+int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err);

@@ -1,0 +1,223 @@
+// The round controller's start and frame update: binding the scene, the blinking video text while no
+// round runs, and the running day with its sun, sounds, tick, win test, speed steps, retreat and
+// day-end waves.
+#include "round/Gameplay.h"
+
+#include "menu/Menu.h"
+#include "platform/Audio.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#if __has_include("platform/navigation/NavMeshBuilder.h")
+#include "platform/navigation/NavMeshBuilder.h"
+#define WILDACRE_ROUND_HAS_NAVIGATION 1
+#endif
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "player/Player.h"
+#include "profile/SaveSystem.h"
+
+namespace {
+
+// Orange and yellow, the two colours the video offer blinks between.
+constexpr Color AdsOrange{1.0f, 0.5f, 0.0f, 1.0f};
+constexpr Color AdsYellow = Color::FromBytes(255, 235, 4, 255);
+
+template <class T> T* Bind(SceneObject* from, std::string_view path) {
+    SceneObject* node = from != nullptr ? from->Find(path) : nullptr;
+    T* component = node != nullptr ? node->GetComponent<T>() : nullptr;
+    if (component == nullptr) {
+        Log::Error("the game scene has no \"" + std::string(path) + "\" for the round controller");
+    }
+    return component;
+}
+
+SceneObject* BindObject(SceneObject* from, std::string_view path) {
+    SceneObject* node = from != nullptr ? from->Find(path) : nullptr;
+    if (node == nullptr) {
+        Log::Error("the game scene has no \"" + std::string(path) + "\" for the round controller");
+    }
+    return node;
+}
+
+} // namespace
+
+Gameplay::Gameplay() = default;
+Gameplay::Gameplay(const Gameplay& other) = default;
+Gameplay::~Gameplay() = default;
+
+void Gameplay::Start() {
+    userData = SaveSystem::Load();
+    Application::SetTargetFrameRate(60);
+    round = userData.currentRound;
+
+    Scene& scene = SceneManager::Active();
+    if (SceneObject* menuObject = scene.Find("Menu")) {
+        menuReference = menuObject->GetComponent<Menu>();
+    }
+    userInterface = scene.Find("UserInterface");
+    if (!userInterface) {
+        Log::Error("the game scene has no \"UserInterface\" for the round controller");
+    }
+    resultBackground = BindObject(userInterface, "ResultBackground");
+    resultText = Bind<Text>(resultBackground, "Text");
+    adsButton = Bind<Button>(resultBackground, "AdsBackground/AdsButton");
+    adsText = Bind<Text>(resultBackground, "AdsBackground/AdsText");
+    rewardText = Bind<Text>(resultBackground, "RewardBackground/RewardText");
+    adsRewardText = Bind<Text>(resultBackground, "AdsBackground/AdsRewardText");
+    if (resultBackground) {
+        resultBackground->SetActive(false);
+    }
+    menuBackground = BindObject(userInterface, "MenuBackground");
+    roundText = Bind<Text>(menuBackground, "RoundText");
+    sun = scene.Find("Sun");
+    sunAudio = sun ? sun->GetComponent<AudioSource>() : nullptr;
+    gameAudio = Object()->GetComponent<AudioSource>();
+#ifdef WILDACRE_ROUND_HAS_NAVIGATION
+    navigationBuilder = scene.FindComponent<NavMeshBuilder>();
+#endif
+
+    if (SceneObject* farmerTemplate = Resources::LoadTemplate("Player/Player")) {
+        farmerTemplate->SetPosition(Maths::Zero);
+        player = Instantiate(farmerTemplate);
+    } else {
+        Log::Error("there is no farmer template \"Player/Player\"");
+    }
+
+    if (roundText) {
+        roundText->text = "Round " + std::to_string(round);
+    }
+    lands.clear();
+}
+
+void Gameplay::Update() {
+    if (isStopped) {
+        UpdateStopped();
+        return;
+    }
+    UpdateRunning();
+}
+
+void Gameplay::UpdateStopped() {
+    second += Time::DeltaTime();
+    if (second < 1.0f) {
+        return;
+    }
+    second -= 1.0f;
+    if (!adsText) {
+        return;
+    }
+    adsText->color = adsText->color == AdsOrange ? AdsYellow : AdsOrange;
+    if (Image* image = AdsImage()) {
+        image->color = adsText->color;
+    }
+}
+
+void Gameplay::UpdateRunning() {
+    const float frameTime = Time::DeltaTime();
+    if (sun) {
+        sun->Rotate(Vec3(SunDegreesPerSecond * frameTime, 0.0f, 0.0f));
+    }
+    time += frameTime;
+    second += frameTime;
+    dayTime += frameTime;
+
+    if (sunAudio && !sunAudio->IsPlaying()) {
+        if (std::abs(dayTime - MorningTime) <= frameTime) {
+            sunAudio->clip = Resources::Load<AudioClip>("Material/MorningAudio");
+            sunAudio->Play();
+        }
+    }
+    if (sunAudio && !sunAudio->IsPlaying()) {
+        if (std::abs(dayTime - NightTime) <= frameTime) {
+            sunAudio->clip = Resources::Load<AudioClip>("Material/NightAudio");
+            sunAudio->Play();
+        }
+    }
+    if (dayTime >= DaySeconds) {
+        dayTime -= DaySeconds;
+    }
+
+    Player* farmer = FarmerComponent();
+    if (second >= 1.0f) {
+        if (farmer != nullptr) {
+            farmer->UpdatePerSecond();
+        }
+        second -= 1.0f;
+    }
+    if (farmer != nullptr && farmer->currentGold >= fullGold) {
+        Win();
+    }
+
+    if (time >= SpeedStepSeconds * static_cast<float>(updateSpeedTime)) {
+        updateSpeedTime += 1;
+        const float speed = static_cast<float>(updateSpeedTime + 10) *
+                            static_cast<float>(updateDifficultLevelTime + 10) / 100.0f;
+        const float volume = static_cast<float>(updateSpeedTime) * 0.5f / 10.0f + 0.5f;
+        SpeedUpWilds(speed, volume);
+        if (farmer != nullptr && farmer->wildRageBar) {
+            farmer->wildRageBar->fillAmount = static_cast<float>(updateSpeedTime) / 10.0f;
+        }
+        GenerateReward();
+    }
+    if (time >= ReturnHomeSeconds) {
+        SendWildsHome();
+    }
+    if (time >= DaySeconds) {
+        updateSpeedTime = 0;
+        time -= DaySeconds;
+        difficultLevel = Maths::SaturatingToInt(static_cast<double>(difficultLevel) + DifficultyStep(round));
+        if (trees && trees->ChildCount() > 0) {
+            GenerateWild(difficultLevel - currentDifficultLevel);
+        }
+        currentDifficultLevel = difficultLevel;
+        updateDifficultLevelTime += 1;
+    }
+}
+
+Player* Gameplay::FarmerComponent() const {
+    return player ? player->GetComponent<Player>() : nullptr;
+}
+
+Image* Gameplay::AdsImage() const {
+    return adsText ? adsText->Object()->GetComponentInChildren<Image>(true) : nullptr;
+}
+
+nlohmann::json Gameplay::DumpState() const {
+    nlohmann::json state = nlohmann::json::object();
+    state["baseArea"] = baseArea;
+    state["area"] = area;
+    state["alphaLandName"] = alphaLandName;
+    state["alphaLandProbability"] = alphaLandProbability;
+    state["betaLandName"] = betaLandName;
+    state["betaLandProbability"] = betaLandProbability;
+    state["landName"] = landName;
+    state["cliffValue"] = cliffValue;
+    state["cliffProbability"] = cliffProbability;
+    state["baseCliffProbability"] = baseCliffProbability;
+    state["mountainProbability"] = mountainProbability;
+    state["treeValue"] = treeValue;
+    state["treeProbability"] = treeProbability;
+    state["baseTreeProbability"] = baseTreeProbability;
+    state["waterValue"] = waterValue;
+    state["waterProbability"] = waterProbability;
+    state["baseWaterProbability"] = baseWaterProbability;
+    state["second"] = second;
+    state["isStopped"] = isStopped;
+    state["round"] = round;
+    state["difficultLevel"] = difficultLevel;
+    state["currentDifficultLevel"] = currentDifficultLevel;
+    state["updateDifficultLevelTime"] = updateDifficultLevelTime;
+    state["dayTime"] = dayTime;
+    state["time"] = time;
+    state["updateSpeedTime"] = updateSpeedTime;
+    state["fullGold"] = fullGold;
+    return state;
+}

@@ -1,0 +1,219 @@
+// The procedural map: a rectangle of unit cells round the origin, split recursively into blocks.
+// Some blocks become water, the rest are split down to single cells that get a land tile each;
+// some cells rise into cliffs and mountains and some carry a tree. A zone round the origin, where
+// the farmer starts, stays flat, dry and free of trees.
+#include "core/Random.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
+#include "round/Gameplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// A land tile is a unit block one floor high standing on its origin. Tiles are scenery on the
+// default layer.
+void AddScenery(SceneObject* object, const Vec3& size, const Vec3& centre) {
+    auto* collider = object->AddComponent<BoxCollider>();
+    collider->SetSize(size);
+    collider->SetCenter(centre);
+}
+
+int FloorSquareRoot(long long value) {
+    if (value <= 0) {
+        return 0;
+    }
+    auto root = static_cast<long long>(std::sqrt(static_cast<double>(value)));
+    while (root * root > value) {
+        --root;
+    }
+    while ((root + 1) * (root + 1) <= value) {
+        ++root;
+    }
+    return static_cast<int>(root);
+}
+
+} // namespace
+
+float Gameplay::Percentage() {
+    return ::Percentage();
+}
+
+int Gameplay::GenerateWidth(int cells) {
+    if (cells < 1) {
+        return 1;
+    }
+    const int lower = FloorSquareRoot(cells / 3);
+    const int upper = FloorSquareRoot(cells);
+    std::vector<int> widths;
+    for (int i = std::max(lower, 1); i <= upper; ++i) {
+        if (cells % i == 0) {
+            widths.push_back(i);
+        }
+    }
+    if (widths.empty()) {
+        // From round 157 on some areas have no divisor that close to the square root. The nearest
+        // divisor below it keeps the map as square as the area allows.
+        for (int i = upper; i >= 1; --i) {
+            if (cells % i == 0) {
+                return i;
+            }
+        }
+    }
+    return widths[static_cast<std::size_t>(Random::Range(0, static_cast<int>(widths.size())))];
+}
+
+std::vector<int> Gameplay::FindDivisor(int number) {
+    std::vector<int> divisors{1};
+    const int root = FloorSquareRoot(number);
+    for (int i = 2; i <= root; ++i) {
+        if (number % i == 0) {
+            divisors.push_back(i);
+            divisors.push_back(number / i);
+        }
+    }
+    return divisors;
+}
+
+bool Gameplay::IsOverlapZeroLocation(Vec3 location, int width, int length) {
+    return std::abs(location.x) <= static_cast<float>(width) + 3.0f &&
+           std::abs(location.z) <= static_cast<float>(length) + 3.0f;
+}
+
+void Gameplay::GenerateMap(int width, int length, Vec3 location, int floor) {
+    if (floor == 0) {
+        const long long cells = static_cast<long long>(width) * length;
+        if (waterValue >= cells && !IsOverlapZeroLocation(location, width, length)) {
+            const float draw = Percentage();
+            if (cells >= 4 && draw <= waterProbability) {
+                // A water block: no tile for any of its cells; the map's own water shows through.
+                waterValue -= static_cast<int>(cells);
+                return;
+            }
+        }
+    }
+    GenerateMapContent(width, length, location, floor);
+}
+
+void Gameplay::GenerateMapContent(int width, int length, Vec3 location, int floor) {
+    const std::vector<int> widths = FindDivisor(width);
+    const std::vector<int> lengths = FindDivisor(length);
+    struct Split {
+        int a;
+        int b;
+    };
+    std::vector<Split> splits;
+    splits.reserve(widths.size() * lengths.size());
+    for (int a : widths) {
+        for (int b : lengths) {
+            // Sub-blocks keep their sides within a factor of three of each other.
+            if (!(a > 3 * b || b > 3 * a)) {
+                splits.push_back({a, b});
+            }
+        }
+    }
+    const Split split = splits[static_cast<std::size_t>(Random::Range(0, static_cast<int>(splits.size())))];
+    const int columns = width / split.a;
+    const int rows = length / split.b;
+    if (columns * rows <= 1) {
+        GenerateLand(width, length, location, floor, floor == 0);
+        return;
+    }
+    const Vec3 first =
+        location - Vec3(static_cast<float>(width) * 0.5f - static_cast<float>(split.a) * 0.5f, 0.0f,
+                        static_cast<float>(length) * 0.5f - static_cast<float>(split.b) * 0.5f);
+    for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < rows; ++j) {
+            const Vec3 centre =
+                first + Vec3(static_cast<float>(split.a * i), 0.0f, static_cast<float>(split.b * j));
+            GenerateMap(split.a, split.b, centre, floor);
+        }
+    }
+}
+
+void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, bool isBase) {
+    const std::string kind = ChooseLand();
+    SceneObject* container = map ? map->Find("StaticObjects/Lands") : nullptr;
+    const SceneObject* tileTemplate = Resources::LoadTemplate("StaticObjects/Lands/" + kind);
+    if (container == nullptr || tileTemplate == nullptr) {
+        Log::Error("the map has no land container or no land tile \"" + kind + "\"");
+        return;
+    }
+    SceneObject* tile = Instantiate(tileTemplate, container);
+    tile->SetLocalPosition(location);
+    tile->SetLocalRotation(Maths::Identity);
+    tile->SetLocalScale(Vec3(static_cast<float>(width), 1.0f, static_cast<float>(length)));
+    AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
+
+    // A tile at floor 4, the fifth level, ends its column.
+    if (floor > 3) {
+        return;
+    }
+    if (IsOverlapZeroLocation(location, width, length)) {
+        lands.emplace_back(tile);
+        return;
+    }
+    const int next = floor + 1;
+    const int cells = width * length;
+    const Vec3 above(location.x, static_cast<float>(next), location.z);
+    if (isBase) {
+        if (cliffValue >= cells && Percentage() <= cliffProbability) {
+            cliffValue -= cells;
+            GenerateMap(width, length, above, next);
+            return;
+        }
+        if (std::min(treeValue, 1) >= cells && Percentage() <= treeProbability) {
+            GenerateTree(kind, location);
+            return;
+        }
+        lands.emplace_back(tile);
+        return;
+    }
+    // A raised cell climbs one more floor free of any budget, or may carry a tree; it never counts
+    // as free ground.
+    if (Percentage() <= mountainProbability) {
+        GenerateMap(width, length, above, next);
+        return;
+    }
+    if (std::min(treeValue, 1) >= cells && Percentage() <= treeProbability) {
+        GenerateTree(kind, location);
+    }
+}
+
+void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
+    treeValue -= 1;
+    const Vec3 point(location.x, location.y + 1.0f, location.z);
+    const SceneObject* treeTemplate = Resources::LoadTemplate("StaticObjects/Trees/" + type + "Tree");
+    const SceneObject* markerTemplate = Resources::LoadTemplate("StaticObjects/EmptyObject");
+    if (!trees || treeTemplate == nullptr || markerTemplate == nullptr) {
+        Log::Error("the map has no tree container or no tree \"" + type + "Tree\"");
+        return;
+    }
+    SceneObject* tree = Instantiate(treeTemplate, trees.Get());
+    tree->SetLocalPosition(point);
+    tree->SetLocalRotation(Maths::Identity);
+    const float scale = Random::Range(1.0f, 2.0f);
+    tree->SetLocalScale(tree->LocalScale() * scale);
+    const int turn = Random::Range(0, 360);
+    tree->Rotate(Vec3(0.0f, static_cast<float>(turn), 0.0f));
+    // Its box fits the tree's model, so it hides what stands behind the tree.
+    tree->AddComponent<BoxCollider>();
+
+    SceneObject* marker = Instantiate(markerTemplate, trees.Get());
+    marker->SetLocalPosition(point);
+    marker->SetLocalRotation(Maths::Identity);
+}
+
+std::string Gameplay::ChooseLand() {
+    if (Percentage() <= alphaLandProbability) {
+        return alphaLandName;
+    }
+    if (Percentage() > betaLandProbability) {
+        return landName[static_cast<std::size_t>(Random::Range(0, static_cast<int>(landName.size())))];
+    }
+    return betaLandName;
+}

@@ -1,0 +1,156 @@
+// Waves of wild animals, the pickups dropped at the speed steps, and every call the round makes
+// into the wild animals on the map. The animals and the pickups are components of their own; until
+// their headers are part of the game a wave has no animal to make and a speed step no pickup to
+// drop, and the calls below have nobody to reach.
+#include "core/Random.h"
+#include "platform/Audio.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "round/Gameplay.h"
+
+#include <array>
+#include <string>
+
+#if __has_include("animals/Animal.h")
+#include "animals/Animal.h"
+#define WILDACRE_ROUND_HAS_ANIMALS 1
+#endif
+#if __has_include("player/GameReward.h")
+#include "player/GameReward.h"
+#define WILDACRE_ROUND_HAS_PICKUPS 1
+#endif
+
+namespace {
+
+// Wave sizes by size index: the animal's type, weight 2^i and level i + 1.
+constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
+constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
+
+} // namespace
+
+void Gameplay::GenerateWild(int value) {
+    StartSequence(WildWave(value));
+}
+
+Sequence Gameplay::WildWave(int value) {
+    for (int i = 3; i >= 0; --i) {
+        const int weight = 1 << i;
+        const int most = value / weight;
+        // One size takes exactly what the heavier draws left; the others are drawn.
+        const int count = i == round / 16 ? most : Random::Range(0, most + 1);
+        for (int n = 0; n < count; ++n) {
+            // The round may have ended meanwhile: the map and its containers are gone then.
+            if (!trees || !wilds || trees->ChildCount() == 0) {
+                co_return;
+            }
+            SceneObject* wildTemplate = Resources::LoadTemplate("Animal/Animal");
+            if (wildTemplate == nullptr) {
+                co_return; // no wild animals in the game yet
+            }
+            SceneObject* spawn = trees->Child(Random::Range(0, trees->ChildCount()));
+            wildTemplate->SetPosition(spawn->Position());
+#ifdef WILDACRE_ROUND_HAS_ANIMALS
+            if (Animal* animal = wildTemplate->GetComponent<Animal>()) {
+                animal->Initialization(true, SizeNames[static_cast<std::size_t>(i)], i + 1);
+            }
+#endif
+            SceneObject* wild = Instantiate(wildTemplate);
+            wild->SetParent(wilds.Get(), true);
+            co_await WaitForEndOfFrame(); // one animal a frame
+        }
+        value -= count * weight;
+    }
+    co_await WaitForSeconds(1.0f);
+    if (!wilds) {
+        co_return;
+    }
+#ifdef WILDACRE_ROUND_HAS_ANIMALS
+    // The whole wild population wakes and gets the health of the coming day, survivors included.
+    for (Animal* animal : wilds->GetComponentsInChildren<Animal>(true)) {
+        if (animal->behaviorZone) {
+            animal->behaviorZone->active = true;
+        }
+        animal->fullHealth = animal->baseFullHealth * static_cast<float>(updateDifficultLevelTime + 2) * 0.5f;
+        animal->currentHealth = animal->fullHealth;
+    }
+#endif
+}
+
+void Gameplay::GenerateReward() {
+    const char* kind =
+        RewardKinds[static_cast<std::size_t>(Random::Range(0, static_cast<int>(RewardKinds.size())))];
+    SceneObject* rewardTemplate = Resources::LoadTemplate(std::string("Player/Reward/") + kind + "Reward");
+    if (rewardTemplate == nullptr || lands.empty()) {
+        return; // no pickups in the game yet
+    }
+    SceneObject* tile = lands[static_cast<std::size_t>(Random::Range(0, static_cast<int>(lands.size())))];
+    if (tile == nullptr) {
+        return;
+    }
+    rewardTemplate->SetPosition(tile->Position() + Vec3(0.0f, 1.0f, 0.0f));
+#ifdef WILDACRE_ROUND_HAS_PICKUPS
+    if (GameReward* reward = rewardTemplate->GetComponent<GameReward>()) {
+        reward->timeLive = static_cast<float>(round) * 6.0f;
+    }
+#endif
+    // At the top of the scene, outside the map: the pickup removes itself once the map is gone.
+    Instantiate(rewardTemplate);
+}
+
+void Gameplay::SpeedUpWilds(float speed, float volume) {
+    if (!wilds) {
+        return;
+    }
+    for (int i = 0; i < wilds->ChildCount(); ++i) {
+        SceneObject* wild = wilds->Child(i);
+#ifdef WILDACRE_ROUND_HAS_ANIMALS
+        if (Animal* animal = wild->GetComponent<Animal>()) {
+            animal->UpdateSpeed(speed);
+        }
+#else
+        (void)speed;
+#endif
+        if (AudioSource* sound = wild->GetComponentInChildren<AudioSource>(true)) {
+            sound->volume = volume;
+        }
+    }
+}
+
+void Gameplay::SendWildsHome() {
+#ifdef WILDACRE_ROUND_HAS_ANIMALS
+    if (!wilds) {
+        return;
+    }
+    for (int i = 0; i < wilds->ChildCount(); ++i) {
+        if (Animal* animal = wilds->Child(i)->GetComponent<Animal>()) {
+            animal->ReturnHome();
+        }
+    }
+#endif
+}
+
+void Gameplay::WildsWin() {
+#ifdef WILDACRE_ROUND_HAS_ANIMALS
+    if (!wilds) {
+        return;
+    }
+    for (int i = 0; i < wilds->ChildCount(); ++i) {
+        if (Animal* animal = wilds->Child(i)->GetComponent<Animal>()) {
+            animal->Win();
+        }
+    }
+#endif
+}
+
+void Gameplay::WildsLose() {
+#ifdef WILDACRE_ROUND_HAS_ANIMALS
+    if (!wilds) {
+        return;
+    }
+    for (int i = 0; i < wilds->ChildCount(); ++i) {
+        if (Animal* animal = wilds->Child(i)->GetComponent<Animal>()) {
+            animal->Lose();
+        }
+    }
+#endif
+}
