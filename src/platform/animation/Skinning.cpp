@@ -7,6 +7,9 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include <algorithm>
+#include <utility>
+
 SceneObject* FindBone(const SceneObject* root, std::string_view name) {
     if (root == nullptr) {
         return nullptr;
@@ -48,20 +51,46 @@ std::vector<std::string> BindBones(SkinnedMeshRenderer& renderer, SceneObject* s
 
 // --- skinning ----------------------------------------------------------------------------------
 
+namespace {
+
+// Bone-to-world matrices of one skeleton, each object's computed once: bones share their ancestors
+// (the character, its container, the map), and walking every chain from scratch costs several times
+// as much as the skinning itself.
+class WorldMatrices {
+public:
+    const Mat4& Of(const SceneObject* object) {
+        for (const auto& [known, matrix] : cache) {
+            if (known == object) {
+                return matrix;
+            }
+        }
+        const SceneObject* parent = object->Parent();
+        const Mat4 world = parent != nullptr ? Of(parent) * object->LocalMatrix() : object->LocalMatrix();
+        cache.emplace_back(object, world);
+        return cache.back().second;
+    }
+
+private:
+    std::vector<std::pair<const SceneObject*, Mat4>> cache;
+};
+
+} // namespace
+
 void BoneMatrices(const SkinnedMeshRenderer& renderer, std::vector<Mat4>& out) {
     out.clear();
     const Mesh* mesh = renderer.mesh;
     if (mesh == nullptr) {
         return;
     }
-    const Mat4 fallback = renderer.Object() != nullptr ? renderer.Object()->LocalToWorld() : Mat4(1.0f);
+    WorldMatrices world;
+    const Mat4 fallback = renderer.Object() != nullptr ? world.Of(renderer.Object()) : Mat4(1.0f);
     out.reserve(mesh->boneNames.size());
     for (std::size_t i = 0; i < mesh->boneNames.size(); ++i) {
         const SceneObject* bone = i < renderer.bones.size() ? renderer.bones[i].Get() : nullptr;
         if (bone == nullptr || i >= mesh->bindPoses.size()) {
             out.push_back(fallback);
         } else {
-            out.push_back(bone->LocalToWorld() * mesh->bindPoses[i]);
+            out.push_back(world.Of(bone) * mesh->bindPoses[i]);
         }
     }
 }
@@ -77,27 +106,33 @@ void Skin(const SkinnedMeshRenderer& renderer, std::vector<Vec3>& positions, std
     if (mesh == nullptr) {
         return;
     }
-    const Mat4 fallback = renderer.Object() != nullptr ? renderer.Object()->LocalToWorld() : Mat4(1.0f);
-    std::vector<Mat4> matrices;
+    // The palette, with the renderer's own matrix last for vertices whose bone is unknown.
+    static std::vector<Mat4> matrices; // scratch, reused: skinning runs on the main thread only
+    static std::vector<glm::mat3> normalMatrices;
     BoneMatrices(renderer, matrices);
-    std::vector<glm::mat3> normalMatrices;
+    matrices.push_back(renderer.Object() != nullptr ? renderer.Object()->LocalToWorld() : Mat4(1.0f));
+    const std::size_t fallback = matrices.size() - 1;
     if (normals != nullptr) {
-        normalMatrices.reserve(matrices.size() + 1);
+        normalMatrices.clear();
         for (const Mat4& m : matrices) {
             normalMatrices.push_back(glm::inverseTranspose(glm::mat3(m)));
         }
-        normalMatrices.push_back(glm::inverseTranspose(glm::mat3(fallback)));
     }
-    const bool skinned = mesh->boneIndices.size() == mesh->positions.size();
-    positions.reserve(mesh->positions.size());
-    for (std::size_t v = 0; v < mesh->positions.size(); ++v) {
-        const std::size_t bone = skinned ? mesh->boneIndices[v] : matrices.size();
-        const bool known = bone < matrices.size();
-        const Mat4& m = known ? matrices[bone] : fallback;
-        positions.push_back(Vec3(m * Vec4(mesh->positions[v], 1.0f)));
+    const std::size_t count = mesh->positions.size();
+    const bool skinned = mesh->boneIndices.size() == count;
+    positions.resize(count);
+    if (normals != nullptr) {
+        normals->resize(count);
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+        const std::size_t bone = skinned ? std::min<std::size_t>(mesh->boneIndices[v], fallback) : fallback;
+        const Mat4& m = matrices[bone];
+        positions[v] = Vec3(m * Vec4(mesh->positions[v], 1.0f));
         if (normals != nullptr) {
-            const Vec3 normal = v < mesh->normals.size() ? mesh->normals[v] : Maths::Up;
-            normals->push_back(Maths::Normalize(normalMatrices[known ? bone : matrices.size()] * normal));
+            const Vec3 normal =
+                normalMatrices[bone] * (v < mesh->normals.size() ? mesh->normals[v] : Maths::Up);
+            const float length = glm::length(normal);
+            (*normals)[v] = length > 1e-12f ? normal / length : Maths::Up;
         }
     }
 }
