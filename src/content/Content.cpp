@@ -1,20 +1,20 @@
 #include "content/Content.h"
 
-#include <functional>
-#include <vector>
-
 #include "content/audio/AudioContent.h"
 #include "content/map/MapContent.h"
+#include "content/player/PlayerContent.h"
+#include "content/scenes/GameScene.h"
 #include "content/ui/UiSource.h"
+
+#include <functional>
+#include <vector>
 
 namespace content {
 
 // Each area of content adds its registration here as it is written.
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
-        ui::RegisterUISource,
-        RegisterAudio,
-        RegisterMap,
+        ui::RegisterUISource, RegisterAudio, RegisterMap, RegisterScenes, player::RegisterPlayerContent,
     };
     for (const auto& area : areas) {
         area();

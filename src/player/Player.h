@@ -27,6 +27,19 @@ class Barn;
 class Wall;
 class Gameplay;
 
+// A list the farmer fills during a round (built barns, built walls). A clone of the farmer starts
+// with an empty one: the entries belong to the round being played, not to a template, and copying
+// them would need every kind of construction at hand wherever a farmer is cloned.
+template <class T> class RoundList : public std::vector<Ref<T>> {
+public:
+    RoundList() = default;
+    RoundList(const RoundList&) : std::vector<Ref<T>>() {}
+    RoundList& operator=(const RoundList&) {
+        this->clear();
+        return *this;
+    }
+};
+
 // The farmer: one component on the farmer object that the round controller clones from
 // "Player/Player" once per scene. The object lives as long as the scene; the body
 // (`playerCharacter`) is made at every round start and removed at every round end.
@@ -103,8 +116,8 @@ public:
     Ref<SceneObject> hip;
     Ref<SceneObject> leftHand;
     Ref<SceneObject> rightHand;
-    std::vector<Ref<Barn>> barns; // built barns, at most 5
-    std::vector<Ref<Wall>> walls; // built walls
+    RoundList<Barn> barns; // built barns, at most 5
+    RoundList<Wall> walls; // built walls
     Ref<Gameplay> gameplayReference;
     MeshRebinder meshRebinder; // fits equipment onto the body's skeleton by bone name
 
@@ -133,6 +146,20 @@ public:
     void AudioButton(); // mute and unmute
     void HomeButton();  // the surrender panel
     void GiveUpButton();
+
+    // --- building work (PlayerBuilding.cpp) ----------------------------------------------------
+    // Sends the farmer to build the site `other` or to repair the built construction `other`.
+    void StartBuild(SceneObject* other);
+    void FinishBuild();
+    // Abandons the target: a site is refunded and removed, a repair keeps the health reached.
+    void CancelBuild();
+    // The display's switch for auto-repair.
+    void RepairButton();
+    // One frame of work while `target` is set: walk to it, face it, build or repair.
+    void WorkStep();
+    // Whether the turn a -> b -> c, seen from above, goes one way: the sign test that picks the
+    // farmer's turning direction towards his work.
+    static bool ClockWise(const Vec3& a, const Vec3& b, const Vec3& c);
 
     // --- tutorial (PlayerTutorial.cpp) ---------------------------------------------------------
     void TutorialButton();

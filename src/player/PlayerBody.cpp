@@ -8,6 +8,9 @@
 #include "platform/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/MeshRebinder.h"
+#include "platform/navigation/PathAgent.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ui/Button.h"
 #include "player/Player.h"
 #include "player/PlayerInterface.h"
@@ -88,7 +91,21 @@ Sequence Player::SpawnSequence() {
         }
     }
 
-    // PHYSICS-NAV: path agent, trigger box and frozen rigid body go here once those facilities land.
+    PathAgent* agent = playerCharacter->AddComponent<PathAgent>();
+    agent->speed = playerMovementSpeed;
+    agent->angularSpeed = AgentAngularSpeed;
+    agent->acceleration = AgentAcceleration;
+    agent->height = AgentHeight;
+    agent->radius = AgentRadius;
+    pathAgent = agent;
+
+    BoxCollider* collider = playerCharacter->AddComponent<BoxCollider>();
+    collider->SetSize(Vec3(1.0f, 1.0f, 1.0f));
+    collider->SetCenter(Vec3(0.0f, 0.5f, 0.0f));
+    collider->isTrigger = true;
+    playerCollider = collider;
+    // Bodies never move by physics: every motion is frozen and the path agent places the body.
+    playerCharacter->AddComponent<RigidBody>();
 
     animationController = playerCharacter->GetComponentInChildren<Animator>(true);
     if (!animationController) {
