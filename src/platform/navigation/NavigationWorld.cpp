@@ -1,0 +1,388 @@
+#include "platform/navigation/NavigationWorld.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Ref.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/navigation/PathAgent.h"
+#include "platform/navigation/detail/AgentCrowd.h"
+#include "platform/navigation/detail/TiledNavMesh.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+constexpr int MaxQueryPath = 1024;
+constexpr float QueryStartExtents[3] = {1.0f, 5.0f, 1.0f};
+constexpr float QueryEndExtents[3] = {2.0f, 5.0f, 2.0f};
+// A moving obstacle is cut again once it has gone this far or turned this much since it was last cut,
+// and exactly where it stands once it stops.
+constexpr float RecarveDistance = 0.05f;
+constexpr float RecarveDegrees = 3.0f;
+
+bool SameBox(const NavBox& a, const NavBox& b) {
+    return a.walkableTop == b.walkableTop && glm::length(a.center - b.center) < 1e-4f &&
+           glm::length(a.halfExtents - b.halfExtents) < 1e-4f &&
+           std::abs(glm::dot(a.rotation, b.rotation)) > 0.999999f;
+}
+
+// Boxes without a source are told apart by their shape.
+std::uintptr_t KeyOf(const NavBox& box) {
+    if (box.source != 0) {
+        return box.source;
+    }
+    std::uintptr_t hash = 1469598103934665603ull;
+    const float values[10] = {box.center.x,      box.center.y,      box.center.z,   box.halfExtents.x,
+                              box.halfExtents.y, box.halfExtents.z, box.rotation.x, box.rotation.y,
+                              box.rotation.z,    box.rotation.w};
+    for (float value : values) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
+    return hash | 1u;
+}
+
+NavBox ObstacleBox(const NavMeshObstacle::Box& box) {
+    NavBox out;
+    out.center = box.center;
+    out.halfExtents = box.halfExtents;
+    out.rotation = box.rotation;
+    out.walkableTop = false;
+    return out;
+}
+
+} // namespace
+
+struct NavigationWorld::Impl {
+    struct Known {
+        NavBox box;
+        int obstacle = -1; // carved into the tiles after the build, or -1: voxelised with them
+    };
+    struct Carver {
+        NavMeshObstacle* owner = nullptr;
+        int handle = -1;
+        bool refused = false; // too large to carve where it stood; tried again once it moves
+        NavMeshObstacle::Box carved;
+        NavMeshObstacle::Box last;
+    };
+
+    nav::TiledNavMesh mesh;
+    nav::GridFrame frame;
+    nav::AgentCrowd agents{mesh};
+    NavMeshSettings settings;
+    bool built = false;
+    std::unordered_map<std::uintptr_t, Known> boxes;
+    std::vector<std::unique_ptr<Carver>> carvers;
+    std::vector<int> freeCarvers;
+    bool carversChanged = false;
+    Ref<NavMeshBuilder> builder;
+
+    void Recarve(Carver& carver, const NavMeshObstacle::Box& pose) {
+        if (carver.handle >= 0) {
+            mesh.RemoveObstacle(carver.handle);
+            carver.handle = -1;
+        }
+        carver.carved = pose;
+        carver.handle = mesh.AddObstacle(nav::MakeGridBox(ObstacleBox(pose), frame));
+        if (carver.handle < 0 && !carver.refused) {
+            Log::Warning("navigation: the obstacle on \"" + carver.owner->Object()->Path() +
+                         "\" is too large to carve into the mesh; it blocks nothing");
+        }
+        carver.refused = carver.handle < 0;
+    }
+
+    void PlaceCarvers() {
+        for (auto& carver : carvers) {
+            if (carver) {
+                carver->handle = -1;
+                carver->refused = false;
+                if (!mesh.Empty()) {
+                    Recarve(*carver, carver->owner->WorldBox());
+                    carver->last = carver->carved;
+                }
+            }
+        }
+    }
+};
+
+NavigationWorld::NavigationWorld() : impl(std::make_unique<Impl>()) {}
+
+NavigationWorld::~NavigationWorld() = default;
+
+NavigationWorld* NavigationWorld::Current() {
+    Engine* engine = Engine::Current();
+    return engine != nullptr ? &engine->RequireModule<NavigationWorld>() : nullptr;
+}
+
+core::Status NavigationWorld::Build(const std::vector<NavBox>& boxes, float gridYawDegrees,
+                                    const NavMeshSettings& settings) {
+    impl->frame = nav::GridFrame(gridYawDegrees);
+    impl->settings = settings;
+    impl->boxes.clear();
+    std::vector<nav::GridBox> grid;
+    grid.reserve(boxes.size());
+    for (const NavBox& box : boxes) {
+        grid.push_back(nav::MakeGridBox(box, impl->frame));
+        impl->boxes[KeyOf(box)] = Impl::Known{box, -1};
+    }
+    core::Status status = impl->mesh.Build(grid, settings);
+    impl->built = true;
+    if (!status) {
+        impl->boxes.clear();
+        Log::Error("navigation: " + status.ErrorMessage());
+    }
+    impl->PlaceCarvers();
+    impl->mesh.Flush();
+    impl->agents.MeshReplaced(impl->frame);
+    return status;
+}
+
+core::Status NavigationWorld::Update(const std::vector<NavBox>& boxes) {
+    if (!impl->built || impl->mesh.Empty()) {
+        return Build(boxes, impl->frame.YawDegrees(), impl->settings);
+    }
+    std::unordered_map<std::uintptr_t, const NavBox*> current;
+    current.reserve(boxes.size());
+    for (const NavBox& box : boxes) {
+        current.emplace(KeyOf(box), &box);
+    }
+    nav::TiledNavMesh& mesh = impl->mesh;
+    std::vector<nav::GridBox> changed;
+    for (auto known = impl->boxes.begin(); known != impl->boxes.end();) {
+        auto now = current.find(known->first);
+        if (now != current.end() && SameBox(known->second.box, *now->second)) {
+            current.erase(now);
+            ++known;
+            continue;
+        }
+        // Gone or moved: its old place is made again (its new one, if any, is taken below as new).
+        if (known->second.obstacle >= 0) {
+            mesh.RemoveObstacle(known->second.obstacle);
+        } else {
+            changed.push_back(nav::MakeGridBox(known->second.box, impl->frame));
+        }
+        known = impl->boxes.erase(known);
+    }
+    for (const auto& [key, box] : current) {
+        Impl::Known added{*box, -1};
+        if (!box->walkableTop) {
+            added.obstacle = mesh.AddObstacle(nav::MakeGridBox(*box, impl->frame));
+        }
+        if (added.obstacle < 0) {
+            changed.push_back(nav::MakeGridBox(*box, impl->frame));
+        }
+        impl->boxes.emplace(key, added);
+    }
+    core::Status status = core::Success();
+    if (!changed.empty()) {
+        std::vector<nav::GridBox> voxelised;
+        voxelised.reserve(impl->boxes.size());
+        for (const auto& [key, known] : impl->boxes) {
+            if (known.obstacle < 0) {
+                voxelised.push_back(nav::MakeGridBox(known.box, impl->frame));
+            }
+        }
+        status = mesh.RebuildTilesUnder(changed, voxelised);
+    }
+    if (core::Status flushed = mesh.Flush(); status && !flushed) {
+        status = flushed;
+    }
+    if (!status) {
+        Log::Error("navigation: " + status.ErrorMessage());
+    }
+    return status;
+}
+
+void NavigationWorld::Clear() {
+    impl->mesh.Clear();
+    impl->boxes.clear();
+    impl->built = false;
+    for (auto& carver : impl->carvers) {
+        if (carver) {
+            carver->handle = -1;
+        }
+    }
+    impl->agents.MeshReplaced(impl->frame);
+}
+
+bool NavigationWorld::HasMesh() const {
+    return !impl->mesh.Empty();
+}
+bool NavigationWorld::IsBuilt() const {
+    return impl->built;
+}
+float NavigationWorld::GridYawDegrees() const {
+    return impl->frame.YawDegrees();
+}
+const NavMeshSettings& NavigationWorld::Settings() const {
+    return impl->settings;
+}
+int NavigationWorld::TileCount() const {
+    return impl->mesh.TileCount();
+}
+int NavigationWorld::PolygonCount() const {
+    return impl->mesh.PolygonCount();
+}
+int NavigationWorld::AgentCount() const {
+    return impl->agents.Count();
+}
+nav::AgentCrowd& NavigationWorld::Agents() {
+    return impl->agents;
+}
+
+bool NavigationWorld::SamplePosition(const Vec3& point, const Vec3& halfExtents, Vec3& nearest) const {
+    if (impl->mesh.Empty()) {
+        return false;
+    }
+    const Vec3 grid = impl->frame.ToGrid(point);
+    const float at[3] = {grid.x, grid.y, grid.z};
+    const float extents[3] = {std::abs(halfExtents.x), std::abs(halfExtents.y), std::abs(halfExtents.z)};
+    dtPolyRef ref = 0;
+    float found[3];
+    impl->mesh.Query()->findNearestPoly(at, extents, &impl->mesh.Filter(), &ref, found);
+    if (ref == 0) {
+        return false;
+    }
+    nearest = impl->frame.ToWorld(Vec3(found[0], found[1], found[2]));
+    return true;
+}
+
+NavigationWorld::PathStatus NavigationWorld::CalculatePath(const Vec3& from, const Vec3& to,
+                                                           std::vector<Vec3>& corners) const {
+    corners.clear();
+    if (impl->mesh.Empty()) {
+        return PathStatus::Invalid;
+    }
+    dtNavMeshQuery* query = impl->mesh.Query();
+    const dtQueryFilter* filter = &impl->mesh.Filter();
+    const Vec3 a = impl->frame.ToGrid(from);
+    const Vec3 b = impl->frame.ToGrid(to);
+    const float start[3] = {a.x, a.y, a.z};
+    const float goal[3] = {b.x, b.y, b.z};
+    dtPolyRef startRef = 0;
+    dtPolyRef endRef = 0;
+    float startAt[3];
+    float endAt[3];
+    query->findNearestPoly(start, QueryStartExtents, filter, &startRef, startAt);
+    query->findNearestPoly(goal, QueryEndExtents, filter, &endRef, endAt);
+    if (startRef == 0 || endRef == 0) {
+        return PathStatus::Invalid;
+    }
+    std::vector<dtPolyRef> path(MaxQueryPath);
+    int count = 0;
+    const dtStatus status =
+        query->findPath(startRef, endRef, startAt, endAt, filter, path.data(), &count, MaxQueryPath);
+    if (dtStatusFailed(status) || count == 0) {
+        return PathStatus::Invalid;
+    }
+    const bool partial = path[static_cast<std::size_t>(count - 1)] != endRef;
+    if (partial) {
+        query->closestPointOnPoly(path[static_cast<std::size_t>(count - 1)], endAt, endAt, nullptr);
+    }
+    std::vector<float> points(static_cast<std::size_t>(MaxQueryPath) * 3);
+    int pointCount = 0;
+    query->findStraightPath(startAt, endAt, path.data(), count, points.data(), nullptr, nullptr, &pointCount,
+                            MaxQueryPath);
+    for (int i = 0; i < pointCount; ++i) {
+        const float* p = &points[static_cast<std::size_t>(i) * 3];
+        corners.push_back(impl->frame.ToWorld(Vec3(p[0], p[1], p[2])));
+    }
+    return partial || dtStatusDetail(status, DT_PARTIAL_RESULT) ? PathStatus::Partial : PathStatus::Complete;
+}
+
+int NavigationWorld::AddAgent(PathAgent& agent) {
+    return impl->agents.Add(agent);
+}
+
+void NavigationWorld::RemoveAgent(int slot) {
+    impl->agents.Remove(slot);
+}
+
+int NavigationWorld::AddObstacle(NavMeshObstacle& obstacle) {
+    auto carver = std::make_unique<Impl::Carver>();
+    carver->owner = &obstacle;
+    int slot;
+    if (!impl->freeCarvers.empty()) {
+        slot = impl->freeCarvers.back();
+        impl->freeCarvers.pop_back();
+        impl->carvers[static_cast<std::size_t>(slot)] = std::move(carver);
+    } else {
+        slot = static_cast<int>(impl->carvers.size());
+        impl->carvers.push_back(std::move(carver));
+    }
+    Impl::Carver& added = *impl->carvers[static_cast<std::size_t>(slot)];
+    if (!impl->mesh.Empty()) {
+        impl->Recarve(added, obstacle.WorldBox());
+        added.last = added.carved;
+        impl->mesh.Flush();
+    }
+    impl->carversChanged = true;
+    return slot;
+}
+
+void NavigationWorld::RemoveObstacle(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(impl->carvers.size()) ||
+        !impl->carvers[static_cast<std::size_t>(slot)]) {
+        return;
+    }
+    Impl::Carver& carver = *impl->carvers[static_cast<std::size_t>(slot)];
+    if (carver.handle >= 0) {
+        impl->mesh.RemoveObstacle(carver.handle);
+        impl->mesh.Flush();
+    }
+    impl->carvers[static_cast<std::size_t>(slot)].reset();
+    impl->freeCarvers.push_back(slot);
+    impl->carversChanged = true;
+}
+
+void NavigationWorld::WatchBuilder(NavMeshBuilder& builder) {
+    impl->builder = &builder;
+}
+
+void NavigationWorld::AfterUpdate() {
+    // Carving obstacles decide which construction boxes are solid: when one came or went, the builder
+    // looks at the scene again.
+    if (impl->carversChanged) {
+        impl->carversChanged = false;
+        if (impl->builder && impl->built) {
+            impl->builder->UpdateNavMesh();
+        }
+    }
+    if (!impl->mesh.Empty()) {
+        for (auto& carver : impl->carvers) {
+            if (!carver) {
+                continue;
+            }
+            const NavMeshObstacle::Box pose = carver->owner->WorldBox();
+            const auto differs = [](const NavMeshObstacle::Box& a, const NavMeshObstacle::Box& b,
+                                    float distance, float degrees) {
+                return glm::length(a.center - b.center) > distance ||
+                       glm::length(a.halfExtents - b.halfExtents) > distance ||
+                       Maths::Angle(a.rotation, b.rotation) > degrees;
+            };
+            const bool resting = !differs(pose, carver->last, 1e-5f, 0.001f);
+            const bool stale =
+                carver->refused
+                    ? differs(pose, carver->carved, 1e-4f, 0.01f)
+                    : (carver->handle < 0 || differs(pose, carver->carved, RecarveDistance, RecarveDegrees) ||
+                       (resting && differs(pose, carver->carved, 1e-4f, 0.01f)));
+            if (stale) {
+                impl->Recarve(*carver, pose);
+            }
+            carver->last = pose;
+        }
+        impl->mesh.Flush();
+    }
+    impl->agents.Step(Time::DeltaTime());
+}
+
+void NavigationWorld::SceneUnloaded() {
+    Clear();
+    impl->builder = nullptr;
+}

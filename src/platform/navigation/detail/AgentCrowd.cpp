@@ -1,0 +1,614 @@
+#include "platform/navigation/detail/AgentCrowd.h"
+
+#include "platform/SceneObject.h"
+#include "platform/navigation/PathAgent.h"
+
+#include <recastnavigation/DetourCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace nav {
+
+namespace {
+
+constexpr int MaxPath = 256;  // polygons in one agent's corridor
+constexpr int MaxCorners = 4; // turning points looked ahead each frame
+constexpr int CheckLookAhead = 8;
+constexpr int FirstCapacity = 64;
+// The crowd's grid and its re-placement after a tile swap are sized by the largest agent; the game's
+// agents stay well below this.
+constexpr float MaxAgentRadius = 1.0f;
+// An agent is placed within a unit across and five up or down of where it stands.
+constexpr float PlacementExtents[3] = {1.0f, 5.0f, 1.0f};
+// A destination off the mesh (a tile under a construction, a point over water) is taken to the nearest
+// ground within two units across.
+constexpr float DestinationExtents[3] = {2.0f, 5.0f, 2.0f};
+constexpr float ArriveTolerance = 0.01f; // the corridor drops turning points closer than this
+constexpr float MovedByOthers = 1e-3f;   // an object further than this from where it was put was moved
+// A destination that moves less than this far (a chase, a point just ahead) slides the end of the
+// corridor instead of planning the whole path again.
+constexpr float SlideDistance = 1.0f;
+constexpr float OptimiseSeconds = 0.5f; // how often a corridor is straightened over what the agent sees
+constexpr float StillSpeed = 1e-4f;
+
+float Distance2D(const float* a, const float* b) {
+    return std::hypot(a[0] - b[0], a[2] - b[2]);
+}
+
+void Store(float* out, const Vec3& value) {
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+}
+
+Vec3 Load(const float* value) {
+    return Vec3(value[0], value[1], value[2]);
+}
+
+} // namespace
+
+struct AgentCrowd::Agent {
+    PathAgent* owner = nullptr;
+    int crowdIndex = -1;
+    dtPathCorridor corridor;
+    Mode mode = Mode::Idle;
+    Vec3 requested{0.0f};   // the destination asked for, grid frame
+    bool truncated = false; // the path stopped short for lack of room, not for lack of a way
+    Vec3 drive{0.0f};       // grid frame, while driven by a velocity
+    Vec3 velocity{0.0f};    // world, as reported
+    Vec3 written{0.0f};     // world position last written to the object
+    Vec3 lastGrid{0.0f};
+    std::uint64_t triedRevision = std::numeric_limits<std::uint64_t>::max();
+    Vec3 triedAt{std::numeric_limits<float>::max()};
+    float optimiseTimer = 0.0f;
+    bool endNext = false; // this frame's step heads straight for the end of the path
+    bool avoiding = false;
+    dtCrowdAgentParams sent{};
+};
+
+AgentCrowd::AgentCrowd(TiledNavMesh& navMesh) : mesh(navMesh) {}
+
+AgentCrowd::~AgentCrowd() = default;
+
+AgentCrowd::Agent* AgentCrowd::At(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(agents.size())) {
+        return nullptr;
+    }
+    return agents[static_cast<std::size_t>(slot)].get();
+}
+
+int AgentCrowd::Add(PathAgent& owner) {
+    auto agent = std::make_unique<Agent>();
+    agent->owner = &owner;
+    agent->corridor.init(MaxPath);
+    int slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+        agents[static_cast<std::size_t>(slot)] = std::move(agent);
+    } else {
+        slot = static_cast<int>(agents.size());
+        agents.push_back(std::move(agent));
+    }
+    ++live;
+    Agent& added = *agents[static_cast<std::size_t>(slot)];
+    if (!mesh.Empty()) {
+        Place(added, owner.Object()->Position());
+    }
+    return slot;
+}
+
+void AgentCrowd::Remove(int slot) {
+    Agent* agent = At(slot);
+    if (agent == nullptr) {
+        return;
+    }
+    Unplace(*agent);
+    agents[static_cast<std::size_t>(slot)].reset();
+    freeSlots.push_back(slot);
+    --live;
+}
+
+bool AgentCrowd::MakeCrowd(int wanted) {
+    if (!crowd) {
+        crowd.reset(dtAllocCrowd());
+    }
+    if (!crowd || !crowd->init(wanted, MaxAgentRadius, mesh.Mesh())) {
+        crowd.reset();
+        capacity = 0;
+        return false;
+    }
+    capacity = wanted;
+    // Cheap avoidance: few velocity samples are plenty for animals crossing a field, and the
+    // finest settings cost several times as much with hundreds of agents.
+    dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
+    avoidance.adaptiveDivs = 5;
+    avoidance.adaptiveRings = 2;
+    avoidance.adaptiveDepth = 1;
+    crowd->setObstacleAvoidanceParams(0, &avoidance);
+    *crowd->getEditableFilter(0) = mesh.Filter();
+    return true;
+}
+
+void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
+    // Everything the agents held (crowd slots, corridors) points into the old polygons.
+    for (auto& agent : agents) {
+        if (agent && agent->crowdIndex >= 0) {
+            if (agent->mode == Mode::Path) {
+                agent->owner->wantsDestination = true;
+            }
+            agent->crowdIndex = -1;
+            agent->mode = Mode::Idle;
+            agent->velocity = Vec3(0.0f);
+        }
+    }
+    crowd.reset();
+    capacity = 0;
+    frame = newFrame;
+    if (mesh.Empty()) {
+        return;
+    }
+    int wanted = FirstCapacity;
+    while (wanted < live) {
+        wanted *= 2;
+    }
+    if (!MakeCrowd(wanted)) {
+        return;
+    }
+    for (auto& agent : agents) {
+        if (agent) {
+            Place(*agent, agent->owner->Object()->Position());
+        }
+    }
+}
+
+dtCrowdAgentParams AgentCrowd::Parameters(const Agent& agent) const {
+    const PathAgent& owner = *agent.owner;
+    dtCrowdAgentParams params{};
+    params.radius = std::clamp(owner.radius, 0.01f, MaxAgentRadius);
+    params.height = std::max(owner.height, 0.01f);
+    params.maxAcceleration = std::max(owner.acceleration, 0.0f);
+    params.maxSpeed = std::max(owner.speed, 0.0f);
+    params.collisionQueryRange = std::max(params.radius * 12.0f, 1.0f);
+    params.pathOptimizationRange = std::max(params.radius * 30.0f, 3.0f);
+    params.separationWeight = 0.0f;
+    params.updateFlags = agent.avoiding ? DT_CROWD_OBSTACLE_AVOIDANCE : 0;
+    params.obstacleAvoidanceType = 0;
+    params.queryFilterType = 0;
+    params.userData = nullptr;
+    return params;
+}
+
+void AgentCrowd::SyncParameters(Agent& agent) {
+    const dtCrowdAgentParams params = Parameters(agent);
+    const dtCrowdAgentParams& sent = agent.sent;
+    if (params.radius != sent.radius || params.height != sent.height ||
+        params.maxAcceleration != sent.maxAcceleration || params.maxSpeed != sent.maxSpeed ||
+        params.updateFlags != sent.updateFlags) {
+        crowd->updateAgentParameters(agent.crowdIndex, &params);
+        agent.sent = params;
+    }
+}
+
+bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
+    agent.triedRevision = mesh.Revision();
+    agent.triedAt = world;
+    if (mesh.Empty() || (!crowd && !MakeCrowd(FirstCapacity))) {
+        return false;
+    }
+    const Vec3 grid = frame.ToGrid(world);
+    float at[3];
+    Store(at, grid);
+    dtPolyRef ref = 0;
+    float nearest[3];
+    mesh.Query()->findNearestPoly(at, PlacementExtents, &mesh.Filter(), &ref, nearest);
+    if (ref == 0) {
+        agent.velocity = Vec3(0.0f);
+        return false; // no ground near: it stands still until a mesh appears here
+    }
+    agent.avoiding = false;
+    agent.sent = Parameters(agent);
+    int index = crowd->addAgent(nearest, &agent.sent);
+    if (index < 0) {
+        // Full: a crowd twice the size takes every agent over where it stands.
+        std::vector<std::pair<Agent*, Vec3>> placed;
+        for (auto& other : agents) {
+            if (other && other->crowdIndex >= 0) {
+                placed.emplace_back(other.get(), Load(crowd->getAgent(other->crowdIndex)->npos));
+            }
+        }
+        if (!MakeCrowd(capacity * 2)) {
+            for (auto& [other, position] : placed) {
+                other->crowdIndex = -1;
+            }
+            return false;
+        }
+        for (auto& [other, position] : placed) {
+            float p[3];
+            Store(p, position);
+            other->crowdIndex = crowd->addAgent(p, &other->sent);
+        }
+        index = crowd->addAgent(nearest, &agent.sent);
+        if (index < 0) {
+            return false;
+        }
+    }
+    agent.crowdIndex = index;
+    agent.corridor.reset(ref, nearest);
+    agent.mode = Mode::Idle;
+    agent.velocity = Vec3(0.0f);
+    WriteObject(agent, nearest);
+    if (agent.owner->wantsDestination) {
+        Plan(agent, frame.ToGrid(agent.owner->destination));
+    }
+    return true;
+}
+
+void AgentCrowd::Unplace(Agent& agent) {
+    if (agent.crowdIndex >= 0 && crowd) {
+        crowd->removeAgent(agent.crowdIndex);
+    }
+    agent.crowdIndex = -1;
+    agent.mode = Mode::Idle;
+    agent.velocity = Vec3(0.0f);
+}
+
+void AgentCrowd::Relocate(Agent& agent, const Vec3& world) {
+    // Moved by the game: placed again there, still heading where it was going.
+    const bool hadPath = agent.mode == Mode::Path;
+    Unplace(agent);
+    agent.owner->wantsDestination = agent.owner->wantsDestination || hadPath;
+    Place(agent, world);
+}
+
+void AgentCrowd::WriteObject(Agent& agent, const float* grid) {
+    SceneObject* object = agent.owner->Object();
+    object->SetPosition(frame.ToWorld(Load(grid)));
+    agent.written = object->Position();
+    agent.lastGrid = Load(grid);
+}
+
+bool AgentCrowd::Plan(Agent& agent, const Vec3& requested) {
+    agent.requested = requested;
+    agent.owner->wantsDestination = false;
+    dtNavMeshQuery* query = mesh.Query();
+    const dtQueryFilter* filter = &mesh.Filter();
+    const float* position = crowd->getAgent(agent.crowdIndex)->npos;
+    dtPolyRef start = agent.corridor.getFirstPoly();
+    float from[3] = {position[0], position[1], position[2]};
+    if (start == 0 || !query->isValidPolyRef(start, filter)) {
+        query->findNearestPoly(position, PlacementExtents, filter, &start, from);
+    }
+    float goal[3];
+    Store(goal, requested);
+    dtPolyRef end = 0;
+    float endPosition[3];
+    query->findNearestPoly(goal, DestinationExtents, filter, &end, endPosition);
+    if (start == 0 || end == 0) {
+        Halt(agent);
+        return false;
+    }
+    dtPolyRef path[MaxPath];
+    int count = 0;
+    const dtStatus status = query->findPath(start, end, from, endPosition, filter, path, &count, MaxPath);
+    if (dtStatusFailed(status) || count == 0) {
+        Halt(agent);
+        return false;
+    }
+    if (path[count - 1] != end) {
+        // Out of reach: the path ends at the reachable point nearest the goal.
+        query->closestPointOnPoly(path[count - 1], endPosition, endPosition, nullptr);
+    }
+    agent.truncated = dtStatusDetail(status, DT_BUFFER_TOO_SMALL) || dtStatusDetail(status, DT_OUT_OF_NODES);
+    agent.corridor.reset(start, from);
+    agent.corridor.setCorridor(endPosition, path, count);
+    agent.mode = Mode::Path;
+    agent.optimiseTimer = OptimiseSeconds;
+    return true;
+}
+
+void AgentCrowd::Halt(Agent& agent) {
+    agent.mode = Mode::Idle;
+    agent.velocity = Vec3(0.0f);
+    if (agent.crowdIndex >= 0 && crowd) {
+        dtCrowdAgent* crowdAgent = crowd->getEditableAgent(agent.crowdIndex);
+        dtVset(crowdAgent->vel, 0, 0, 0);
+        dtVset(crowdAgent->nvel, 0, 0, 0);
+        dtVset(crowdAgent->dvel, 0, 0, 0);
+        const float still[3] = {0, 0, 0};
+        crowd->requestMoveVelocity(agent.crowdIndex, still);
+    }
+}
+
+bool AgentCrowd::SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float seconds, float* velocity) {
+    dtNavMeshQuery* query = mesh.Query();
+    const dtQueryFilter* filter = &mesh.Filter();
+    // Tiles under a new obstacle are swapped for new ones, and with them the polygons of the path.
+    if (!agent.corridor.isValid(CheckLookAhead, query, filter)) {
+        agent.corridor.reset(crowdAgent.corridor.getFirstPoly(), crowdAgent.npos);
+        if (!Plan(agent, agent.requested)) {
+            return false;
+        }
+    }
+    float corners[MaxCorners * 3];
+    unsigned char flags[MaxCorners];
+    dtPolyRef polys[MaxCorners];
+    const float stop = std::max(agent.owner->stoppingDistance, 0.0f);
+    const float* position = agent.corridor.getPos();
+    int count = 0;
+    bool endInSight = false;
+    float remaining = std::numeric_limits<float>::infinity();
+    const auto look = [&] {
+        count = agent.corridor.findCorners(corners, flags, polys, MaxCorners, query, filter);
+        endInSight = count > 0 && (flags[count - 1] & DT_STRAIGHTPATH_END) != 0;
+        remaining = std::numeric_limits<float>::infinity();
+        if (endInSight) {
+            remaining = Distance2D(position, corners);
+            for (int i = 1; i < count; ++i) {
+                remaining += Distance2D(&corners[(i - 1) * 3], &corners[i * 3]);
+            }
+        }
+        return count == 0 || (endInSight && remaining <= stop + ArriveTolerance);
+    };
+    if (look()) {
+        // A path cut short by its length goes on from where it ended.
+        if (!agent.truncated || !Plan(agent, agent.requested) || look()) {
+            Halt(agent);
+            return false;
+        }
+    }
+    float dx = corners[0] - position[0];
+    float dz = corners[2] - position[2];
+    const float length = std::hypot(dx, dz);
+    if (length < 1e-6f) {
+        return false;
+    }
+    dx /= length;
+    dz /= length;
+    float desired = std::max(agent.owner->speed, 0.0f);
+    if (endInSight) {
+        // Full speed until the last step, which lands on the end; with a finite acceleration it brakes
+        // in time, as a walker does.
+        const float left = std::max(remaining - stop, 0.0f);
+        desired = std::min(desired, left / seconds);
+        const float braking = std::sqrt(2.0f * std::max(agent.owner->acceleration, 0.0f) * left);
+        desired = std::min(desired, braking);
+    }
+    velocity[0] = dx * desired;
+    velocity[1] = 0.0f;
+    velocity[2] = dz * desired;
+    agent.endNext = endInSight && count == 1;
+
+    agent.optimiseTimer -= seconds;
+    if (agent.optimiseTimer <= 0.0f && count > 1) {
+        agent.optimiseTimer = OptimiseSeconds;
+        agent.corridor.optimizePathVisibility(&corners[(count - 1) * 3], agent.sent.pathOptimizationRange,
+                                              query, filter);
+    }
+    return desired > 0.0f;
+}
+
+void AgentCrowd::Steer(Agent& agent, float seconds) {
+    dtCrowdAgent* crowdAgent = crowd->getEditableAgent(agent.crowdIndex);
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+    bool moving = false;
+    agent.endNext = false;
+    if (!agent.owner->isStopped) {
+        if (agent.mode == Mode::Drive) {
+            Store(velocity, agent.drive);
+            moving = true;
+        } else if (agent.mode == Mode::Path) {
+            moving = SteerAlongPath(agent, *crowdAgent, seconds, velocity);
+        }
+    }
+    // Agents standing still do not step aside, so "standing" stays exactly still; moving ones avoid
+    // their neighbours once they have any (the sampling is the costly part of the crowd).
+    const bool avoiding = moving && crowdAgent->nneis > 0;
+    if (avoiding != agent.avoiding) {
+        agent.avoiding = avoiding;
+        crowdAgent->params.updateFlags = avoiding ? DT_CROWD_OBSTACLE_AVOIDANCE : 0;
+        agent.sent.updateFlags = crowdAgent->params.updateFlags;
+    }
+    crowd->requestMoveVelocity(agent.crowdIndex, velocity);
+}
+
+void AgentCrowd::Follow(Agent& agent, float seconds) {
+    const dtCrowdAgent* crowdAgent = crowd->getAgent(agent.crowdIndex);
+    if (crowdAgent->state == DT_CROWDAGENT_STATE_INVALID) {
+        // Its ground went (a tile rebuilt under it with nothing left): it stands until a mesh is near.
+        const bool hadPath = agent.mode == Mode::Path;
+        Unplace(agent);
+        agent.owner->wantsDestination = agent.owner->wantsDestination || hadPath;
+        agent.triedAt = agent.owner->Object()->Position();
+        return;
+    }
+    const float* position = crowdAgent->npos;
+    if (agent.mode == Mode::Path) {
+        agent.corridor.movePosition(position, mesh.Query(), &mesh.Filter());
+        if (agent.endNext && Distance2D(position, agent.corridor.getTarget()) <=
+                                 std::max(agent.owner->stoppingDistance, 0.0f) + ArriveTolerance) {
+            Halt(agent);
+        }
+    } else {
+        agent.corridor.reset(crowdAgent->corridor.getFirstPoly(), position);
+    }
+    if (agent.mode == Mode::Idle) {
+        agent.velocity = Vec3(0.0f);
+    } else {
+        const Vec3 velocity = Load(crowdAgent->vel);
+        agent.velocity = glm::length(velocity) < StillSpeed ? Vec3(0.0f) : frame.DirectionToWorld(velocity);
+    }
+    SceneObject* object = agent.owner->Object();
+    if (glm::length(Load(position) - agent.lastGrid) > 1e-6f) {
+        WriteObject(agent, position);
+    }
+    // The crowd has no facing: the object turns towards where it goes, at its own pace.
+    const Vec3 flat(agent.velocity.x, 0.0f, agent.velocity.z);
+    if (glm::length(flat) > 1e-3f && agent.owner->angularSpeed > 0.0f) {
+        const Quat facing = Maths::LookRotation(flat);
+        object->SetRotation(
+            Maths::RotateTowards(object->Rotation(), facing, agent.owner->angularSpeed * seconds));
+    }
+}
+
+void AgentCrowd::Step(float seconds) {
+    for (auto& entry : agents) {
+        if (!entry) {
+            continue;
+        }
+        Agent& agent = *entry;
+        const Vec3 now = agent.owner->Object()->Position();
+        if (agent.crowdIndex < 0) {
+            if (!mesh.Empty() && (agent.triedRevision != mesh.Revision() ||
+                                  Maths::Distance(now, agent.triedAt) > MovedByOthers)) {
+                Place(agent, now);
+            }
+            continue;
+        }
+        if (Maths::Distance(now, agent.written) > MovedByOthers) {
+            Relocate(agent, now);
+            if (agent.crowdIndex < 0) {
+                continue;
+            }
+        }
+        SyncParameters(agent);
+    }
+    if (!(seconds > 0.0f) || !crowd) {
+        return;
+    }
+    for (auto& agent : agents) {
+        if (agent && agent->crowdIndex >= 0) {
+            Steer(*agent, seconds);
+        }
+    }
+    crowd->update(seconds, nullptr);
+    for (auto& agent : agents) {
+        if (agent && agent->crowdIndex >= 0) {
+            Follow(*agent, seconds);
+        }
+    }
+}
+
+bool AgentCrowd::SetDestination(int slot, const Vec3& world) {
+    Agent* agent = At(slot);
+    if (agent == nullptr) {
+        return false;
+    }
+    agent->owner->destination = world;
+    if (agent->crowdIndex < 0) {
+        agent->owner->wantsDestination = true;
+        return false;
+    }
+    const Vec3 grid = frame.ToGrid(world);
+    if (agent->mode == Mode::Path) {
+        const Vec3 shift = grid - agent->requested;
+        if (glm::length(shift) < 1e-4f) {
+            return true; // asked again for the same point (every frame, by many callers)
+        }
+        if (std::hypot(shift.x, shift.z) < SlideDistance && std::abs(shift.y) < 0.5f) {
+            float to[3];
+            Store(to, grid);
+            if (agent->corridor.moveTargetPosition(to, mesh.Query(), &mesh.Filter()) &&
+                Distance2D(agent->corridor.getTarget(), to) < ArriveTolerance) {
+                agent->requested = grid;
+                return true;
+            }
+        }
+    }
+    return Plan(*agent, grid);
+}
+
+void AgentCrowd::ResetPath(int slot) {
+    if (Agent* agent = At(slot)) {
+        agent->owner->wantsDestination = false;
+        if (agent->mode == Mode::Path) {
+            agent->mode = Mode::Idle;
+            agent->velocity = Vec3(0.0f);
+        }
+    }
+}
+
+Vec3 AgentCrowd::Velocity(int slot) const {
+    const Agent* agent = At(slot);
+    return agent != nullptr ? agent->velocity : Vec3(0.0f);
+}
+
+void AgentCrowd::SetVelocity(int slot, const Vec3& world) {
+    Agent* agent = At(slot);
+    if (agent == nullptr || agent->crowdIndex < 0) {
+        return;
+    }
+    agent->owner->wantsDestination = false;
+    if (glm::length(world) < 1e-6f) {
+        Halt(*agent);
+        return;
+    }
+    agent->mode = Mode::Drive;
+    agent->drive = frame.DirectionToGrid(world);
+    agent->drive.y = 0.0f;
+    dtCrowdAgent* crowdAgent = crowd->getEditableAgent(agent->crowdIndex);
+    Store(crowdAgent->vel, agent->drive);
+    agent->velocity = world;
+}
+
+bool AgentCrowd::Warp(int slot, const Vec3& world) {
+    Agent* agent = At(slot);
+    if (agent == nullptr) {
+        return false;
+    }
+    Unplace(*agent);
+    agent->owner->wantsDestination = false;
+    return Place(*agent, world);
+}
+
+bool AgentCrowd::OnMesh(int slot) const {
+    const Agent* agent = At(slot);
+    return agent != nullptr && agent->crowdIndex >= 0;
+}
+
+bool AgentCrowd::HasPath(int slot) const {
+    const Agent* agent = At(slot);
+    return agent != nullptr && agent->mode == Mode::Path;
+}
+
+bool AgentCrowd::PathPending(int slot) const {
+    const Agent* agent = At(slot);
+    return agent != nullptr && agent->owner->wantsDestination;
+}
+
+std::vector<Vec3> AgentCrowd::Corners(int slot) const {
+    std::vector<Vec3> out;
+    const Agent* agent = At(slot);
+    if (agent == nullptr || agent->mode != Mode::Path) {
+        return out;
+    }
+    float points[MaxPath * 3];
+    int count = 0;
+    mesh.Query()->findStraightPath(agent->corridor.getPos(), agent->corridor.getTarget(),
+                                   agent->corridor.getPath(), agent->corridor.getPathCount(), points, nullptr,
+                                   nullptr, &count, MaxPath);
+    for (int i = 0; i < count; ++i) {
+        out.push_back(frame.ToWorld(Load(&points[i * 3])));
+    }
+    return out;
+}
+
+float AgentCrowd::RemainingDistance(int slot) const {
+    const Agent* agent = At(slot);
+    if (agent == nullptr) {
+        return 0.0f;
+    }
+    if (agent->owner->wantsDestination) {
+        return std::numeric_limits<float>::infinity(); // not planned yet
+    }
+    const std::vector<Vec3> corners = Corners(slot);
+    float total = 0.0f;
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        total += Maths::Distance(corners[i - 1], corners[i]);
+    }
+    return total;
+}
+
+} // namespace nav

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/Maths.h"
+#include "platform/navigation/detail/GridFrame.h"
+#include "platform/navigation/detail/TiledNavMesh.h"
+
+#include <recastnavigation/DetourCrowd.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class PathAgent;
+
+namespace nav {
+
+// The path agents on the mesh. Each agent plans its own path and keeps it in its own corridor; every
+// frame it works out the velocity that follows the corridor (full speed up to the end, then exactly
+// onto it) and hands that to the crowd, which only keeps agents apart and on the mesh. The crowd's own
+// path planning is not used: its queue serves a few requests a frame and starves with many agents, and
+// its steering slows to a crawl near every target.
+class AgentCrowd {
+public:
+    explicit AgentCrowd(TiledNavMesh& mesh);
+    ~AgentCrowd();
+    AgentCrowd(const AgentCrowd&) = delete;
+    AgentCrowd& operator=(const AgentCrowd&) = delete;
+
+    int Add(PathAgent& owner);
+    void Remove(int slot);
+    int Count() const { return live; }
+
+    // The mesh was made anew (or dropped): every agent is placed again where it stands.
+    void MeshReplaced(const GridFrame& frame);
+    // One frame: agents new to the mesh are placed, then every agent moves `seconds` along its way.
+    void Step(float seconds);
+
+    bool SetDestination(int slot, const Vec3& world);
+    void ResetPath(int slot);
+    Vec3 Velocity(int slot) const;
+    void SetVelocity(int slot, const Vec3& world);
+    bool Warp(int slot, const Vec3& world);
+    bool OnMesh(int slot) const;
+    bool HasPath(int slot) const;
+    bool PathPending(int slot) const;
+    float RemainingDistance(int slot) const;
+    std::vector<Vec3> Corners(int slot) const;
+
+private:
+    enum class Mode { Idle, Path, Drive };
+    struct Agent;
+    struct CrowdDeleter {
+        void operator()(dtCrowd* crowd) const { dtFreeCrowd(crowd); }
+    };
+
+    Agent* At(int slot) const;
+    bool Place(Agent& agent, const Vec3& world);
+    void Unplace(Agent& agent);
+    void Relocate(Agent& agent, const Vec3& world);
+    bool Plan(Agent& agent, const Vec3& requested);
+    void Halt(Agent& agent);
+    void Steer(Agent& agent, float seconds);
+    bool SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float seconds, float* velocity);
+    void Follow(Agent& agent, float seconds);
+    dtCrowdAgentParams Parameters(const Agent& agent) const;
+    void SyncParameters(Agent& agent);
+    bool MakeCrowd(int capacity);
+    void WriteObject(Agent& agent, const float* grid);
+
+    TiledNavMesh& mesh;
+    GridFrame frame;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    int capacity = 0;
+    std::vector<std::unique_ptr<Agent>> agents;
+    std::vector<int> freeSlots;
+    int live = 0;
+};
+
+} // namespace nav

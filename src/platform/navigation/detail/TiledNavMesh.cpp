@@ -1,0 +1,634 @@
+#include "platform/navigation/detail/TiledNavMesh.h"
+
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourTileCache.h>
+#include <recastnavigation/DetourTileCacheBuilder.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace nav {
+
+namespace {
+
+// Polygons of walkable ground pass the query filter through this flag (a filter refuses flag 0).
+constexpr unsigned short WalkFlag = 1;
+// Tile and polygon ids share 22 bits of a polygon reference; the salt needs the other ten.
+constexpr int IdBits = 22;
+constexpr int MaxLayersPerTile = 4;
+constexpr int QueryNodes = 4096;
+// The tile cache queues 64 obstacle requests and 64 tile rebuilds; each obstacle touches at most 8
+// tiles, so a flush every 8 requests never overflows the rebuild list.
+constexpr int RequestsPerFlush = 8;
+
+// Layers are small (a tile's voxels, one byte per field) and live in memory, so they are kept as they
+// are: the copy is faster than any compression and the memory is a few megabytes at most.
+struct PlainCompressor final : dtTileCacheCompressor {
+    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+    dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                      const int maxCompressedSize, int* compressedSize) override {
+        if (bufferSize > maxCompressedSize) {
+            return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        }
+        std::memcpy(compressed, buffer, static_cast<std::size_t>(bufferSize));
+        *compressedSize = bufferSize;
+        return DT_SUCCESS;
+    }
+    dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                        const int maxBufferSize, int* bufferSize) override {
+        if (compressedSize > maxBufferSize) {
+            return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        }
+        std::memcpy(buffer, compressed, static_cast<std::size_t>(compressedSize));
+        *bufferSize = compressedSize;
+        return DT_SUCCESS;
+    }
+};
+
+struct WalkFlags final : dtTileCacheMeshProcess {
+    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas,
+                 unsigned short* polyFlags) override {
+        for (int i = 0; i < params->polyCount; ++i) {
+            polyFlags[i] = polyAreas[i] == DT_TILECACHE_WALKABLE_AREA ? WalkFlag : 0;
+        }
+    }
+};
+
+void FreeNavMesh(dtNavMesh* mesh) {
+    dtFreeNavMesh(mesh);
+}
+void FreeTileCache(dtTileCache* cache) {
+    dtFreeTileCache(cache);
+}
+void FreeQuery(dtNavMeshQuery* query) {
+    dtFreeNavMeshQuery(query);
+}
+
+int CeilLog2(unsigned value) {
+    int bits = 0;
+    while ((1u << bits) < value) {
+        ++bits;
+    }
+    return bits;
+}
+
+// Recast's own objects, freed however a tile's build ends.
+struct HeightfieldDeleter {
+    void operator()(rcHeightfield* hf) const { rcFreeHeightField(hf); }
+};
+struct CompactDeleter {
+    void operator()(rcCompactHeightfield* chf) const { rcFreeCompactHeightfield(chf); }
+};
+struct LayerSetDeleter {
+    void operator()(rcHeightfieldLayerSet* set) const { rcFreeHeightfieldLayerSet(set); }
+};
+
+} // namespace
+
+float GridBox::YawRadians() const {
+    return std::atan2(forwardX, forwardZ);
+}
+
+GridBox MakeGridBox(const NavBox& box, const GridFrame& frame) {
+    GridBox out;
+    out.walkableTop = box.walkableTop;
+    out.source = box.source;
+    const Vec3 center = frame.ToGrid(box.center);
+    const Quat rotation = frame.RotationToGrid(box.rotation);
+    const Vec3 half = glm::abs(box.halfExtents);
+    const Vec3 right = rotation * Maths::Right;
+    const Vec3 up = rotation * Maths::Up;
+    const Vec3 forward = rotation * Maths::Forward;
+    out.centerX = center.x;
+    out.centerZ = center.z;
+    if (up.y > 0.9999f) {
+        // Upright: an exact footprint, the top at one height.
+        const float rightLength = std::hypot(right.x, right.z);
+        const float forwardLength = std::hypot(forward.x, forward.z);
+        out.rightX = right.x / rightLength;
+        out.rightZ = right.z / rightLength;
+        out.forwardX = forward.x / forwardLength;
+        out.forwardZ = forward.z / forwardLength;
+        out.halfRight = half.x;
+        out.halfForward = half.z;
+        const float extentX = std::abs(out.rightX) * half.x + std::abs(out.forwardX) * half.z;
+        const float extentZ = std::abs(out.rightZ) * half.x + std::abs(out.forwardZ) * half.z;
+        out.minX = center.x - extentX;
+        out.maxX = center.x + extentX;
+        out.minZ = center.z - extentZ;
+        out.maxZ = center.z + extentZ;
+        out.minY = center.y - half.y;
+        out.maxY = center.y + half.y;
+        out.aligned = std::min(std::abs(out.rightX), std::abs(out.rightZ)) < 1e-4f;
+    } else {
+        // Tilted (nothing in the game is): its bounds stand in for it.
+        Vec3 lo(std::numeric_limits<float>::max());
+        Vec3 hi(-std::numeric_limits<float>::max());
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                            (corner & 4) ? 1.0f : -1.0f);
+            const Vec3 point =
+                center + right * (sign.x * half.x) + up * (sign.y * half.y) + forward * (sign.z * half.z);
+            lo = glm::min(lo, point);
+            hi = glm::max(hi, point);
+        }
+        out.minX = lo.x;
+        out.maxX = hi.x;
+        out.minY = lo.y;
+        out.maxY = hi.y;
+        out.minZ = lo.z;
+        out.maxZ = hi.z;
+        out.centerX = (lo.x + hi.x) * 0.5f;
+        out.centerZ = (lo.z + hi.z) * 0.5f;
+        out.rightX = 1;
+        out.rightZ = 0;
+        out.forwardX = 0;
+        out.forwardZ = 1;
+        out.halfRight = (hi.x - lo.x) * 0.5f;
+        out.halfForward = (hi.z - lo.z) * 0.5f;
+        out.aligned = true;
+    }
+    return out;
+}
+
+TiledNavMesh::TiledNavMesh()
+    : allocator(std::make_unique<dtTileCacheAlloc>()), compressor(std::make_unique<PlainCompressor>()),
+      meshProcess(std::make_unique<WalkFlags>()), navMesh(nullptr, FreeNavMesh),
+      tileCache(nullptr, FreeTileCache), query(nullptr, FreeQuery) {
+    filter.setIncludeFlags(WalkFlag);
+    filter.setExcludeFlags(0);
+}
+
+TiledNavMesh::~TiledNavMesh() {
+    Clear();
+}
+
+void TiledNavMesh::Clear() {
+    query.reset();
+    tileCache.reset();
+    navMesh.reset();
+    obstacles.clear();
+    pendingRequests = 0;
+    tilesX = tilesY = 0;
+    ++revision;
+}
+
+core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMeshSettings& wanted) {
+    Clear();
+    if (!(wanted.cellSize > 0.0f) || !(wanted.cellHeight > 0.0f) || wanted.tileSizeVoxels < 8 ||
+        wanted.tileSizeVoxels > 200 || wanted.agentRadius < 0.0f || !(wanted.agentHeight > 0.0f) ||
+        wanted.agentClimb < 0.0f || wanted.maxObstacles < 1 || wanted.maxObstacles > 65535) {
+        return core::Fail(
+            "navigation mesh settings out of range (cell size and height above 0, tiles of 8 to "
+            "200 voxels, agent height above 0, 1 to 65535 obstacles)");
+    }
+    settings = wanted;
+    const float cs = settings.cellSize;
+    const float ch = settings.cellHeight;
+    radiusVoxels = static_cast<int>(std::ceil(settings.agentRadius / cs));
+    heightVoxels = std::max(1, static_cast<int>(std::ceil(settings.agentHeight / ch)));
+    climbVoxels = static_cast<int>(std::floor(settings.agentClimb / ch));
+    borderVoxels = radiusVoxels + 3;
+    tileWorld = static_cast<float>(settings.tileSizeVoxels) * cs;
+
+    bool anyGround = false;
+    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max()};
+    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max()};
+    for (const GridBox& box : boxes) {
+        anyGround = anyGround || box.walkableTop;
+        lo[0] = std::min(lo[0], box.minX);
+        lo[1] = std::min(lo[1], box.minY);
+        lo[2] = std::min(lo[2], box.minZ);
+        hi[0] = std::max(hi[0], box.maxX);
+        hi[1] = std::max(hi[1], box.maxY);
+        hi[2] = std::max(hi[2], box.maxZ);
+    }
+    if (!anyGround) {
+        return core::Success(); // nothing to stand on: no mesh, and agents stand still
+    }
+    // Whole voxels from a multiple of the cell size, so tile edges at whole and half units fall between
+    // voxel centres and every edge is cut the same way.
+    origin[0] = std::floor(lo[0] / cs) * cs - cs;
+    origin[1] = std::floor(lo[1] / ch) * ch - ch;
+    origin[2] = std::floor(lo[2] / cs) * cs - cs;
+    maxHeight = hi[1] + settings.agentHeight + ch;
+    if ((maxHeight - origin[1]) / ch >= static_cast<float>(RC_SPAN_MAX_HEIGHT)) {
+        return core::Fail(
+            "the scene is too tall for the navigation mesh: " + std::to_string(maxHeight - origin[1]) +
+            " units at a cell height of " + std::to_string(ch));
+    }
+    tilesX = std::max(1, static_cast<int>(std::ceil((hi[0] - origin[0]) / tileWorld)));
+    tilesY = std::max(1, static_cast<int>(std::ceil((hi[2] - origin[2]) / tileWorld)));
+
+    int layersPerTile = MaxLayersPerTile;
+    int tileBits = CeilLog2(static_cast<unsigned>(tilesX * tilesY * layersPerTile));
+    while (tileBits > 14 && layersPerTile > 1) {
+        layersPerTile /= 2;
+        tileBits = CeilLog2(static_cast<unsigned>(tilesX * tilesY * layersPerTile));
+    }
+    if (tileBits > 16) {
+        const int tiles = tilesX * tilesY;
+        tilesX = tilesY = 0;
+        return core::Fail("the scene is too wide for one navigation mesh: " + std::to_string(tiles) +
+                          " tiles");
+    }
+    const int polyBits = IdBits - tileBits;
+
+    navMesh.reset(dtAllocNavMesh());
+    tileCache.reset(dtAllocTileCache());
+    query.reset(dtAllocNavMeshQuery());
+    if (!navMesh || !tileCache || !query) {
+        Clear();
+        return core::Fail("out of memory for the navigation mesh");
+    }
+    dtNavMeshParams meshParams{};
+    std::copy(origin, origin + 3, meshParams.orig);
+    meshParams.tileWidth = tileWorld;
+    meshParams.tileHeight = tileWorld;
+    meshParams.maxTiles = 1 << tileBits;
+    meshParams.maxPolys = 1 << polyBits;
+    if (dtStatusFailed(navMesh->init(&meshParams))) {
+        Clear();
+        return core::Fail("the navigation mesh could not be set up");
+    }
+    dtTileCacheParams cacheParams{};
+    std::copy(origin, origin + 3, cacheParams.orig);
+    cacheParams.cs = cs;
+    cacheParams.ch = ch;
+    cacheParams.width = settings.tileSizeVoxels;
+    cacheParams.height = settings.tileSizeVoxels;
+    cacheParams.walkableHeight = settings.agentHeight;
+    cacheParams.walkableRadius = settings.agentRadius;
+    cacheParams.walkableClimb = settings.agentClimb;
+    cacheParams.maxSimplificationError = settings.edgeError;
+    cacheParams.maxTiles = tilesX * tilesY * layersPerTile;
+    cacheParams.maxObstacles = settings.maxObstacles;
+    if (dtStatusFailed(tileCache->init(&cacheParams, allocator.get(), compressor.get(), meshProcess.get())) ||
+        dtStatusFailed(query->init(navMesh.get(), QueryNodes))) {
+        Clear();
+        return core::Fail("the navigation tile cache could not be set up");
+    }
+
+    // Each box goes to every tile whose voxels (with the border) it reaches; within a tile, lower tops go
+    // in first, so that a box standing on another keeps its own top (see RasterizeTile).
+    std::vector<std::vector<const GridBox*>> perTile(static_cast<std::size_t>(tilesX * tilesY));
+    std::vector<TileCoord> under;
+    for (const GridBox& box : boxes) {
+        TilesUnder(box, static_cast<float>(borderVoxels) * cs, under);
+        for (const TileCoord& tile : under) {
+            perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
+        }
+    }
+    std::vector<Layer> layers;
+    for (int ty = 0; ty < tilesY; ++ty) {
+        for (int tx = 0; tx < tilesX; ++tx) {
+            auto& list = perTile[static_cast<std::size_t>(ty * tilesX + tx)];
+            if (list.empty()) {
+                continue;
+            }
+            RasterizeTile(tx, ty, list, layers);
+            if (core::Status added = AddTileLayers(layers); !added) {
+                Clear();
+                return added;
+            }
+        }
+    }
+    for (int ty = 0; ty < tilesY; ++ty) {
+        for (int tx = 0; tx < tilesX; ++tx) {
+            tileCache->buildNavMeshTilesAt(tx, ty, navMesh.get());
+        }
+    }
+    ++revision;
+    return core::Success();
+}
+
+void TiledNavMesh::TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const {
+    out.clear();
+    if (tilesX == 0) {
+        return;
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor((box.minX - margin - origin[0]) / tileWorld)));
+    const int x1 =
+        std::min(tilesX - 1, static_cast<int>(std::floor((box.maxX + margin - origin[0]) / tileWorld)));
+    const int y0 = std::max(0, static_cast<int>(std::floor((box.minZ - margin - origin[2]) / tileWorld)));
+    const int y1 =
+        std::min(tilesY - 1, static_cast<int>(std::floor((box.maxZ + margin - origin[2]) / tileWorld)));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            out.push_back({x, y});
+        }
+    }
+}
+
+void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox*>& tileBoxes,
+                                 std::vector<Layer>& out) {
+    out.clear();
+    const float cs = settings.cellSize;
+    const float ch = settings.cellHeight;
+    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
+    float bmin[3] = {origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs,
+                     origin[1],
+                     origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs};
+    float bmax[3] = {bmin[0] + static_cast<float>(size) * cs, maxHeight,
+                     bmin[2] + static_cast<float>(size) * cs};
+
+    rcContext context(false);
+    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&context, *solid, size, size, bmin, bmax, cs, ch)) {
+        return;
+    }
+    // The scene is made of solid boxes, so each one fills its columns from bottom to top directly:
+    // nothing hollow is left inside, where a surface-only voxeliser would find pockets of floor. Spans
+    // that touch merge; the merged span keeps the top of whichever box reaches higher (ties within a
+    // step keep any walkable top), which is why lower tops are added first.
+    std::vector<const GridBox*> ordered(tileBoxes);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const GridBox* a, const GridBox* b) { return a->maxY < b->maxY; });
+    for (const GridBox* box : ordered) {
+        // A column belongs to a box when its centre lies inside the footprint.
+        const int x0 = std::max(0, static_cast<int>(std::ceil((box->minX - bmin[0]) / cs - 0.5f)));
+        const int x1 = std::min(size - 1, static_cast<int>(std::floor((box->maxX - bmin[0]) / cs - 0.5f)));
+        const int z0 = std::max(0, static_cast<int>(std::ceil((box->minZ - bmin[2]) / cs - 0.5f)));
+        const int z1 = std::min(size - 1, static_cast<int>(std::floor((box->maxZ - bmin[2]) / cs - 0.5f)));
+        if (x0 > x1 || z0 > z1) {
+            continue;
+        }
+        const int bottom = std::clamp(static_cast<int>(std::floor((box->minY - bmin[1]) / ch + 0.5f)), 0,
+                                      RC_SPAN_MAX_HEIGHT - 1);
+        const int top = std::clamp(static_cast<int>(std::floor((box->maxY - bmin[1]) / ch + 0.5f)),
+                                   bottom + 1, RC_SPAN_MAX_HEIGHT);
+        const unsigned char area = box->walkableTop ? RC_WALKABLE_AREA : RC_NULL_AREA;
+        for (int z = z0; z <= z1; ++z) {
+            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
+            for (int x = x0; x <= x1; ++x) {
+                if (!box->aligned &&
+                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
+                    continue;
+                }
+                rcAddSpan(&context, *solid, x, z, static_cast<unsigned short>(bottom),
+                          static_cast<unsigned short>(top), area, climbVoxels);
+            }
+        }
+    }
+    // Cliffs need no ledge filter: ground across a drop higher than a step is not connected, so the
+    // erosion below already keeps paths an agent radius back from every edge.
+    rcFilterWalkableLowHeightSpans(&context, heightVoxels, *solid);
+    std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
+    if (!compact || !rcBuildCompactHeightfield(&context, heightVoxels, climbVoxels, *solid, *compact)) {
+        return;
+    }
+    solid.reset();
+    if (!rcErodeWalkableArea(&context, radiusVoxels, *compact)) {
+        return;
+    }
+    std::unique_ptr<rcHeightfieldLayerSet, LayerSetDeleter> layerSet(rcAllocHeightfieldLayerSet());
+    if (!layerSet || !rcBuildHeightfieldLayers(&context, *compact, borderVoxels, heightVoxels, *layerSet)) {
+        return;
+    }
+    for (int i = 0; i < layerSet->nlayers && i < 255; ++i) {
+        const rcHeightfieldLayer& layer = layerSet->layers[i];
+        dtTileCacheLayerHeader header{};
+        header.magic = DT_TILECACHE_MAGIC;
+        header.version = DT_TILECACHE_VERSION;
+        header.tx = tx;
+        header.ty = ty;
+        header.tlayer = i;
+        std::copy(layer.bmin, layer.bmin + 3, header.bmin);
+        std::copy(layer.bmax, layer.bmax + 3, header.bmax);
+        header.width = static_cast<unsigned char>(layer.width);
+        header.height = static_cast<unsigned char>(layer.height);
+        header.minx = static_cast<unsigned char>(layer.minx);
+        header.maxx = static_cast<unsigned char>(layer.maxx);
+        header.miny = static_cast<unsigned char>(layer.miny);
+        header.maxy = static_cast<unsigned char>(layer.maxy);
+        header.hmin = static_cast<unsigned short>(layer.hmin);
+        header.hmax = static_cast<unsigned short>(layer.hmax);
+        Layer built;
+        if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, layer.heights, layer.areas,
+                                                  layer.cons, &built.data, &built.size))) {
+            out.push_back(built);
+        }
+    }
+}
+
+core::Status TiledNavMesh::AddTileLayers(std::vector<Layer>& layers) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        dtCompressedTileRef ref = 0;
+        if (dtStatusFailed(
+                tileCache->addTile(layers[i].data, layers[i].size, DT_COMPRESSEDTILE_FREE_DATA, &ref))) {
+            for (std::size_t j = i; j < layers.size(); ++j) {
+                dtFree(layers[j].data);
+            }
+            layers.clear();
+            return core::Fail(
+                "the navigation tile cache is full (more height layers than expected in one tile)");
+        }
+    }
+    layers.clear();
+    return core::Success();
+}
+
+core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed,
+                                             const std::vector<GridBox>& boxes) {
+    if (Empty() || changed.empty()) {
+        return core::Success();
+    }
+    // A changed box reaches the polygons of every tile whose border overlaps it.
+    const float margin = static_cast<float>(borderVoxels) * settings.cellSize;
+    std::vector<TileCoord> dirty;
+    std::vector<TileCoord> under;
+    for (const GridBox& box : changed) {
+        TilesUnder(box, margin, under);
+        for (const TileCoord& tile : under) {
+            if (std::find(dirty.begin(), dirty.end(), tile) == dirty.end()) {
+                dirty.push_back(tile);
+            }
+        }
+    }
+    // Obstacles over these tiles must be placed again: the cache applies an obstacle only to the layers
+    // it found when it was added, and the layers are about to be replaced.
+    if (core::Status flushed = Flush(); !flushed) {
+        return flushed;
+    }
+    std::vector<int> replaced;
+    for (auto& [handle, obstacle] : obstacles) {
+        std::vector<TileCoord> touched;
+        TilesUnder(obstacle.box, settings.agentRadius, touched);
+        const bool overlaps = std::any_of(touched.begin(), touched.end(), [&](const TileCoord& tile) {
+            return std::find(dirty.begin(), dirty.end(), tile) != dirty.end();
+        });
+        if (overlaps && obstacle.ref != 0) {
+            tileCache->removeObstacle(obstacle.ref);
+            obstacle.ref = 0;
+            replaced.push_back(handle);
+        }
+    }
+    if (core::Status flushed = Flush(); !flushed) {
+        return flushed;
+    }
+
+    std::vector<const GridBox*> tileBoxes;
+    std::vector<Layer> layers;
+    for (const TileCoord& tile : dirty) {
+        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld - margin;
+        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld - margin;
+        const float x1 = x0 + tileWorld + 2.0f * margin;
+        const float z1 = z0 + tileWorld + 2.0f * margin;
+        tileBoxes.clear();
+        for (const GridBox& box : boxes) {
+            if (box.maxX >= x0 && box.minX <= x1 && box.maxZ >= z0 && box.minZ <= z1) {
+                tileBoxes.push_back(&box);
+            }
+        }
+        dtCompressedTileRef old[MaxLayersPerTile * 4];
+        const int oldCount = tileCache->getTilesAt(tile.x, tile.y, old, MaxLayersPerTile * 4);
+        for (int i = 0; i < oldCount; ++i) {
+            tileCache->removeTile(old[i], nullptr, nullptr);
+        }
+        const dtMeshTile* meshTiles[MaxLayersPerTile * 4];
+        const int meshCount = navMesh->getTilesAt(tile.x, tile.y, meshTiles, MaxLayersPerTile * 4);
+        for (int i = 0; i < meshCount; ++i) {
+            navMesh->removeTile(navMesh->getTileRef(meshTiles[i]), nullptr, nullptr);
+        }
+        RasterizeTile(tile.x, tile.y, tileBoxes, layers);
+        if (core::Status added = AddTileLayers(layers); !added) {
+            return added;
+        }
+        tileCache->buildNavMeshTilesAt(tile.x, tile.y, navMesh.get());
+    }
+    for (int handle : replaced) {
+        PlaceObstacle(obstacles[handle]);
+    }
+    ++revision;
+    return Flush();
+}
+
+void TiledNavMesh::ObstacleBounds(const GridBox& box, float* bmin, float* bmax) const {
+    const float grow = settings.agentRadius;
+    bmin[0] = box.minX - grow;
+    bmin[1] = box.minY - settings.agentClimb;
+    bmin[2] = box.minZ - grow;
+    bmax[0] = box.maxX + grow;
+    bmax[1] = box.maxY;
+    bmax[2] = box.maxZ + grow;
+}
+
+bool TiledNavMesh::PlaceObstacle(Obstacle& obstacle) {
+    if (pendingRequests >= RequestsPerFlush) {
+        Flush();
+    }
+    const GridBox& box = obstacle.box;
+    float bmin[3];
+    float bmax[3];
+    ObstacleBounds(box, bmin, bmax);
+    // The cache cuts obstacles out of finished layers and does not erode around them again, so the box
+    // grows by the agent radius here; downwards it reaches a step below its base, to the ground it
+    // stands on.
+    const float grow = settings.agentRadius;
+    const float center[3] = {box.centerX, (bmin[1] + bmax[1]) * 0.5f, box.centerZ};
+    const float half[3] = {box.halfRight + grow, (bmax[1] - bmin[1]) * 0.5f, box.halfForward + grow};
+    dtObstacleRef ref = 0;
+    dtStatus status = tileCache->addBoxObstacle(center, half, box.YawRadians(), &ref);
+    if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
+        Flush();
+        status = tileCache->addBoxObstacle(center, half, box.YawRadians(), &ref);
+    }
+    if (dtStatusFailed(status)) {
+        return false;
+    }
+    obstacle.ref = ref;
+    ++pendingRequests;
+    return true;
+}
+
+int TiledNavMesh::AddObstacle(const GridBox& box) {
+    if (Empty()) {
+        return -1;
+    }
+    float bmin[3];
+    float bmax[3];
+    ObstacleBounds(box, bmin, bmax);
+    dtCompressedTileRef touched[64];
+    int count = 0;
+    tileCache->queryTiles(bmin, bmax, touched, &count, 64);
+    if (count > DT_MAX_TOUCHED_TILES) {
+        return -1;
+    }
+    Obstacle obstacle{box, 0};
+    if (!PlaceObstacle(obstacle)) {
+        return -1;
+    }
+    const int handle = nextObstacle++;
+    obstacles.emplace(handle, obstacle);
+    return handle;
+}
+
+void TiledNavMesh::RemoveObstacle(int handle) {
+    auto found = obstacles.find(handle);
+    if (found == obstacles.end()) {
+        return;
+    }
+    if (found->second.ref != 0 && !Empty()) {
+        if (pendingRequests >= RequestsPerFlush) {
+            Flush();
+        }
+        dtStatus status = tileCache->removeObstacle(found->second.ref);
+        if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
+            Flush();
+            tileCache->removeObstacle(found->second.ref);
+        }
+        ++pendingRequests;
+    }
+    obstacles.erase(found);
+}
+
+core::Status TiledNavMesh::Flush() {
+    if (Empty() || pendingRequests == 0) {
+        return core::Success();
+    }
+    pendingRequests = 0;
+    bool upToDate = false;
+    for (int guard = 0; guard < 100000 && !upToDate; ++guard) {
+        // A tile that cannot be rebuilt keeps its previous polygons; the rest carry on.
+        tileCache->update(0.0f, navMesh.get(), &upToDate);
+    }
+    ++revision;
+    return upToDate ? core::Success() : core::Fail("the navigation tile cache did not settle");
+}
+
+int TiledNavMesh::TileCount() const {
+    if (Empty()) {
+        return 0;
+    }
+    const dtNavMesh* mesh = navMesh.get();
+    int count = 0;
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh->getTile(i);
+        if (tile->header != nullptr && tile->header->polyCount > 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int TiledNavMesh::PolygonCount() const {
+    if (Empty()) {
+        return 0;
+    }
+    const dtNavMesh* mesh = navMesh.get();
+    int count = 0;
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh->getTile(i);
+        if (tile->header != nullptr) {
+            count += tile->header->polyCount;
+        }
+    }
+    return count;
+}
+
+} // namespace nav

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/Result.h"
+#include "platform/navigation/NavMeshSettings.h"
+#include "platform/navigation/detail/GridFrame.h"
+
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourTileCache.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class dtTileCache;
+struct dtTileCacheAlloc;
+struct dtTileCacheCompressor;
+struct dtTileCacheMeshProcess;
+
+namespace nav {
+
+// A solid box in the grid frame, in the form the voxeliser wants it.
+struct GridBox {
+    float minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0; // bounds
+    float centerX = 0, centerZ = 0;
+    float rightX = 1, rightZ = 0, forwardX = 0, forwardZ = 1; // unit axes of the footprint
+    float halfRight = 0.5f, halfForward = 0.5f;
+    bool aligned = true; // the footprint is its bounds (axes along the grid's, or a tilted box's bounds)
+    bool walkableTop = true;
+    std::uintptr_t source = 0;
+
+    // Whether the column through (x, z) passes through the box.
+    bool ContainsColumn(float x, float z) const {
+        const float dx = x - centerX;
+        const float dz = z - centerZ;
+        const float alongRight = dx * rightX + dz * rightZ;
+        const float alongForward = dx * forwardX + dz * forwardZ;
+        return alongRight <= halfRight && alongRight >= -halfRight && alongForward <= halfForward &&
+               alongForward >= -halfForward;
+    }
+    // The footprint's turn about y from the grid's z axis (towards x), in radians.
+    float YawRadians() const;
+};
+
+GridBox MakeGridBox(const NavBox& box, const GridFrame& frame);
+
+struct TileCoord {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const TileCoord&, const TileCoord&) = default;
+};
+
+// The tiled navigation mesh: a tile cache of voxel layers, the polygon mesh built from it, and one query
+// object. Everything is in the grid frame. Boxes with walkable tops make ground; the others only block.
+// Obstacles are carved into the cached layers, so adding or removing one rebuilds only the polygons of
+// the few tiles under it.
+class TiledNavMesh {
+public:
+    TiledNavMesh();
+    ~TiledNavMesh();
+    TiledNavMesh(const TiledNavMesh&) = delete;
+    TiledNavMesh& operator=(const TiledNavMesh&) = delete;
+
+    // Builds every tile from `boxes`. The tile grid covers their bounds and stays fixed until the next
+    // build; obstacles are dropped.
+    core::Status Build(const std::vector<GridBox>& boxes, const NavMeshSettings& settings);
+    void Clear();
+    bool Empty() const { return navMesh == nullptr; }
+
+    // Voxelises the tiles under `changed` afresh from `boxes` (all the boxes that make the mesh now) and
+    // rebuilds their polygons; obstacles over them are carved again.
+    core::Status RebuildTilesUnder(const std::vector<GridBox>& changed, const std::vector<GridBox>& boxes);
+
+    // Carves a box (grown by the agent radius) into the tiles under it. Gives a handle, or -1 when the
+    // box is too large to carve (it covers more tiles than one obstacle may touch) or no slot is free.
+    int AddObstacle(const GridBox& box);
+    void RemoveObstacle(int handle);
+    // Brings the polygons up to date with every obstacle added or removed.
+    core::Status Flush();
+
+    dtNavMesh* Mesh() const { return navMesh.get(); }
+    dtNavMeshQuery* Query() const { return query.get(); }
+    const dtQueryFilter& Filter() const { return filter; }
+    const NavMeshSettings& Settings() const { return settings; }
+
+    // Counts polygons and tiles that hold any.
+    int TileCount() const;
+    int PolygonCount() const;
+    // Goes up whenever polygons are replaced, so holders of polygon references know to look again.
+    std::uint64_t Revision() const { return revision; }
+
+private:
+    struct Obstacle {
+        GridBox box;
+        dtObstacleRef ref = 0;
+    };
+    struct Layer {
+        unsigned char* data = nullptr;
+        int size = 0;
+    };
+
+    void TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const;
+    void RasterizeTile(int tx, int ty, const std::vector<const GridBox*>& boxes, std::vector<Layer>& out);
+    core::Status AddTileLayers(std::vector<Layer>& layers);
+    bool PlaceObstacle(Obstacle& obstacle);
+    void ObstacleBounds(const GridBox& box, float* bmin, float* bmax) const;
+
+    NavMeshSettings settings;
+    float origin[3] = {0, 0, 0};
+    float maxHeight = 0.0f;
+    float tileWorld = 0.0f;
+    int tilesX = 0;
+    int tilesY = 0;
+    int borderVoxels = 0;
+    int heightVoxels = 0;
+    int climbVoxels = 0;
+    int radiusVoxels = 0;
+    std::uint64_t revision = 0;
+    int pendingRequests = 0;
+
+    std::unique_ptr<dtTileCacheAlloc> allocator;
+    std::unique_ptr<dtTileCacheCompressor> compressor;
+    std::unique_ptr<dtTileCacheMeshProcess> meshProcess;
+    std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> navMesh;
+    std::unique_ptr<dtTileCache, void (*)(dtTileCache*)> tileCache;
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query;
+    dtQueryFilter filter;
+    std::unordered_map<int, Obstacle> obstacles;
+    int nextObstacle = 1;
+};
+
+} // namespace nav

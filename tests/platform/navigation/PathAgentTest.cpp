@@ -1,0 +1,220 @@
+#include "platform/navigation/PathAgent.h"
+
+#include "NavTestGround.h"
+#include "platform/SceneObject.h"
+#include "platform/navigation/NavigationWorld.h"
+#include "support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+HeadlessWorld::Options Options() {
+    return {.registerContent = false, .frameSeconds = 1.0 / 60.0};
+}
+
+PathAgent* MakeAgent(const Vec3& position, float speed = 3.0f, float acceleration = 2.1474836e9f) {
+    SceneObject* body = SceneObject::Create("Body");
+    body->SetPosition(position);
+    auto* agent = body->AddComponent<PathAgent>();
+    agent->speed = speed;
+    agent->angularSpeed = 360.0f;
+    agent->acceleration = acceleration;
+    agent->radius = 0.25f;
+    agent->height = 0.1f;
+    return agent;
+}
+
+float Horizontal(const Vec3& a, const Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+} // namespace
+
+// A wall of raised tiles stands between start and goal, with a gap at one end. The agent goes through
+// the gap, never into the wall, and stops on the goal facing the way it last walked, whether the map is
+// laid along the world's axes or turned as the game turns it.
+TEST(PathAgent, WalksAroundAWallToItsDestinationAndStopsThere) {
+    for (const float yaw : {0.0f, 45.0f}) {
+        SCOPED_TRACE(yaw);
+        HeadlessWorld world(Options());
+        NavTestGround ground(yaw);
+        ground.Field(12, 12);
+        for (int j = 0; j < 10; ++j) {
+            ground.Tile(6, j, 1); // a cliff one unit high: not a step anyone climbs
+        }
+        ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+
+        PathAgent* agent = MakeAgent(ground.At(3.0f, 3.0f, 0.0f));
+        SceneObject* body = agent->Object();
+        EXPECT_NEAR(body->Position().y, 1.0f, 0.06f) << "placed on the ground's top at once";
+        const Vec3 goal = ground.At(9.0f, 3.0f);
+        ASSERT_TRUE(agent->SetDestination(goal));
+        EXPECT_TRUE(agent->HasPath());
+        EXPECT_GT(agent->RemainingDistance(), 2.0f * (10.3f - 3.0f));
+
+        float deepest = 0.0f;
+        bool enteredWall = false;
+        const bool arrived = world.StepUntil(
+            [&] {
+                const Vec3 local = ground.Local(body->Position());
+                deepest = std::max(deepest, local.z);
+                enteredWall = enteredWall || (local.x > 5.75f && local.x < 7.25f && local.z < 10.25f);
+                return !agent->HasPath();
+            },
+            20.0);
+        ASSERT_TRUE(arrived);
+        EXPECT_LT(Horizontal(body->Position(), goal), 0.05f);
+        EXPECT_NEAR(body->Position().y, 1.0f, 0.06f);
+        EXPECT_GT(deepest, 10.2f) << "through the gap";
+        EXPECT_FALSE(enteredWall);
+        EXPECT_EQ(agent->Velocity(), Vec3(0.0f));
+        EXPECT_FLOAT_EQ(agent->RemainingDistance(), 0.0f);
+        // The last leg runs down from the gap towards the goal (-z in the patch's frame).
+        EXPECT_GT(glm::dot(body->Forward(), ground.Direction(Vec3(0.0f, 0.0f, -1.0f))), 0.7f);
+        const Vec3 rest = body->Position();
+        world.Frames(10);
+        EXPECT_EQ(body->Position(), rest);
+        EXPECT_EQ(agent->Velocity(), Vec3(0.0f));
+    }
+}
+
+// The farmer sets a destination half a unit ahead of itself every frame; it must keep its full speed
+// rather than creep up on a target that keeps moving away.
+TEST(PathAgent, KeepsFullSpeedTowardsATargetRenewedJustAheadEveryFrame) {
+    HeadlessWorld world(Options());
+    NavTestGround ground(45.0f);
+    ground.Field(20, 4);
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    PathAgent* agent = MakeAgent(ground.At(2.0f, 2.0f));
+    SceneObject* body = agent->Object();
+    const Vec3 ahead = ground.Direction(Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 start = body->Position();
+    for (int frame = 0; frame < 120; ++frame) {
+        agent->SetDestination(body->Position() + ahead * 0.5f);
+        world.Frames(1);
+    }
+    EXPECT_NEAR(Horizontal(body->Position(), start), 3.0f * 2.0f, 0.1f);
+    EXPECT_NEAR(glm::length(agent->Velocity()), 3.0f, 0.01f);
+    // With the joystick at rest the destination is the body's own position: it stands at once.
+    agent->SetDestination(body->Position());
+    world.Frames(1);
+    EXPECT_EQ(agent->Velocity(), Vec3(0.0f));
+}
+
+// Zeroing the velocity halts the agent in that very frame, even with a gentle acceleration, and drops its
+// path; being stopped instead brakes at the agent's acceleration and keeps the path for later.
+TEST(PathAgent, ZeroVelocityHaltsAtOnceWhileStoppingBrakesAndResumes) {
+    HeadlessWorld world(Options());
+    NavTestGround ground;
+    ground.Field(30, 4);
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    const float acceleration = 4.0f;
+
+    PathAgent* halted = MakeAgent(ground.At(2.0f, 1.0f), 3.0f, acceleration);
+    PathAgent* stopped = MakeAgent(ground.At(2.0f, 3.0f), 3.0f, acceleration);
+    ASSERT_TRUE(halted->SetDestination(ground.At(28.0f, 1.0f)));
+    ASSERT_TRUE(stopped->SetDestination(ground.At(28.0f, 3.0f)));
+    world.GameSeconds(1.5);
+    ASSERT_NEAR(glm::length(halted->Velocity()), 3.0f, 0.05f);
+
+    halted->SetVelocity(Vec3(0.0f));
+    stopped->isStopped = true;
+    EXPECT_EQ(halted->Velocity(), Vec3(0.0f));
+    EXPECT_FALSE(halted->HasPath());
+    const Vec3 haltedAt = halted->Object()->Position();
+    const Vec3 stoppedAt = stopped->Object()->Position();
+    world.Frames(1);
+    EXPECT_EQ(halted->Object()->Position(), haltedAt);
+    EXPECT_GT(glm::length(stopped->Velocity()), 2.5f) << "braking takes time at 4 units/s²";
+    world.GameSeconds(1.0);
+    EXPECT_EQ(halted->Object()->Position(), haltedAt);
+    EXPECT_EQ(halted->Velocity(), Vec3(0.0f));
+    EXPECT_EQ(stopped->Velocity(), Vec3(0.0f));
+    const float glide = Horizontal(stopped->Object()->Position(), stoppedAt);
+    EXPECT_NEAR(glide, 3.0f * 3.0f / (2.0f * acceleration), 0.1f);
+    EXPECT_TRUE(stopped->HasPath());
+
+    stopped->isStopped = false;
+    world.GameSeconds(1.0);
+    EXPECT_GT(Horizontal(stopped->Object()->Position(), stoppedAt), glide + 1.0f);
+    EXPECT_EQ(halted->Object()->Position(), haltedAt);
+}
+
+// An agent is put on the nearest ground when it is made; with none near it stands still, remembers its
+// destination, and goes there once ground is built beneath it.
+TEST(PathAgent, OffTheMeshItStandsStillUntilGroundAppears) {
+    HeadlessWorld world(Options());
+    NavTestGround ground(45.0f);
+    ground.Field(6, 6);
+    NavMeshBuilder* builder = MakeBuilder();
+    ASSERT_TRUE(builder->BuildNavMesh());
+
+    const Vec3 faraway = ground.At(30.5f, 30.5f, 0.0f);
+    PathAgent* agent = MakeAgent(faraway);
+    world.Frames(5);
+    EXPECT_FALSE(agent->IsOnNavMesh());
+    EXPECT_FALSE(agent->SetDestination(ground.At(33.0f, 33.0f)));
+    EXPECT_TRUE(agent->PathPending());
+    world.Frames(30);
+    EXPECT_EQ(agent->Object()->Position(), faraway);
+    EXPECT_EQ(agent->Velocity(), Vec3(0.0f));
+    EXPECT_FALSE(agent->Warp(ground.At(40.0f, 40.0f)));
+
+    for (int i = 28; i < 36; ++i) {
+        for (int j = 28; j < 36; ++j) {
+            ground.Tile(i, j, 0);
+        }
+    }
+    ASSERT_TRUE(builder->UpdateNavMesh());
+    world.Frames(1);
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_FALSE(agent->PathPending());
+    EXPECT_NEAR(agent->Object()->Position().y, 1.0f, 0.06f);
+    ASSERT_TRUE(world.StepUntil([&] { return !agent->HasPath(); }, 5.0));
+    EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(33.0f, 33.0f)), 0.05f);
+}
+
+// Two agents walking head-on along one line keep apart as they pass, and both still arrive.
+TEST(PathAgent, AgentsPassingHeadOnKeepApart) {
+    HeadlessWorld world(Options());
+    NavTestGround ground;
+    ground.Field(16, 6);
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    PathAgent* east = MakeAgent(ground.At(2.0f, 3.0f));
+    PathAgent* west = MakeAgent(ground.At(14.0f, 3.02f));
+    ASSERT_TRUE(east->SetDestination(ground.At(14.0f, 3.0f)));
+    ASSERT_TRUE(west->SetDestination(ground.At(2.0f, 3.0f)));
+    float closest = 100.0f;
+    const bool done = world.StepUntil(
+        [&] {
+            closest = std::min(closest, Horizontal(east->Object()->Position(), west->Object()->Position()));
+            return !east->HasPath() && !west->HasPath();
+        },
+        20.0);
+    EXPECT_TRUE(done);
+    EXPECT_GT(closest, 0.4f) << "their radii add up to 0.5";
+    EXPECT_LT(Horizontal(east->Object()->Position(), ground.At(14.0f, 3.0f)), 0.3f);
+    EXPECT_LT(Horizontal(west->Object()->Position(), ground.At(2.0f, 3.0f)), 0.3f);
+}
+
+// The game moves a body itself now and then (a new round, a re-parented character): the agent takes up
+// from where its object now stands instead of pulling it back.
+TEST(PathAgent, FollowsItsObjectWhenTheGameMovesIt) {
+    HeadlessWorld world(Options());
+    NavTestGround ground;
+    ground.Field(10, 10);
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    PathAgent* agent = MakeAgent(ground.At(1.5f, 1.5f));
+    world.Frames(2);
+    agent->Object()->SetPosition(ground.At(8.5f, 8.5f, 0.0f));
+    world.Frames(1);
+    EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(8.5f, 8.5f)), 1e-3f);
+    EXPECT_NEAR(agent->Object()->Position().y, 1.0f, 0.06f);
+    ASSERT_TRUE(agent->SetDestination(ground.At(8.5f, 2.5f)));
+    ASSERT_TRUE(world.StepUntil([&] { return !agent->HasPath(); }, 5.0));
+    EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(8.5f, 2.5f)), 0.05f);
+}
