@@ -3,8 +3,7 @@
 #include "core/Maths.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
-
-class Camera;
+#include "platform/Rendering.h" // Camera: game code sets a world canvas's event camera
 
 // The root of a tree of interface elements.
 //

@@ -261,6 +261,20 @@ void UserInterface::BeginFrame() {
     }
 }
 
+void UserInterface::AfterLateUpdate() {
+    // Drawing lays every canvas out; doing it here as well keeps elements' local positions in step
+    // with their anchors (after a resize, say) in headless runs too, so game code reads the same
+    // positions with or without a window.
+    Engine* engine = Engine::Current();
+    if (engine == nullptr) {
+        return;
+    }
+    const Vec2 screen = UiLayout::ScreenSize();
+    for (Canvas* canvas : UiLayout::RootCanvases(engine->GetScene())) {
+        UiLayout::LayOut(*canvas, screen);
+    }
+}
+
 void UserInterface::SceneUnloaded() {
     gestures.clear();
 }

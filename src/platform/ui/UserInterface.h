@@ -44,6 +44,7 @@ public:
 
     int Order() const override { return 500; }
     void BeginFrame() override;
+    void AfterLateUpdate() override;
     void SceneUnloaded() override;
 
     // The module of the running engine (made on first use); none without an engine.
