@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -57,10 +58,16 @@ bool Animator::SetController(std::string_view resourcePath) {
 void Animator::SetBool(std::string_view name, bool value) {
     const int index = controller != nullptr ? controller->ParameterIndex(name) : -1;
     if (index < 0) {
-        Log::Warning("Animator on '" + ObjectName(*this) + "': " +
-                     (controller != nullptr ? "controller '" + controller->Name() + "' has no flag '"
-                                            : std::string("no controller, so no flag '")) +
-                     std::string(name) + "'");
+        // Characters switch flags many times a second: one line per mistake keeps the log readable.
+        static std::set<std::string, std::less<>> warned;
+        const std::string key =
+            (controller != nullptr ? controller->Name() : std::string()) + "/" + std::string(name);
+        if (warned.insert(key).second) {
+            Log::Warning("Animator on '" + ObjectName(*this) + "': " +
+                         (controller != nullptr ? "controller '" + controller->Name() + "' has no flag '"
+                                                : std::string("no controller, so no flag '")) +
+                         std::string(name) + "'");
+        }
         return;
     }
     values[static_cast<std::size_t>(index)] = value;

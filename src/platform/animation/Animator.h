@@ -39,8 +39,8 @@ public:
     bool SetController(std::string_view resourcePath);
     const AnimatorController* Controller() const { return controller; }
 
-    // Flags. A name the controller does not declare logs a warning and changes nothing; reading it
-    // gives false.
+    // Flags. A name the controller does not declare changes nothing (with a warning, once per
+    // controller and name); reading it gives false.
     void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const;
     bool HasParameter(std::string_view name) const;
@@ -106,7 +106,6 @@ class AnimationWorld final : public EngineModule {
 public:
     int Order() const override { return 300; }
     void AfterUpdate() override;
-    void SceneUnloaded() override { animators.clear(); }
 
     std::size_t AnimatorCount() const { return animators.size(); }
 
@@ -115,7 +114,8 @@ private:
     void Add(Animator* animator);
     void Remove(Animator* animator);
 
-    // Animators leave in OnDisable, which also runs when they are destroyed, so the list holds only
-    // live ones; nothing in an evaluation adds or removes animators.
+    // Animators leave in OnDisable, which also runs when they are destroyed (a scene load included),
+    // so the list holds only live ones and survivors of a scene load stay in it; nothing in an
+    // evaluation adds or removes animators.
     std::vector<Animator*> animators;
 };
