@@ -1028,7 +1028,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
         test(cell.statics);
         test(cell.moving);
         const float leaving = std::min(nextX, nextZ);
-        if ((found >= 0 && best <= leaving) || leaving >= exit) {
+        if ((found >= 0 && best <= leaving) || leaving > exit) {
             break;
         }
         if (nextX < nextZ) {

@@ -1,0 +1,343 @@
+#include "PhysicsKit.h"
+#include "platform/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace physics_kit;
+
+namespace {
+
+// An 8 x 8 block of unit tiles under a node turned by 45 degrees, as the map is laid out. Tile (i, j)
+// stands at local (i, 0, j); the diagonal tiles (i, i) lie on the world x axis at x = i * sqrt(2).
+SceneObject* MakeTurnedMap(std::vector<Note>& notes, int side = 8, float degrees = 45.0f) {
+    SceneObject* statics = SceneObject::Create("StaticObjects");
+    statics->SetLocalEulerAngles(Vec3(0.0f, degrees, 0.0f));
+    SceneObject* lands = SceneObject::Create("Lands", statics);
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            SceneObject* tile = MakeBox("Tile" + std::to_string(i) + std::to_string(j),
+                                        Vec3(static_cast<float>(i), 0.0f, static_cast<float>(j)), lands);
+            tile->AddComponent<TriggerLog>()->notes = &notes;
+        }
+    }
+    return statics;
+}
+
+SceneObject* MakeBody(const std::string& name, Collider::Shape shape, std::vector<Note>& notes) {
+    SceneObject* body = SceneObject::Create(name);
+    body->AddComponent<RigidBody>();
+    Collider* collider = nullptr;
+    if (shape == Collider::Shape::Sphere) {
+        auto* sphere = body->AddComponent<SphereCollider>();
+        sphere->SetRadius(0.5f);
+        collider = sphere;
+    } else {
+        auto* box = body->AddComponent<BoxCollider>();
+        box->SetSize(Vec3(1.0f));
+        collider = box;
+    }
+    collider->SetCenter(Vec3(0.0f, 0.5f, 0.0f));
+    collider->isTrigger = true;
+    body->AddComponent<TriggerLog>()->notes = &notes;
+    return body;
+}
+
+} // namespace
+
+// A body's trigger slides along the world x axis, 0.6 to the side of the tiles' centres, 0.1 units a
+// step, across the turned tiles (3, 3) and (4, 4). Seen from the path the tiles are diamonds; the
+// steps below are where the exact shapes meet (their bounding boxes, or unturned tiles, meet earlier
+// or later):
+//   sphere of radius 0.5: enters (3, 3) once x > 3.4284, leaves once x > 5.0569;
+//                         enters (4, 4) once x > 4.8426, leaves once x > 6.4711;
+//   unit box, not turned: enters (3, 3) once x > 3.1355, leaves once x > 5.3498;
+//                         enters (4, 4) once x > 4.5497, leaves once x > 6.7640.
+TEST(TriggerNotifications, EnterStayAndLeaveComeAtTheStepsTheExactShapesMeet) {
+    struct Case {
+        const char* what;
+        Collider::Shape shape;
+        long long enter33, leave33, enter44, leave44;
+    };
+    const Case cases[] = {
+        {"sphere trigger", Collider::Shape::Sphere, 35, 51, 49, 65},
+        {"box trigger", Collider::Shape::Box, 32, 54, 46, 68},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        MakeTurnedMap(notes);
+        SceneObject* body = MakeBody("Body", c.shape, notes);
+        auto* mover = body->AddComponent<StepMover>();
+        mover->start = Vec3(0.0f, 0.0f, 0.6f);
+        mover->perStep = Vec3(0.1f, 0.0f, 0.0f);
+        body->SetPosition(mover->start);
+
+        world.Frames(80);
+
+        const struct {
+            const char* tile;
+            long long enter, leave;
+        } crossings[] = {{"Tile33", c.enter33, c.leave33}, {"Tile44", c.enter44, c.leave44}};
+        for (const auto& crossing : crossings) {
+            SCOPED_TRACE(crossing.tile);
+            // The trigger's object and the tile's object are both told, each about the other.
+            for (const auto& [self, other] : {std::pair<std::string, std::string>{"Body", crossing.tile},
+                                              std::pair<std::string, std::string>{crossing.tile, "Body"}}) {
+                SCOPED_TRACE(self);
+                EXPECT_EQ(Steps(notes, self, 'E', other), std::vector<long long>{crossing.enter});
+                EXPECT_EQ(Steps(notes, self, 'S', other), Range(crossing.enter + 1, crossing.leave - 1));
+                EXPECT_EQ(Steps(notes, self, 'L', other), std::vector<long long>{crossing.leave});
+            }
+        }
+        // Tiles touch their neighbours, but scenery never pairs with scenery.
+        for (const Note& note : notes) {
+            EXPECT_TRUE(note.self == "Body" || note.other == "Body") << note.self << " with " << note.other;
+        }
+    }
+}
+
+TEST(TriggerNotifications, NeedATriggerAndABodyAndTwoDifferentBodies) {
+    struct Case {
+        const char* what;
+        bool firstHasBody;
+        bool secondHasBody;
+        bool underOneBody; // both are children of one body
+        bool anyTrigger;
+        bool expectPair;
+    };
+    const Case cases[] = {
+        {"two pieces of scenery, one a trigger", false, false, false, true, false},
+        {"a body and scenery, neither a trigger", true, false, false, false, false},
+        {"two parts of one body", false, false, true, true, false},
+        {"a body's trigger and scenery", true, false, false, true, true},
+        {"two bodies' triggers", true, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        SceneObject* owner = c.underOneBody ? SceneObject::Create("Owner") : nullptr;
+        if (owner != nullptr) {
+            owner->AddComponent<RigidBody>();
+        }
+        SceneObject* first = MakeBox("First", Vec3(0.0f), owner);
+        SceneObject* second = MakeBox("Second", Vec3(0.3f, 0.0f, 0.0f), owner);
+        first->GetComponent<BoxCollider>()->isTrigger = c.anyTrigger;
+        if (c.firstHasBody) {
+            first->AddComponent<RigidBody>();
+        }
+        if (c.secondHasBody) {
+            second->AddComponent<RigidBody>();
+        }
+        first->AddComponent<TriggerLog>()->notes = &notes;
+        second->AddComponent<TriggerLog>()->notes = &notes;
+
+        world.Frames(4);
+
+        if (!c.expectPair) {
+            EXPECT_TRUE(notes.empty()) << notes.size() << " notifications";
+            continue;
+        }
+        // One pair, reported once a step to each side, whichever body found it.
+        for (const auto& [self, other] : {std::pair<std::string, std::string>{"First", "Second"},
+                                          std::pair<std::string, std::string>{"Second", "First"}}) {
+            SCOPED_TRACE(self);
+            EXPECT_EQ(Steps(notes, self, 'E', other), std::vector<long long>{1});
+            EXPECT_EQ(Steps(notes, self, 'S', other), Range(2, 4));
+            EXPECT_TRUE(Steps(notes, self, 'L', other).empty());
+        }
+    }
+}
+
+TEST(TriggerNotifications, DisablingOrDestroyingEitherSideEndsThePairAtOnce) {
+    enum class Action { DisableCollider, DestroyCollider, DeactivateObject, DestroyObject };
+    struct Case {
+        const char* what;
+        Action action;
+        bool onBody;          // acts on the body's side, otherwise on the tile's
+        bool actedSideIsTold; // its object is still active, so its other components hear the leave
+        bool comesBack;       // undone afterwards: the pair begins again at the next step
+    };
+    const Case cases[] = {
+        {"body's collider disabled", Action::DisableCollider, true, true, true},
+        {"tile's collider disabled", Action::DisableCollider, false, true, true},
+        {"body's collider destroyed", Action::DestroyCollider, true, true, false},
+        {"body's object deactivated", Action::DeactivateObject, true, false, true},
+        {"tile's object deactivated", Action::DeactivateObject, false, false, true},
+        {"body's object destroyed", Action::DestroyObject, true, false, false},
+        {"tile's object destroyed", Action::DestroyObject, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        SceneObject* tile = MakeBox("Tile", Vec3(0.0f));
+        tile->AddComponent<TriggerLog>()->notes = &notes;
+        SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
+        world.Frames(3);
+        ASSERT_EQ(Steps(notes, "Body", 'S', "Tile"), Range(2, 3));
+
+        SceneObject* acted = c.onBody ? body : tile;
+        const std::string actedName = acted->Name();
+        const std::string otherName = c.onBody ? "Tile" : "Body";
+        Collider* collider = acted->GetComponent<Collider>();
+        switch (c.action) {
+        case Action::DisableCollider:
+            collider->SetEnabled(false);
+            break;
+        case Action::DestroyCollider:
+            DestroyImmediate(collider);
+            break;
+        case Action::DeactivateObject:
+            acted->SetActive(false);
+            break;
+        case Action::DestroyObject:
+            Destroy(acted); // between frames: at once
+            break;
+        }
+        // Told right away, before any further step.
+        EXPECT_EQ(Steps(notes, otherName, 'L', actedName), std::vector<long long>{3});
+        EXPECT_EQ(Steps(notes, actedName, 'L', otherName),
+                  c.actedSideIsTold ? std::vector<long long>{3} : std::vector<long long>{});
+
+        world.Frames(3);
+        EXPECT_EQ(Steps(notes, otherName, 'S', actedName), Range(2, 3)) << "no stay after the end";
+        EXPECT_EQ(Steps(notes, otherName, 'E', actedName), std::vector<long long>{1});
+
+        if (c.comesBack) {
+            if (c.action == Action::DisableCollider) {
+                collider->SetEnabled(true);
+            } else {
+                acted->SetActive(true);
+            }
+            world.Frames(2);
+            EXPECT_EQ(Steps(notes, otherName, 'E', actedName), (std::vector<long long>{1, 7}));
+            EXPECT_EQ(Steps(notes, otherName, 'S', actedName), (std::vector<long long>{2, 3, 8}));
+        }
+    }
+}
+
+namespace {
+
+// A pickup: the first touch takes it, so it switches its own trigger off at once.
+class TakenOnTouch final : public Component {
+private:
+    void OnTriggerEnter(Collider& /*other*/) override {
+        Object()->GetComponent<Collider>()->SetEnabled(false);
+    }
+};
+
+} // namespace
+
+TEST(TriggerNotifications, ATriggerSwitchedOffInItsEnterStillGivesBothSidesEnterThenLeave) {
+    std::vector<Note> notes;
+    HeadlessWorld world(OneStepPerFrame());
+    SceneObject* pickup = SceneObject::Create("Pickup");
+    auto* sphere = pickup->AddComponent<SphereCollider>();
+    sphere->isTrigger = true;
+    pickup->AddComponent<TakenOnTouch>();
+    pickup->AddComponent<TriggerLog>()->notes = &notes;
+    SceneObject* farmer = MakeBody("Farmer", Collider::Shape::Box, notes);
+    farmer->GetComponent<Collider>()->isTrigger = true;
+    auto* mover = farmer->AddComponent<StepMover>();
+    mover->start = Vec3(-3.0f, -0.5f, 0.0f);
+    mover->perStep = Vec3(0.1f, 0.0f, 0.0f);
+    farmer->SetPosition(mover->start);
+
+    world.Frames(40);
+
+    // The farmer's box reaches the sphere once x > -1: at step 21.
+    for (const auto& [self, other] : {std::pair<std::string, std::string>{"Farmer", "Pickup"},
+                                      std::pair<std::string, std::string>{"Pickup", "Farmer"}}) {
+        SCOPED_TRACE(self);
+        EXPECT_EQ(Steps(notes, self, 'E', other), std::vector<long long>{21});
+        EXPECT_EQ(Steps(notes, self, 'L', other), std::vector<long long>{21});
+        EXPECT_TRUE(Steps(notes, self, 'S', other).empty());
+    }
+    // The order within the step: the pickup's enter, the farmer's enter, then both leaves.
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[0].self + notes[0].kind, "PickupE");
+    EXPECT_EQ(notes[1].self + notes[1].kind, "FarmerE");
+    EXPECT_EQ(notes[2].kind, 'L');
+    EXPECT_EQ(notes[3].kind, 'L');
+}
+
+TEST(TriggerNotifications, SceneryThatMovesOrTurnsIsSeenAtTheNextStep) {
+    std::vector<Note> notes;
+    HeadlessWorld world(OneStepPerFrame());
+    // The map is built unturned and turned afterwards, as the round start does.
+    SceneObject* statics = MakeTurnedMap(notes, 10, 0.0f);
+    SceneObject* body = SceneObject::Create("Body");
+    body->AddComponent<RigidBody>();
+    auto* sphere = body->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.3f);
+    sphere->isTrigger = true;
+    body->AddComponent<TriggerLog>()->notes = &notes;
+    // Where tile (3, 0) stands once the map is turned; nothing is there before.
+    const float d = 3.0f * std::sqrt(0.5f);
+    body->SetPosition(Vec3(d, 0.5f, -d));
+
+    world.Frames(2);
+    EXPECT_TRUE(notes.empty());
+
+    statics->SetLocalEulerAngles(Vec3(0.0f, 45.0f, 0.0f));
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'E', "Tile30"), std::vector<long long>{3});
+    EXPECT_EQ(notes.size(), 2u) << "only tile (3, 0) and the body";
+
+    // One tile lifted away: the rest of the map is left where it was binned.
+    SceneObject* tile = statics->Find("Lands/Tile30");
+    tile->SetLocalPosition(tile->LocalPosition() + Vec3(0.0f, 5.0f, 0.0f));
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'L', "Tile30"), std::vector<long long>{4});
+    tile->SetLocalPosition(tile->LocalPosition() - Vec3(0.0f, 5.0f, 0.0f));
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'E', "Tile30"), (std::vector<long long>{3, 5}));
+
+    // A new centre counts as a move too.
+    tile->GetComponent<BoxCollider>()->SetCenter(Vec3(0.0f, 5.0f, 0.0f));
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'L', "Tile30"), (std::vector<long long>{4, 6}));
+}
+
+TEST(TriggerNotifications, ABodyAddedOrRemovedLaterChangesWhatPairs) {
+    std::vector<Note> notes;
+    HeadlessWorld world(OneStepPerFrame());
+    SceneObject* tile = MakeBox("Tile", Vec3(0.0f));
+    tile->AddComponent<TriggerLog>()->notes = &notes;
+    SceneObject* carrier = SceneObject::Create("Carrier");
+    SceneObject* zone = SceneObject::Create("Zone", carrier);
+    auto* sphere = zone->AddComponent<SphereCollider>();
+    sphere->isTrigger = true;
+    zone->AddComponent<TriggerLog>()->notes = &notes;
+    world.Frames(2);
+    EXPECT_TRUE(notes.empty()) << "scenery only";
+
+    // A body on the zone's parent makes it a body's trigger from the next step.
+    auto* body = carrier->AddComponent<RigidBody>();
+    world.Frames(2);
+    EXPECT_EQ(Steps(notes, "Zone", 'E', "Tile"), std::vector<long long>{3});
+    EXPECT_EQ(Steps(notes, "Zone", 'S', "Tile"), std::vector<long long>{4});
+
+    // The tile becoming a body of its own changes who keeps the pair, but the pair goes on.
+    auto* tileBody = tile->AddComponent<RigidBody>();
+    world.Frames(2);
+    EXPECT_EQ(Steps(notes, "Zone", 'S', "Tile"), Range(4, 6));
+    EXPECT_EQ(Steps(notes, "Zone", 'E', "Tile").size(), 1u);
+    EXPECT_TRUE(Steps(notes, "Zone", 'L', "Tile").empty());
+    DestroyImmediate(tileBody);
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Zone", 'S', "Tile"), Range(4, 7));
+
+    // Without any body the two are scenery again: the pair ends.
+    DestroyImmediate(body);
+    world.Frames(2);
+    EXPECT_EQ(Steps(notes, "Zone", 'L', "Tile"), std::vector<long long>{8});
+    EXPECT_EQ(Steps(notes, "Tile", 'L', "Zone"), std::vector<long long>{8});
+    EXPECT_EQ(Steps(notes, "Zone", 'S', "Tile"), Range(4, 7));
+}
