@@ -1,5 +1,6 @@
 #include "menu/Menu.h"
 
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"

@@ -1,8 +1,18 @@
 #pragma once
 
+#include "platform/Audio.h"
 #include "platform/Log.h"
+#include "platform/Rendering.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
+#include "platform/animation/Animator.h"
+#include "platform/navigation/PathAgent.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Joystick.h"
+#include "platform/ui/Text.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
 #include "support/HeadlessWorld.h"
@@ -17,10 +27,8 @@
 class FarmerWorld {
 public:
     FarmerWorld() {
-        SceneManager::Register("FarmerTest", [](Scene&) {
-            SceneObject* gameplay = SceneObject::Create("Gameplay");
-            gameplay->AddComponent<Gameplay>();
-        });
+        SceneManager::Register("FarmerTest",
+                               [](Scene&) { SceneObject::Create("Gameplay")->AddComponent<Gameplay>(); });
         // The round controller reports the menu and result screen this scene lacks.
         previousSink = Log::SetSink([](Log::Level, std::string_view) {});
         world.LoadScene("FarmerTest");
