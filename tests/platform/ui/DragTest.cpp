@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "platform/physics/BoxCollider.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,28 @@ TEST_F(DragTest, WorldObjectsTakeDragsWhenNoInterfaceIsInTheWay) {
     EXPECT_TRUE(log.empty());
     driver.DragThrough({{500, 540}, {600, 540}});
     EXPECT_EQ(log, (Log{"Cow:begin", "Cow:drag", "Cow:end"}));
+}
+
+TEST_F(DragTest, PhysicsRayFindsWorldObjectsBehindTheInterface) {
+    MakeCamera({0.0f, 0.0f, -10.0f});
+    Log log;
+    SceneObject* barn = SceneObject::Create("Barn");
+    DragRecorder* recorder = barn->AddComponent<DragRecorder>();
+    recorder->log = &log;
+    recorder->name = "Barn";
+    SceneObject* structure = SceneObject::Create("Structure", barn);
+    structure->AddComponent<BoxCollider>()->SetSize({2.0f, 2.0f, 2.0f});
+    world.Frames(1);
+
+    driver.DragThrough({{960, 540}, {1000, 540}});
+    EXPECT_EQ(log, (Log{"Barn:begin", "Barn:drag", "Barn:end"}));
+
+    // A panel over it keeps the same gesture from the world.
+    SceneObject* canvas = MakeCanvas("Interface");
+    MakeElement("Panel", canvas, Vec2(0.5f), Vec2(0.0f), {300, 300});
+    log.clear();
+    driver.DragThrough({{960, 540}, {1000, 540}});
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(DragTest, DestroyedTargetEndsTheGestureQuietly) {
