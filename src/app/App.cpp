@@ -1,11 +1,15 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/MapTool.h"
+#include "app/ScriptRunner.h"
+#include "app/WindowedSession.h"
 #include "content/Content.h"
 #include "core/Random.h"
 #include "platform/Engine.h"
@@ -44,6 +48,9 @@ int RunApp(int argc, char** argv) {
         return RunProfileTool(argc - 1, argv + 1);
     }
 #endif
+    if (!arguments.empty() && arguments.front() == "map") {
+        return RunMapTool(argc - 1, argv + 1);
+    }
     if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
         std::fputs(UsageText(), stdout);
         return 0;
@@ -61,5 +68,11 @@ int RunApp(int argc, char** argv) {
         Random::Seed(*line.seed);
     }
     content::RegisterAll();
+    if (line.script) {
+        return RunScriptSession(line, std::cout, std::cerr); // always headless
+    }
+    if (!line.headless) {
+        return RunWindowed(line);
+    }
     return RunHeadless(line);
 }

@@ -67,7 +67,7 @@ bool IsShown(const Text& label) {
     return canvas == nullptr || canvas->IsActiveAndEnabled();
 }
 
-nlohmann::json ProfileState() {
+nlohmann::ordered_json ProfileState() {
     const std::string path = SaveSystem::SavePath();
     if (!Storage::FileExists(path)) {
         return nullptr;
@@ -77,7 +77,7 @@ nlohmann::json ProfileState() {
         return "unreadable: " + userData.ErrorMessage();
     }
     SaveSystem::ValidUserData(*userData);
-    return nlohmann::json::parse(ProfileJson::ToJson(*userData));
+    return nlohmann::ordered_json::parse(ProfileJson::ToJson(*userData));
 }
 
 } // namespace
@@ -262,7 +262,7 @@ void ScriptRunner::Tap(const Vec2& point) {
 
 std::string ScriptRunner::DumpLine() const {
     const Scene& scene = engine.GetScene();
-    nlohmann::json state = nlohmann::json::object();
+    nlohmann::ordered_json state = nlohmann::ordered_json::object();
     state["frame"] = Time::FrameCount();
     state["timeScale"] = Time::TimeScale();
     const Gameplay* gameplay = scene.FindComponent<Gameplay>();

@@ -1,6 +1,7 @@
 #include "content/Content.h"
 
 #include "content/audio/AudioContent.h"
+#include "content/constructions/ConstructionContent.h"
 #include "content/map/MapContent.h"
 #include "content/player/PlayerContent.h"
 #include "content/scenes/GameScene.h"
@@ -15,6 +16,7 @@ namespace content {
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
         ui::RegisterUISource, RegisterAudio, RegisterMap, RegisterScenes, player::RegisterPlayerContent,
+        RegisterConstructions,
     };
     for (const auto& area : areas) {
         area();

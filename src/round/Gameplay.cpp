@@ -10,19 +10,16 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-
-#include <cmath>
-#include <nlohmann/json.hpp>
-#include <string>
-#if __has_include("platform/navigation/NavMeshBuilder.h")
 #include "platform/navigation/NavMeshBuilder.h"
-#define WILDACRE_ROUND_HAS_NAVIGATION 1
-#endif
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 #include "profile/SaveSystem.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 
@@ -80,9 +77,7 @@ void Gameplay::Start() {
     sun = scene.Find("Sun");
     sunAudio = sun ? sun->GetComponent<AudioSource>() : nullptr;
     gameAudio = Object()->GetComponent<AudioSource>();
-#ifdef WILDACRE_ROUND_HAS_NAVIGATION
     navigationBuilder = scene.FindComponent<NavMeshBuilder>();
-#endif
 
     if (SceneObject* farmerTemplate = Resources::LoadTemplate("Player/Player")) {
         farmerTemplate->SetPosition(Maths::Zero);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class SceneObject;
+class NavMeshBuilder;
 class Text;
 class Image;
 class Button;
@@ -62,35 +63,35 @@ public:
     float second = 0.0f;            // towards the next whole second (the running tick and the paused blink)
     bool isStopped = true;          // no round runs: menu, result screen or round start
     Ref<SceneObject> userInterface; // "UserInterface": the menu panel and the result screen
-    Ref<SceneObject> resultBackground;   // "UserInterface/ResultBackground"
-    Ref<Text> resultText;                // "Text" under the result screen
-    Ref<Button> adsButton;               // "AdsBackground/AdsButton" under the result screen
-    Ref<Text> adsText;                   // "AdsBackground/AdsText"; an image lies under it
-    Ref<Text> rewardText;                // "RewardBackground/RewardText"
-    Ref<Text> adsRewardText;             // "AdsBackground/AdsRewardText"
-    Ref<SceneObject> menuBackground;     // "UserInterface/MenuBackground": the menu panel
-    Ref<Text> roundText;                 // "RoundText" under the menu panel
-    Ref<Component> navigationBuilder;    // the scene's navigation-mesh builder
-    Ref<SceneObject> map;                // the clone of "Map" for the current round
-    Ref<SceneObject> sun;                // "Sun", the light that turns
-    Ref<AudioSource> sunAudio;           // on "Sun": morning and night sounds
-    Ref<AudioSource> gameAudio;          // on "Gameplay": the music of a running round
-    Ref<SceneObject> player;             // the farmer, cloned from "Player/Player" once per scene
-    Ref<SceneObject> wilds;              // "DynamicObjects/Wilds" of the map
-    Ref<SceneObject> tames;              // "DynamicObjects/Tames" of the map
-    Ref<SceneObject> constructions;      // "StaticObjects/Constructions" of the map
-    Ref<SceneObject> trees;              // "StaticObjects/Trees" of the map: trees and spawn markers
-    std::vector<Ref<SceneObject>> lands; // ground tiles that carry nothing, in placement order
-    int round = 1;                       // the round being played or about to be played
-    int difficultLevel = 0;              // accumulated difficulty of the round
-    int currentDifficultLevel = 0;       // difficulty already turned into waves
-    int updateDifficultLevelTime = 0;    // days completed in this round
-    float dayTime = 54.0f;               // the sun's day clock, 0..144, kept across rounds
-    float time = 0.0f;                   // the round clock, 0..144
-    int updateSpeedTime = 0;             // speed steps taken today
-    int fullGold = 0;                    // the round's gold target
-    UserData userData;                   // this scene's profile copy
-    Ref<Menu> menuReference;             // on "Menu"
+    Ref<SceneObject> resultBackground;     // "UserInterface/ResultBackground"
+    Ref<Text> resultText;                  // "Text" under the result screen
+    Ref<Button> adsButton;                 // "AdsBackground/AdsButton" under the result screen
+    Ref<Text> adsText;                     // "AdsBackground/AdsText"; an image lies under it
+    Ref<Text> rewardText;                  // "RewardBackground/RewardText"
+    Ref<Text> adsRewardText;               // "AdsBackground/AdsRewardText"
+    Ref<SceneObject> menuBackground;       // "UserInterface/MenuBackground": the menu panel
+    Ref<Text> roundText;                   // "RoundText" under the menu panel
+    Ref<NavMeshBuilder> navigationBuilder; // the scene's navigation-mesh builder
+    Ref<SceneObject> map;                  // the clone of "Map" for the current round
+    Ref<SceneObject> sun;                  // "Sun", the light that turns
+    Ref<AudioSource> sunAudio;             // on "Sun": morning and night sounds
+    Ref<AudioSource> gameAudio;            // on "Gameplay": the music of a running round
+    Ref<SceneObject> player;               // the farmer, cloned from "Player/Player" once per scene
+    Ref<SceneObject> wilds;                // "DynamicObjects/Wilds" of the map
+    Ref<SceneObject> tames;                // "DynamicObjects/Tames" of the map
+    Ref<SceneObject> constructions;        // "StaticObjects/Constructions" of the map
+    Ref<SceneObject> trees;                // "StaticObjects/Trees" of the map: trees and spawn markers
+    std::vector<Ref<SceneObject>> lands;   // ground tiles that carry nothing, in placement order
+    int round = 1;                         // the round being played or about to be played
+    int difficultLevel = 0;                // accumulated difficulty of the round
+    int currentDifficultLevel = 0;         // difficulty already turned into waves
+    int updateDifficultLevelTime = 0;      // days completed in this round
+    float dayTime = 54.0f;                 // the sun's day clock, 0..144, kept across rounds
+    float time = 0.0f;                     // the round clock, 0..144
+    int updateSpeedTime = 0;               // speed steps taken today
+    int fullGold = 0;                      // the round's gold target
+    UserData userData;                     // this scene's profile copy
+    Ref<Menu> menuReference;               // on "Menu"
 
     Gameplay();
     Gameplay(const Gameplay& other);

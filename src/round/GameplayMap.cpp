@@ -200,8 +200,11 @@ void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
     tree->SetLocalScale(tree->LocalScale() * scale);
     const int turn = Random::Range(0, 360);
     tree->Rotate(Vec3(0.0f, static_cast<float>(turn), 0.0f));
-    // Its box fits the tree's model, so it hides what stands behind the tree.
-    tree->AddComponent<BoxCollider>();
+    // Its box is as tall as the tree's model, so it hides what stands behind it, but only 0.7 units
+    // across, so that whatever its turn it stays in its own cell and leaves the cells round it free.
+    auto* collider = tree->AddComponent<BoxCollider>();
+    collider->SetSize(Vec3(0.7f / scale, collider->Size().y, 0.7f / scale));
+    collider->SetCenter(Vec3(0.0f, collider->Center().y, 0.0f));
 
     SceneObject* marker = Instantiate(markerTemplate, trees.Get());
     marker->SetLocalPosition(point);

@@ -6,20 +6,17 @@
 #include "platform/Audio.h"
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
-
-#include <algorithm>
-#include <cmath>
-#include <string>
-#if __has_include("platform/navigation/NavMeshBuilder.h")
 #include "platform/navigation/NavMeshBuilder.h"
-#define WILDACRE_ROUND_HAS_NAVIGATION 1
-#endif
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -149,11 +146,9 @@ Sequence Gameplay::RoundStart() {
     for (int i = 0; i < 6; ++i) {
         co_await WaitForEndOfFrame();
     }
-#ifdef WILDACRE_ROUND_HAS_NAVIGATION
-    if (auto* builder = dynamic_cast<NavMeshBuilder*>(navigationBuilder.Get())) {
-        builder->BuildNavMesh();
+    if (navigationBuilder) {
+        navigationBuilder->BuildNavMesh();
     }
-#endif
     if (Player* farmer = FarmerComponent()) {
         farmer->Spawn();
     }

@@ -1,0 +1,181 @@
+// The scene "Game": the round controller, the main menu, the interface with the menu panel and the
+// result screen, the turning sun with its sounds, and the navigation-mesh builder. The farmer is
+// not part of it: the round controller clones him when it starts.
+#include "content/scenes/GameScene.h"
+
+#include "content/ui/UiKit.h"
+#include "content/ui/UiSource.h"
+#include "menu/Menu.h"
+#include "platform/Audio.h"
+#include "platform/Rendering.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "round/Daylight.h"
+#include "round/Gameplay.h"
+
+#include <string>
+
+namespace content {
+
+namespace {
+
+using namespace content::ui;
+
+const Color PanelWood = Color{0.36f, 0.23f, 0.12f, 0.86f};
+const Color CounterFace = Color{0.0f, 0.0f, 0.0f, 0.32f};
+const Color CurtainWood = Color::FromHex(0x7A4B28);
+
+// The title starts at 200: ten frames of growth by 5 reach 250, nine more bring it back to 200.
+constexpr int TitleStartSize = 200;
+// The loading images start half a screen apart and slide 10 units a frame until the left one
+// reaches x = -1600, which is 112 frames from -480.
+constexpr float CurtainStartX = 480.0f;
+
+AudioSource* AddMusic(SceneObject* object, const char* clipPath, bool playAtStart) {
+    AudioSource* music = object->AddComponent<AudioSource>();
+    music->clip = Resources::Load<AudioClip>(clipPath);
+    music->loop = true;
+    music->volume = 0.55f;
+    music->spatialBlend = 0.0f;
+    music->playOnCreate = playAtStart;
+    return music;
+}
+
+void BuildCounters(SceneObject* ui, Menu* menu) {
+    // Top left: gold and diamonds, with the way to the shop.
+    SceneObject* shop = Panel(ui, "ShopBackground", TopLeft, {24, -24}, {660, 132}, PanelWood);
+    SceneObject* gold = Panel(shop, "GoldBackground", Left, {18, 0}, {250, 96}, CounterFace, 40.0f);
+    Icon(gold, "GoldIcon", GoldCoin, Left, {8, 0}, {80, 80});
+    Label(gold, "Text", "0", 48, Palette::Cream, Right, {-16, 0}, {150, 80}, Text::Align::Right);
+    SceneObject* diamond = Panel(shop, "DiamondBackground", Left, {284, 0}, {230, 96}, CounterFace, 40.0f);
+    Icon(diamond, "DiamondIcon", Diamond, Left, {8, 0}, {80, 80});
+    Label(diamond, "Text", "0", 48, Palette::Cream, Right, {-16, 0}, {130, 80}, Text::Align::Right);
+    Button* shopButton = MakeButton(shop, "ShopButton", Right, {-14, 0}, {116, 108}, Palette::Sun, {}, 44,
+                                    Palette::Ink, ShopIcon);
+    shopButton->onClick.Bind("Menu.ShopButton", menu, [](Menu& m) { m.ShopButton(); });
+
+    // Top right: the score (rounds won in a row) and the best round, then the way out.
+    SceneObject* score = Panel(ui, "ScoreBackground", TopRight, {-164, -24}, {520, 132}, PanelWood);
+    Icon(score, "ScoreIcon", StarIcon, Left, {14, 0}, {84, 84});
+    Label(score, "ScoreCaption", "Score", 30, Palette::Cream, TopLeft, {104, -10}, {150, 40},
+          Text::Align::Left);
+    Label(score, "ScoreText", "0", 56, Palette::Sun, BottomLeft, {104, 8}, {150, 72}, Text::Align::Left);
+    SceneObject* best = Panel(score, "BestBackground", Right, {-14, 0}, {240, 104}, CounterFace, 36.0f);
+    Icon(best, "BestIcon", TrophyIcon, Left, {8, 0}, {76, 76});
+    Label(best, "BestCaption", "Best", 28, Palette::Cream, TopRight, {-14, -6}, {130, 36},
+          Text::Align::Right);
+    Label(best, "ScoreText", "0", 52, Palette::Sun, BottomRight, {-14, 4}, {130, 64}, Text::Align::Right);
+    Button* quit = MakeButton(ui, "QuitButton", TopRight, {-24, -24}, {124, 124}, Palette::Berry, {}, 44,
+                              Palette::Ink, QuitIcon);
+    quit->onClick.Bind("Menu.Quit", menu, [](Menu& m) { m.Quit(); });
+}
+
+void BuildMenuPanel(SceneObject* ui, Gameplay* gameplay) {
+    SceneObject* panel = Panel(ui, "MenuBackground", Bottom, {0, 90}, {640, 300}, PanelWood, 40.0f);
+    Label(panel, "RoundText", "Round 1", 72, Palette::Cream, Top, {0, -22}, {600, 96});
+    Button* start = MakeButton(panel, "StartButton", Bottom, {0, 30}, {460, 140}, Palette::Leaf, "Play", 64,
+                               Palette::Ink);
+    Icon(start->Object(), "PlayIcon", PlayIcon, Left, {22, 0}, {96, 96}, Palette::Ink);
+    start->onClick.Bind("Gameplay.StartRound", gameplay, [](Gameplay& g) { g.StartRound(); });
+}
+
+void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
+    SceneObject* result = Panel(ui, "ResultBackground", Centre, {0, -60}, {980, 700}, PanelWood, 48.0f);
+    Label(result, "Text", "VICTORY", 130, Palette::Sun, Top, {0, -30}, {940, 160});
+
+    SceneObject* reward = Panel(result, "RewardBackground", Top, {0, -210}, {760, 190}, CounterFace, 36.0f);
+    Icon(reward, "RewardIcon", GoldCoin, Left, {24, 0}, {110, 110});
+    Label(reward, "RewardText", "", 56, Palette::Cream, Right, {-24, 0}, {590, 170});
+
+    // The video offer: a second reward for watching a video, with the label that reports it.
+    SceneObject* ads = Element(result, "AdsBackground", Bottom, {-170, 36}, {560, 220});
+    MakeButton(ads, "AdsButton", Centre, {0, 0}, {540, 200}, Color{1.0f, 1.0f, 1.0f, 0.14f});
+    Text* adsText = Label(ads, "AdsText", "Get 100%\nMore Gold", 50, Color{1.0f, 0.5f, 0.0f, 1.0f}, Right,
+                          {-24, 0}, {380, 170});
+    // The image under the offer's text blinks with it.
+    Icon(adsText->Object(), "AdsImage", VideoIcon, Left, {-120, 0}, {108, 108}, adsText->color);
+    Label(ads, "AdsRewardText", "", 48, Palette::Cream, Centre, {0, 0}, {540, 200});
+
+    Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 46}, {300, 140}, Palette::Leaf, "OK",
+                              64, Palette::Ink);
+    menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
+}
+
+void BuildLoadingImages(SceneObject* ui) {
+    // Two barn doors cover the screen while the scene comes up, then slide apart and down.
+    for (int side = 0; side < 2; ++side) {
+        const bool left = side == 0;
+        SceneObject* door = Element(ui, left ? "LoadingImageLeft" : "LoadingImageRight", Centre,
+                                    {left ? -CurtainStartX : CurtainStartX, 0}, {980, 1500});
+        AddImage(door, CurtainWood, -1, 24.0f)->raycastTarget = false;
+        for (int plank = 1; plank < 5; ++plank) {
+            SceneObject* seam = Element(door, "Plank" + std::to_string(plank), Left,
+                                        {static_cast<float>(plank) * 196.0f - 4.0f, 0}, {8, 1500});
+            AddImage(seam, Color::FromHex(0x5A3518))->raycastTarget = false;
+        }
+        Icon(door, "Emblem", left ? BarnIcon : WildPaw, left ? Right : Left, {left ? -140.0f : 140.0f, 0},
+             {260, 260}, Palette::Cream);
+    }
+}
+
+void BuildInterface(Gameplay* gameplay, Menu* menu) {
+    SceneObject* ui = SceneObject::Create("UserInterface");
+    ScreenCanvas(ui, 0);
+    BuildCounters(ui, menu);
+    BuildMenuPanel(ui, gameplay);
+    BuildResultScreen(ui, gameplay);
+    BuildLoadingImages(ui);
+    // The title lies above the doors, so it greets the player while they open.
+    Text* title =
+        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -150}, {1500, 320});
+    title->color = Color::FromHex(0xFFE08A);
+}
+
+void BuildSun() {
+    SceneObject* sun = SceneObject::Create("Sun");
+    // The sun turns about its own x axis, 2.5 degrees a second. At the day clock's start (54 s)
+    // it stands 45 degrees above the horizon, rising at 36 s (the morning sound) and setting at
+    // 108 s, shortly before the night sound at 126 s.
+    sun->SetLocalEulerAngles(Vec3(45.0f, -35.0f, 0.0f));
+    Light* light = sun->AddComponent<Light>();
+    light->color = Color::FromHex(0xFFE7C2);
+    light->intensity = 1.0f;
+    light->shadows = true;
+    sun->AddComponent<Daylight>();
+    AudioSource* ambience = sun->AddComponent<AudioSource>();
+    ambience->playOnCreate = false;
+    ambience->loop = false;
+    ambience->volume = 0.8f;
+    ambience->spatialBlend = 0.0f;
+}
+
+void BuildGameScene(Scene& /*scene*/) {
+    SceneObject* gameplayObject = SceneObject::Create("Gameplay");
+    Gameplay* gameplay = gameplayObject->AddComponent<Gameplay>();
+    AddMusic(gameplayObject, "Material/GameMusic", false);
+
+    SceneObject* menuObject = SceneObject::Create("Menu");
+    Menu* menu = menuObject->AddComponent<Menu>();
+    AddMusic(menuObject, "Material/MenuMusic", true);
+
+    BuildInterface(gameplay, menu);
+    BuildSun();
+
+    SceneObject* navigation = SceneObject::Create("NavMesh");
+    navigation->AddComponent<NavMeshBuilder>();
+}
+
+} // namespace
+
+void RegisterScenes() {
+    SceneManager::Register("Game", BuildGameScene);
+}
+
+} // namespace content
