@@ -1,0 +1,286 @@
+#include "constructions/Construction.h"
+
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Rendering.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/physics/Physics.h"
+#include "platform/ui/PointerEvent.h"
+#include "platform/ui/RectTransform.h"
+#include "player/Player.h"
+#include "round/Gameplay.h"
+
+Ref<SceneObject> Construction::draggedItem;
+
+namespace {
+
+constexpr const char* NormalMaterial = "Material/Material";
+constexpr const char* DarkMaterial = "Material/DarkMaterial";
+
+// The farmer component sits on a menu item's fifth ancestor: item, slot, menu background, world
+// interface, camera rig, farmer.
+Player* OwnerOfItem(const SceneObject* item) {
+    const SceneObject* node = item;
+    for (int i = 0; i < 5 && node != nullptr; ++i) {
+        node = node->Parent();
+    }
+    return node != nullptr ? node->GetComponent<Player>() : nullptr;
+}
+
+} // namespace
+
+// --- start and frame steps ----------------------------------------------------------------------
+
+void Construction::Start() {
+    if (!isItem) {
+        return;
+    }
+    thisParent = Object()->Parent();
+    thisOwner = OwnerOfItem(Object());
+}
+
+void Construction::Update() {
+    if (isItem) {
+        // While dragged the item keeps the affordability it had when the drag began.
+        if (!onDrag) {
+            canDrag = thisOwner && thisOwner->currentGold >= cost;
+            SetPreviewMaterial(canDrag);
+        }
+        return;
+    }
+
+    // The selection panel hides itself 1.5 s after the last selection.
+    if (information && information->ActiveSelf()) {
+        selectedTime -= Time::DeltaTime();
+        if (selectedTime <= 0.0f && isSelected) {
+            isSelected = false;
+            StartSequence(SelectedSequence());
+        }
+    }
+
+    // Repair indicator, and the call for auto-repair.
+    if (currentHealth == 0.0f || currentHealth == fullHealth) {
+        if (repair) {
+            repair->SetActive(false);
+        }
+        return;
+    }
+    if (repair) {
+        repair->SetActive(true);
+    }
+    Player* owner = thisOwner.Get();
+    if (owner == nullptr || !owner->isAutoRepair) {
+        return;
+    }
+    if (!owner->target) {
+        RepairButton();
+        return;
+    }
+    if (const SceneObject* body = owner->playerCharacter.Get()) {
+        const float toTarget = Maths::Distance(body->Position(), owner->target->Position());
+        const float toThis = Maths::Distance(body->Position(), Object()->Position());
+        if (toTarget > toThis) {
+            RepairButton();
+        }
+    }
+}
+
+void Construction::SetPreviewMaterial(bool bright) {
+    if (!buildingStructure) {
+        return;
+    }
+    const Material* material = Resources::Load<Material>(bright ? NormalMaterial : DarkMaterial);
+    if (material == nullptr) {
+        return;
+    }
+    for (MeshRenderer* renderer : buildingStructure->GetComponentsInChildren<MeshRenderer>(true)) {
+        renderer->SetMaterial(material);
+    }
+}
+
+// --- drag and drop -------------------------------------------------------------------------------
+
+void Construction::OnBeginDrag(PointerEvent& eventData) {
+    if (!isItem) {
+        return;
+    }
+    if (!canDrag) {
+        // Refused: no drag or end-drag follows for this gesture; the item goes straight back.
+        eventData.dragTarget = nullptr;
+        OnEndDrag(eventData);
+        return;
+    }
+    onDrag = true;
+    if (Input::TouchCount() > 0) {
+        fingerId = Input::GetTouch(Input::TouchCount() - 1).fingerId;
+    }
+    draggedItem = Object();
+    SceneObject* item = Object();
+    item->SetParent(nullptr, true);
+    item->SetRotation(Maths::Euler(0.0f, 45.0f, 0.0f));
+    item->SetLocalScale(Vec3(1.0f));
+}
+
+void Construction::OnDrag(PointerEvent& /*eventData*/) {
+    if (!isItem) {
+        return;
+    }
+    Vec2 screenPoint;
+    if (Input::TouchCount() > 0) {
+        bool found = false;
+        for (int i = 0; i < Input::TouchCount(); ++i) {
+            const Touch touch = Input::GetTouch(i);
+            if (touch.fingerId == fingerId) {
+                screenPoint = touch.position;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return;
+        }
+    } else {
+        screenPoint = Input::MousePosition();
+    }
+    screenPoint.y += DragLiftPixels;
+
+    const Camera* camera = thisOwner ? thisOwner->playerCamera.Get() : nullptr;
+    RaycastHit hit;
+    if (camera == nullptr || !Physics::RaycastFromScreen(*camera, screenPoint, hit)) {
+        return;
+    }
+    const SceneObject* land = hit.object;
+    const bool onGround = std::abs(static_cast<double>(hit.point.y) - static_cast<double>(GroundHeight)) <= 0.01;
+    const bool isLand = land != nullptr && land->Parent() != nullptr && land->Parent()->Name() == "Lands";
+    if (onGround && isLand) {
+        Object()->SetPosition(land->Position() + Vec3(0.0f, 1.0f, 0.0f));
+        SetPreviewMaterial(true);
+        canBuild = true;
+    } else {
+        Object()->SetPosition(hit.point);
+        SetPreviewMaterial(false);
+        canBuild = false;
+    }
+}
+
+void Construction::OnEndDrag(PointerEvent& /*eventData*/) {
+    onDrag = false;
+    draggedItem = nullptr;
+    SceneObject* item = Object();
+    if (thisParent) {
+        item->SetParent(thisParent.Get(), false);
+    }
+    item->SetLocalPosition(Vec3(0.0f));
+    item->SetLocalRotation(Maths::Identity);
+    item->SetLocalScale(Vec3(1.0f));
+    canBuild = false;
+}
+
+float Construction::ItemHalfHeight() const {
+    const auto* rect = Object()->GetComponent<RectTransform>();
+    return rect != nullptr ? rect->Size().y * 0.5f : 0.0f;
+}
+
+void Construction::PutUnderConstructions(SceneObject* clone) const {
+    Gameplay* gameplay = thisOwner ? thisOwner->gameplayReference.Get() : nullptr;
+    if (gameplay != nullptr && gameplay->constructions) {
+        clone->SetParent(gameplay->constructions.Get(), true);
+    }
+    clone->SetLocalRotation(Maths::Identity);
+}
+
+// --- completion, rotation, panel -----------------------------------------------------------------
+
+void Construction::Spawn() {
+    currentHealth = fullHealth;
+    SceneObject* structure = buildingStructure.Get();
+    if (structure == nullptr) {
+        return;
+    }
+    structure->SetParent(Object(), true);
+    structure->SetLocalPosition(Vec3(0.0f));
+    Rotate(225.0f);
+    structure->SetLocalScale(Vec3(1.0f));
+    structure->layer = Object()->layer;
+    auto* box = structure->AddComponent<BoxCollider>();
+    box->SetSize(Vec3(1.0f, height, 1.0f));
+    box->SetCenter(Vec3(0.0f, height * 0.5f, 0.0f));
+    box->isTrigger = true;
+    constructionCollider = box;
+    RebuildNavigation();
+}
+
+void Construction::Rotate(float angle) {
+    if (SceneObject* structure = buildingStructure.Get()) {
+        structure->SetLocalEulerAngles(structure->LocalEulerAngles() + Vec3(0.0f, angle, 0.0f));
+    }
+}
+
+void Construction::Selected(bool newIsSelected) {
+    isSelected = newIsSelected;
+    StartSequence(SelectedSequence());
+}
+
+void Construction::KeepSelected() { Selected(true); }
+
+Sequence Construction::SelectedSequence() {
+    if (isSelected) {
+        selectedTime = SelectionSeconds;
+        if (information) {
+            information->SetActive(true);
+        }
+        co_return;
+    }
+    co_await WaitForSeconds(HideDelaySeconds);
+    if (information) {
+        information->SetActive(isSelected);
+    }
+}
+
+void Construction::RepairButton() {
+    if (buildingStructure && thisOwner) {
+        thisOwner->StartBuild(Object());
+    }
+}
+
+// --- damage and destruction ----------------------------------------------------------------------
+
+void Construction::ApplyDamage(float damage) {
+    currentHealth = std::max(0.0f, currentHealth - damage);
+    // A construction already falling is not destroyed a second time.
+    if (currentHealth <= 0.0f && !isDestroyed) {
+        Destroy();
+    }
+}
+
+void Construction::Destroy() { StartSequence(DestroySequence()); }
+
+Sequence Construction::DestroySequence() {
+    isDestroyed = true;
+    Remove();
+    co_await WaitForEndOfFrame();
+    RebuildNavigation();
+}
+
+void Construction::Remove() {
+    if (buildingStructure) {
+        DestroyImmediate(buildingStructure.Get());
+    }
+    isSelected = false;
+    StartSequence(SelectedSequence());
+}
+
+void Construction::RebuildNavigation() {
+    // Only the tiles under the structure that came or went are rebuilt.
+    if (Engine* engine = Engine::Current()) {
+        if (auto* builder = engine->GetScene().FindComponent<NavMeshBuilder>()) {
+            builder->UpdateNavMesh();
+        }
+    }
+}

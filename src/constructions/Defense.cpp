@@ -1,0 +1,108 @@
+#include "constructions/Defense.h"
+
+#include <string>
+
+#include "core/Random.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "player/Player.h"
+
+void Defense::Initialization(float newFullHealth, int newCost, float newHeight) {
+    fullHealth = newFullHealth;
+    isItem = false;
+    cost = newCost;
+    upgradeCost = newCost * 3;
+    height = newHeight;
+}
+
+void Defense::UpgradeButton() {
+    if (thisOwner && thisOwner->currentGold >= upgradeCost) {
+        Upgrade();
+    }
+}
+
+void Defense::Upgrade() { StartSequence(UpgradeSequence()); }
+
+SceneObject* Defense::PanelInterface() const {
+    return information ? information->Find("WorldUserInterface") : Object()->Find("Information/WorldUserInterface");
+}
+
+Sequence Defense::UpgradeSequence() {
+    if (upgradeButton) {
+        upgradeButton->SetActive(false);
+    }
+    if (SceneObject* panel = PanelInterface()) {
+        panel->SetActive(false);
+    }
+    KeepSelected();
+    if (thisOwner) {
+        thisOwner->GoldUpdate(thisOwner->currentGold - upgradeCost);
+    }
+    for (int i = 0; i < DustPuffs; ++i) {
+        if (SceneObject* dust = Resources::LoadTemplate("Material/Dust")) {
+            const float x = Random::Range(-0.75f, 0.75f);
+            const float y = Random::Range(0.0f, height * 0.5f);
+            const float z = Random::Range(-0.75f, 0.75f);
+            dust->SetPosition(Object()->Position() + Vec3(0.0f, height * 0.5f, 0.0f) + Vec3(x, y, z));
+            Instantiate(dust);
+        }
+        co_await WaitForSeconds(DustInterval);
+    }
+}
+
+Sequence Defense::UpgradeStep() {
+    co_await WaitForSeconds(UpgradeSeconds);
+    ++level;
+    if (level == 2) {
+        upgradeCost *= 4;
+        ShowUpgradePrice();
+        if (upgradeButton) {
+            upgradeButton->SetActive(true);
+        }
+    }
+    const float oldFull = fullHealth;
+    fullHealth = 4.0f * fullHealth;
+    currentHealth = fullHealth - (oldFull - currentHealth);
+    UpgradeModel();
+    if (SceneObject* panel = PanelInterface()) {
+        panel->SetActive(true);
+    }
+}
+
+void Defense::ShowUpgradePrice() {
+    if (!upgradeButton) {
+        return;
+    }
+    if (SceneObject* label = upgradeButton->Find("Text")) {
+        if (auto* text = label->GetComponent<Text>()) {
+            text->text = std::to_string(upgradeCost) + "$";
+        }
+    }
+}
+
+void Defense::Destroy() {
+    Construction::Destroy();
+    StartSequence(RemovalSequence());
+}
+
+Sequence Defense::RemovalSequence() {
+    co_await WaitForSeconds(RemovalSeconds);
+    DestroyImmediate(Object());
+}
+
+void Defense::DropNew(const char* templatePath) {
+    Player* owner = thisOwner.Get();
+    SceneObject* templ = Resources::LoadTemplate(templatePath);
+    if (owner == nullptr || templ == nullptr) {
+        return;
+    }
+    owner->GoldUpdate(owner->currentGold - cost);
+    templ->SetPosition(Object()->Position());
+    if (auto* placed = templ->GetComponent<Defense>()) {
+        placed->Initialization(fullHealth, cost, ItemHalfHeight());
+    }
+    SceneObject* clone = Instantiate(templ);
+    PutUnderConstructions(clone);
+    owner->StartBuild(clone);
+}

@@ -1,0 +1,347 @@
+#include "content/constructions/ConstructionContent.h"
+
+#include <memory>
+#include <string>
+
+#include "constructions/Gate.h"
+#include "constructions/Wall.h"
+#include "content/ui/UiKit.h"
+#include "content/ui/UiSource.h"
+#include "core/Layers.h"
+#include "platform/Assets.h"
+#include "platform/MeshKit.h"
+#include "platform/Rendering.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/animation/AnimationClip.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorController.h"
+#include "platform/animation/Skeletons.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/physics/BoxCollider.h"
+#include "player/Dust.h"
+#include "player/Player.h"
+
+namespace content {
+namespace {
+
+using namespace content::ui;
+
+// What a round-1 farmer can afford: his start gold buys walls, a gate a little later.
+constexpr int WallCost = 20;
+constexpr float WallHealth = 100.0f;
+constexpr int GateCost = 40;
+constexpr float GateHealth = 100.0f;
+constexpr float ItemRectWidth = 1.2f;  // world units
+constexpr float ItemRectHeight = 2.0f; // half of it is the placed construction's height
+constexpr float PanelPitchDegrees = 55.0f; // panels face the farmer's camera
+
+Color Hex(unsigned rgb) { return Color::FromHex(rgb); }
+
+void RegisterMesh(const std::string& path, Mesh (*make)(int), int level) {
+    Resources::Register<Mesh>(path, [make, level] { return std::make_unique<Mesh>(make(level)); });
+}
+
+const Material* Painted() { return Resources::Load<Material>("Material/Material"); }
+
+// --- wall models --------------------------------------------------------------------------------
+// Each level has its own material so a player tells them apart at a glance: wood, stone, and dark
+// stone with iron. A segment runs along local x from one tile edge to the other; a post is a pillar.
+
+struct WallLook {
+    unsigned body;
+    unsigned trim;
+    unsigned cap;
+    float height;
+};
+
+constexpr WallLook WallLooks[] = {
+    {0x9B6A3C, 0x6E4524, 0xB98A55, 0.8f}, // level 1: a wooden palisade
+    {0x9A9A94, 0x6E6E68, 0xB5B5AE, 0.95f}, // level 2: stone
+    {0x4E5058, 0x2F3036, 0xC9A227, 1.1f},  // level 3: dark stone, iron and gold caps
+};
+
+Mesh WallSegment(int level) {
+    const WallLook& look = WallLooks[level - 1];
+    MeshBuilder wall;
+    if (level == 1) {
+        // Stakes side by side, pointed at the top, held by two rails.
+        for (int i = 0; i < 5; ++i) {
+            const float x = -0.4f + 0.2f * static_cast<float>(i);
+            wall.Cylinder(0.085f, look.height, Hex(look.body), Place::At({x, look.height * 0.5f, 0.0f}), 6);
+            wall.Cone(0.085f, 0.14f, Hex(look.cap), Place::At({x, look.height + 0.07f, 0.0f}), 6);
+        }
+        wall.Box({1.0f, 0.08f, 0.06f}, Hex(look.trim), Place::At({0.0f, 0.25f, 0.1f}));
+        wall.Box({1.0f, 0.08f, 0.06f}, Hex(look.trim), Place::At({0.0f, 0.6f, 0.1f}));
+    } else {
+        wall.Box({1.0f, look.height, 0.32f}, Hex(look.body), Place::At({0.0f, look.height * 0.5f, 0.0f}));
+        // Courses of stone and a coping on top.
+        wall.Box({1.0f, 0.05f, 0.34f}, Hex(look.trim), Place::At({0.0f, look.height * 0.35f, 0.0f}));
+        wall.Box({1.0f, 0.05f, 0.34f}, Hex(look.trim), Place::At({0.0f, look.height * 0.7f, 0.0f}));
+        wall.Box({1.0f, 0.07f, 0.38f}, Hex(look.cap), Place::At({0.0f, look.height + 0.035f, 0.0f}));
+        if (level == 3) {
+            // Battlements.
+            for (int i = 0; i < 3; ++i) {
+                const float x = -0.33f + 0.33f * static_cast<float>(i);
+                wall.Box({0.18f, 0.16f, 0.36f}, Hex(look.body), Place::At({x, look.height + 0.15f, 0.0f}));
+            }
+        }
+    }
+    return wall.Build("Wall" + std::to_string(level));
+}
+
+Mesh WallPost(int level) {
+    const WallLook& look = WallLooks[level - 1];
+    MeshBuilder post;
+    const float height = look.height + 0.15f;
+    if (level == 1) {
+        post.Cylinder(0.2f, height, Hex(look.body), Place::At({0.0f, height * 0.5f, 0.0f}), 8);
+        post.Cone(0.2f, 0.22f, Hex(look.cap), Place::At({0.0f, height + 0.11f, 0.0f}), 8);
+        post.Cylinder(0.22f, 0.07f, Hex(look.trim), Place::At({0.0f, 0.3f, 0.0f}), 8);
+    } else {
+        post.Box({0.46f, height, 0.46f}, Hex(look.body), Place::At({0.0f, height * 0.5f, 0.0f}));
+        post.Box({0.52f, 0.08f, 0.52f}, Hex(look.cap), Place::At({0.0f, height + 0.04f, 0.0f}));
+        post.Box({0.5f, 0.05f, 0.5f}, Hex(look.trim), Place::At({0.0f, height * 0.5f, 0.0f}));
+        if (level == 3) {
+            post.Cone(0.2f, 0.3f, Hex(look.cap), Place::At({0.0f, height + 0.23f, 0.0f}), 4);
+        }
+    }
+    return post.Build("BaseWall" + std::to_string(level));
+}
+
+std::unique_ptr<SceneObject> StaticModel(const std::string& name, const std::string& meshPath) {
+    auto root = SceneObject::CreateDetached(name);
+    auto* renderer = root->AddComponent<MeshRenderer>();
+    renderer->mesh = Resources::Load<Mesh>(meshPath);
+    renderer->materials = {Painted()};
+    return root;
+}
+
+// --- gate models --------------------------------------------------------------------------------
+// Two posts and a lintel stand still; the leaf hangs from a hinge bone at the right-hand post and
+// swings through the clips of the gate's controller.
+
+constexpr float HingeX = 0.45f;
+
+Skeleton GateSkeleton() {
+    Skeleton skeleton;
+    skeleton.Add("Hinge", "", Vec3(HingeX, 0.0f, 0.0f));
+    return skeleton;
+}
+
+Mesh GateFrame(int level) {
+    const WallLook& look = WallLooks[level - 1];
+    const float height = look.height + 0.25f;
+    MeshBuilder frame;
+    for (float x : {-0.5f, 0.5f}) {
+        frame.Box({0.14f, height, 0.3f}, Hex(look.trim), Place::At({x, height * 0.5f, 0.0f}));
+    }
+    frame.Box({1.14f, 0.12f, 0.32f}, Hex(look.cap), Place::At({0.0f, height + 0.06f, 0.0f}));
+    return frame.Build("GateFrame" + std::to_string(level));
+}
+
+Mesh GateLeaf(int level) {
+    const WallLook& look = WallLooks[level - 1];
+    const float height = look.height - 0.05f;
+    SkinnedModelBuilder leaf(GateSkeleton());
+    leaf.On("Hinge");
+    // Planks from the hinge across to the far post, then bands that tell the levels apart.
+    const float span = 2.0f * HingeX - 0.04f;
+    for (int i = 0; i < 4; ++i) {
+        const float x = -span * (static_cast<float>(i) + 0.5f) / 4.0f;
+        leaf.Box({span / 4.0f - 0.02f, height, 0.07f}, Hex(level == 1 ? look.body : 0x8A5A33),
+                 Place::At({x, height * 0.5f + 0.04f, 0.0f}));
+    }
+    const unsigned band = level == 1 ? look.trim : (level == 2 ? 0x7C7C80 : 0xC9A227);
+    leaf.Box({span, 0.07f, 0.09f}, Hex(band), Place::At({-span * 0.5f, height * 0.25f, 0.0f}));
+    leaf.Box({span, 0.07f, 0.09f}, Hex(band), Place::At({-span * 0.5f, height * 0.8f, 0.0f}));
+    if (level >= 2) {
+        leaf.Box({0.07f, height * 0.8f, 0.09f}, Hex(band),
+                 Place::At({-span * 0.5f, height * 0.52f, 0.0f}, {0.0f, 0.0f, 38.0f}));
+    }
+    return leaf.Build("Gate" + std::to_string(level));
+}
+
+std::unique_ptr<SceneObject> GateStructure(int level) {
+    const std::string suffix = std::to_string(level);
+    auto root = MakeSkinnedModel("Gate" + suffix, GateSkeleton(),
+                                 Resources::Load<Mesh>("Construction/Defense/Gate/Meshes/Leaf" + suffix),
+                                 {Painted()}, "Gate");
+    auto* frame = root->AddComponent<MeshRenderer>();
+    frame->mesh = Resources::Load<Mesh>("Construction/Defense/Gate/Meshes/Frame" + suffix);
+    frame->materials = {Painted()};
+    root->AddComponent<Animator>();
+    return root;
+}
+
+std::unique_ptr<AnimatorController> GateController() {
+    constexpr float OpenSeconds = 1.0f / 3.0f;
+    auto forward = ClipBuilder("OpenForward").Rotate("Hinge", {{0.0f, {0, 0, 0}}, {OpenSeconds, {0, -90, 0}}}).Share();
+    auto backward = ClipBuilder("OpenBackward").Rotate("Hinge", {{0.0f, {0, 0, 0}}, {OpenSeconds, {0, 90, 0}}}).Share();
+    auto closed = ClipBuilder("Closed").Rotate("Hinge", {{0.0f, {0, 0, 0}}}).Share();
+    auto controller = std::make_unique<AnimatorController>("GateAnimation");
+    controller->Idle(closed).Flag("IsForwardOpening", forward).Flag("IsBackwardOpening", backward).CrossFade(0.1f);
+    return controller;
+}
+
+std::unique_ptr<SceneObject> GateObstacle() {
+    // The leaf's footprint: while it rests at the centre it closes the gap between the posts.
+    auto leaf = SceneObject::CreateDetached("GateObstacle");
+    auto* obstacle = leaf->AddComponent<NavMeshObstacle>();
+    obstacle->size = Vec3(1.0f, 1.0f, 0.1f);
+    obstacle->center = Vec3(0.0f, 0.5f, 0.0f);
+    return leaf;
+}
+
+// --- placed constructions -----------------------------------------------------------------------
+
+// A world canvas in thousandths of a world unit, turned to face the farmer's camera from a
+// construction that stands turned 45 degrees with the map.
+Canvas* PanelCanvas(SceneObject* object) {
+    object->SetLocalEulerAngles(Vec3(PanelPitchDegrees, -45.0f, 0.0f));
+    object->SetLocalScale(Vec3(0.001f));
+    auto* canvas = object->AddComponent<Canvas>();
+    canvas->renderMode = Canvas::RenderMode::WorldSpace;
+    canvas->SetRectSize(Vec2(1000.0f, 1500.0f));
+    return canvas;
+}
+
+template <class T>
+void BuildPanels(SceneObject* root, T* construction, bool withRotate) {
+    SceneObject* information = SceneObject::Create("Information", root);
+    SceneObject* panel = SceneObject::Create("WorldUserInterface", information);
+    PanelCanvas(panel);
+    Button* upgrade = MakeButton(panel, "UpgradeButton", Top, {withRotate ? -170.0f : 0.0f, -60.0f}, {320, 150},
+                                 Palette::Sun, "0$", 64);
+    upgrade->onClick.Bind("Defense.UpgradeButton", static_cast<Defense*>(construction),
+                          [](Defense& defense) { defense.UpgradeButton(); });
+    if (withRotate) {
+        Button* rotate = MakeButton(panel, "RotateButton", Top, {170.0f, -60.0f}, {320, 150}, Palette::Sky, "Turn", 64,
+                                    Palette::Cream);
+        rotate->onClick.Bind("Gate.RotateButton", construction, [](T& gate) {
+            if constexpr (std::is_same_v<T, Gate>) {
+                gate.RotateButton();
+            }
+        });
+    }
+    Button* mend = MakeButton(panel, "RepairButton", Top, {0.0f, -230.0f}, {320, 150}, Palette::Leaf, "Repair", 64);
+    mend->onClick.Bind("Construction.RepairButton", static_cast<Construction*>(construction),
+                       [](Construction& c) { c.RepairButton(); });
+    information->SetActive(false);
+
+    SceneObject* repair = SceneObject::Create("Repair", root);
+    PanelCanvas(repair);
+    Icon(repair, "RepairIcon", RepairOff, Top, {0.0f, -40.0f}, {260, 260}, Palette::Berry);
+    repair->SetActive(false);
+}
+
+template <class T>
+std::unique_ptr<SceneObject> PlacedConstruction(const std::string& name, bool withRotate) {
+    auto root = SceneObject::CreateDetached(name);
+    root->layer = Layers::Construction;
+    T* construction = root->AddComponent<T>();
+    BuildPanels(root.get(), construction, withRotate);
+    return root;
+}
+
+// --- dust ---------------------------------------------------------------------------------------
+
+std::unique_ptr<SceneObject> DustPuff() {
+    auto puff = SceneObject::CreateDetached("Dust");
+    puff->SetLocalScale(Vec3(0.35f));
+    auto* renderer = puff->AddComponent<MeshRenderer>();
+    renderer->mesh = Resources::Load<Mesh>("Material/Meshes/Dust");
+    renderer->materials = {Resources::Load<Material>("Material/DustMaterial")};
+    renderer->castShadows = false;
+    puff->AddComponent<Dust>();
+    return puff;
+}
+
+// --- the defence menu items ---------------------------------------------------------------------
+
+template <class T>
+void AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost, float health,
+                 const std::string& previewTemplate, const std::string& priceText) {
+    // The slot counters the canvas's scale, so that an item sits in it at the size it has when it is
+    // dragged over the map (items always have scale 1).
+    SceneObject* slot = Element(menu, slotName, Centre, {x, 0.0f}, {ItemRectWidth, ItemRectHeight});
+    slot->SetLocalScale(Vec3(100.0f));
+    SceneObject* item = Filler(slot, "Item");
+    Image* face = AddImage(item, Color{1.0f, 1.0f, 1.0f, 0.18f}, PanelFace, 0.12f);
+    face->raycastTarget = true;
+    T* construction = item->AddComponent<T>();
+    construction->cost = cost;
+    construction->fullHealth = health;
+    if (SceneObject* model = Resources::LoadTemplate(previewTemplate)) {
+        SceneObject* preview = Instantiate(model, item);
+        preview->SetName("Preview");
+        preview->SetLocalPosition(Vec3(0.0f, -0.55f, -0.3f));
+        preview->SetLocalScale(Vec3(0.9f));
+        construction->buildingStructure = preview;
+    }
+    Label(menu, slotName + "Price", priceText, 30, Palette::Cream, Centre, {x, -75.0f}, {120.0f, 34.0f});
+}
+
+} // namespace
+
+void BuildDefenseMenu(SceneObject* defenseBackground) {
+    AddMenuItem<Wall>(defenseBackground, "WallSlot", -120.0f, WallCost, WallHealth, "Construction/Defense/Wall/Wall1",
+                      std::to_string(WallCost) + "$");
+    AddMenuItem<Gate>(defenseBackground, "GateSlot", 120.0f, GateCost, GateHealth, "Construction/Defense/Gate/Gate1",
+                      std::to_string(GateCost) + "$");
+}
+
+void RegisterConstructions() {
+    Resources::Register<Material>("Material/Material", [] {
+        auto material = std::make_unique<Material>();
+        material->name = "Material"; // white: the models' own colours show
+        return material;
+    });
+    Resources::Register<Material>("Material/DarkMaterial", [] {
+        auto material = std::make_unique<Material>();
+        material->name = "DarkMaterial";
+        material->color = Color{0.32f, 0.3f, 0.3f, 1.0f};
+        return material;
+    });
+    Resources::Register<Material>("Material/DustMaterial", [] {
+        auto material = std::make_unique<Material>();
+        material->name = "Dust";
+        material->color = Color{0.87f, 0.8f, 0.68f, 0.7f};
+        material->transparent = true;
+        return material;
+    });
+    Resources::Register<Mesh>("Material/Meshes/Dust", [] {
+        MeshBuilder puff;
+        puff.Sphere(0.5f, Colors::White, Place::At({0.0f, 0.0f, 0.0f}), 0);
+        puff.Sphere(0.32f, Colors::White, Place::At({0.35f, 0.1f, 0.1f}), 0);
+        puff.Sphere(0.28f, Colors::White, Place::At({-0.3f, 0.05f, -0.15f}), 0);
+        return std::make_unique<Mesh>(puff.Build("Dust"));
+    });
+    Resources::RegisterTemplate("Material/Dust", DustPuff);
+
+    for (int level = 1; level <= Defense::MaximumLevel; ++level) {
+        const std::string suffix = std::to_string(level);
+        RegisterMesh("Construction/Defense/Wall/Meshes/Wall" + suffix, WallSegment, level);
+        RegisterMesh("Construction/Defense/Wall/Meshes/BaseWall" + suffix, WallPost, level);
+        RegisterMesh("Construction/Defense/Gate/Meshes/Frame" + suffix, GateFrame, level);
+        RegisterMesh("Construction/Defense/Gate/Meshes/Leaf" + suffix, GateLeaf, level);
+        Resources::RegisterTemplate(Wall::SegmentPrefix + suffix, [suffix] {
+            return StaticModel("Wall" + suffix, "Construction/Defense/Wall/Meshes/Wall" + suffix);
+        });
+        Resources::RegisterTemplate(Wall::PostPrefix + suffix, [suffix] {
+            return StaticModel("BaseWall" + suffix, "Construction/Defense/Wall/Meshes/BaseWall" + suffix);
+        });
+        Resources::RegisterTemplate(Gate::StructurePrefix + suffix, [level] { return GateStructure(level); });
+    }
+    Resources::Register<AnimatorController>(Gate::AnimationPath, GateController);
+    Resources::RegisterTemplate(Gate::ObstaclePath, GateObstacle);
+    Resources::RegisterTemplate(Wall::TemplatePath, [] { return PlacedConstruction<Wall>("Wall", false); });
+    Resources::RegisterTemplate(Gate::TemplatePath, [] { return PlacedConstruction<Gate>("Gate", true); });
+}
+
+} // namespace content
