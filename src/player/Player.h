@@ -147,6 +147,12 @@ public:
     void HomeButton();  // the surrender panel
     void GiveUpButton();
 
+    // --- movement and camera (PlayerMovement.cpp) -----------------------------------------------
+    // Walking, running, dust and the camera; called by the frame update.
+    void Move();
+    // Selects a tapped construction and sends the farmer to work on it when it needs work.
+    void SelectConstruction(SceneObject* tapped);
+
     // --- building work (PlayerBuilding.cpp) ----------------------------------------------------
     // Sends the farmer to build the site `other` or to repair the built construction `other`.
     void StartBuild(SceneObject* other);
@@ -177,6 +183,9 @@ public:
 
 private:
     void Start() override;
+    void Update() override; // the frame update (PlayerMovement.cpp)
+    void TapAt(const Vec2& screenPoint);
+    bool IsRunButtonHeld() const;
     Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
     Sequence DieSequence();
     Sequence SpawnSequence();

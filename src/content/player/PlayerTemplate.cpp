@@ -1,6 +1,7 @@
 // "Player/Player": the farmer object with his camera rig, heads-up display and in-world build menus.
 // The node names are the ones the farmer binds when he starts.
 #include "content/player/PlayerContent.h"
+#include "content/constructions/ConstructionContent.h"
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
 #include "core/Layers.h"
@@ -228,7 +229,10 @@ void BuildWorldInterface(SceneObject* rig, Camera* camera) {
     canvas->SetRectSize(Vec2(600.0f, 180.0f));
     for (const char* name : {"BarnBackground", "DefenseBackground"}) {
         SceneObject* panel = Filler(world, name);
-        AddImage(panel, PanelWood, -1, 30.0f);
+        AddImage(panel, PanelWood, -1, 30.0f)->raycastTarget = false; // the items take the drags
+        if (std::string_view(name) == "DefenseBackground") {
+            BuildDefenseMenu(panel);
+        }
         panel->SetActive(false);
     }
 }
