@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+class AudioDevice;
 class Scene;
 struct InputState;
 
@@ -21,6 +22,8 @@ public:
     virtual void Render(Scene& scene) = 0;
     // True while no game time should pass (a minimised window).
     virtual bool IsSuspended() const { return false; }
+    // The sound output of this back end; nullptr gives the silent device (headless, no sound card).
+    virtual std::unique_ptr<AudioDevice> CreateAudioDevice(); // (defined in Audio.cpp)
     virtual std::string Name() const = 0;
 };
 

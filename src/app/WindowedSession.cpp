@@ -1,0 +1,61 @@
+#include "app/WindowedSession.h"
+
+#include "app/CommandLine.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+
+#include <cstdio>
+#include <memory>
+
+#ifdef WILDACRE_HAS_SDL
+#include "platform/backend/sdl/SdlBackend.h"
+#endif
+
+int RunWindowed(const CommandLine& line) {
+#ifdef WILDACRE_HAS_SDL
+    const bool screenshot = line.screenshot.has_value();
+    SdlBackendConfig config;
+    config.width = line.width;
+    config.height = line.height;
+    config.fullscreen = line.fullscreen && !screenshot;
+    // A screenshot is a fixed simulation: the same frames whatever the machine's speed.
+    config.hidden = screenshot;
+    config.vsync = !screenshot;
+    config.fixedFrameSeconds = screenshot ? 1.0 / 60.0 : 0.0;
+    std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
+    if (made == nullptr) {
+        std::fprintf(stderr, "wildacre: no window with OpenGL ES 3.0 can be opened here%s\n",
+                     screenshot ? "" : "; --headless runs the game without one");
+        return 1;
+    }
+    SdlBackend* backend = made.get();
+    Engine engine(std::move(made));
+    if (!engine.LoadSceneNow(line.scene)) {
+        std::fprintf(stderr, "wildacre: there is no scene \"%s\" to play yet\n", line.scene.c_str());
+        return 1;
+    }
+    if (!screenshot) {
+        engine.Run();
+        return 0;
+    }
+    const int frames = line.frames > 0 ? line.frames : 60;
+    for (int i = 0; i < frames && !Application::QuitRequested(); ++i) {
+        if (i == frames - 1) {
+            backend->CaptureNextFrame();
+        }
+        engine.Frame();
+    }
+    if (!WritePng(*line.screenshot, backend->CapturedFrame())) {
+        std::fprintf(stderr, "wildacre: the screenshot could not be written to %s\n",
+                     line.screenshot->c_str());
+        return 1;
+    }
+    Log::Info("screenshot written to " + *line.screenshot);
+    return 0;
+#else
+    std::fprintf(stderr, "wildacre: this build has no window back end; use --headless%s\n",
+                 line.screenshot ? " (screenshots need the window back end)" : "");
+    return 1;
+#endif
+}

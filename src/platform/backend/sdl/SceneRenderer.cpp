@@ -1,0 +1,984 @@
+#include "platform/backend/sdl/SceneRenderer.h"
+
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/backend/sdl/GlShader.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int MaxBones = 64;
+constexpr std::uint64_t ForgetMeshAfterFrames = 600;
+
+// --- shaders -------------------------------------------------------------------------------------
+
+const char* const ModelVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aBone;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProjection;
+#ifdef SKINNED
+uniform vec4 uBones[192];
+#endif
+#ifndef DEPTH_ONLY
+uniform mat4 uShadowMatrix;
+uniform vec4 uTint;
+flat out vec3 vNormal;
+flat out vec4 vColor;
+out vec4 vShadow;
+#endif
+void main() {
+#ifdef SKINNED
+    int b = int(aBone + 0.5) * 3;
+    mat4 model = transpose(mat4(uBones[b], uBones[b + 1], uBones[b + 2], vec4(0.0, 0.0, 0.0, 1.0)));
+#else
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+#endif
+    vec4 world = model * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * world;
+#ifndef DEPTH_ONLY
+    mat3 linear = mat3(model);
+    vNormal = normalize(transpose(inverse(linear)) * aNormal);
+    vColor = aColor * uTint;
+    vShadow = uShadowMatrix * world;
+#endif
+}
+)";
+
+const char* const ModelFragment = R"(
+#ifdef DEPTH_ONLY
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#else
+flat in vec3 vNormal;
+flat in vec4 vColor;
+in vec4 vShadow;
+uniform vec3 uTowardsLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientAbove;
+uniform vec3 uAmbientBelow;
+uniform float uShadowStrength;
+uniform float uUnlit;
+uniform float uShadowTexel;
+uniform highp sampler2DShadow uShadowMap;
+out vec4 fragColor;
+void main() {
+    if (uUnlit > 0.5) {
+        fragColor = vColor;
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    float facing = max(dot(n, uTowardsLight), 0.0);
+    float lit = 1.0;
+    if (facing > 0.0 && uShadowStrength > 0.0) {
+        vec3 p = vShadow.xyz / vShadow.w;
+        if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+            // Two filtered taps a texel apart soften the edge at little cost.
+            float bias = uShadowTexel * (0.6 + 1.5 * (1.0 - facing));
+            float o = uShadowTexel * 0.75;
+            lit = 0.5 * (texture(uShadowMap, vec3(p.x - o, p.y + o * 0.5, p.z - bias)) +
+                         texture(uShadowMap, vec3(p.x + o, p.y - o * 0.5, p.z - bias)));
+        }
+    }
+    lit = 1.0 - uShadowStrength * (1.0 - lit);
+    vec3 ambient = mix(uAmbientBelow, uAmbientAbove, n.y * 0.5 + 0.5);
+    fragColor = vec4(vColor.rgb * (ambient + uLightColor * facing * lit), vColor.a);
+}
+#endif
+)";
+
+const char* const SkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = corner;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+const char* const SkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+    vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    float height = smoothstep(0.0, 0.65, direction.y);
+    fragColor = vec4(mix(uHorizon, uTop, height), 1.0);
+}
+)";
+
+const char* const SpriteVertexSource = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const SpriteFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    vec4 color = vColor * texture(uTexture, vUv);
+    if (color.a < 0.01) {
+        discard;
+    }
+    fragColor = color;
+}
+)";
+
+struct Vertex {
+    float position[3];
+    float normal[3];
+    std::uint8_t color[4];
+    float bone;
+};
+
+struct IconVertex {
+    float position[3];
+    float uv[2];
+    std::uint8_t color[4];
+};
+
+std::uint8_t Byte(float channel) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
+}
+
+Vec3 Rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+const Material& DefaultMaterial() {
+    static const Material material{"Default", Colors::White, false, false};
+    return material;
+}
+
+float MaxScale(const Mat4& m) {
+    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                               glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
+
+bool SphereInside(const Vec4* planes, const Vec3& centre, float radius) {
+    for (int i = 0; i < 6; ++i) {
+        if (glm::dot(Vec3(planes[i]), centre) + planes[i].w < -radius) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExtractPlanes(const Mat4& m, Vec4* planes) {
+    const Vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const Vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const Vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const Vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    const Vec4 raw[6] = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (int i = 0; i < 6; ++i) {
+        const float length = glm::length(Vec3(raw[i]));
+        planes[i] = length > 0.0f ? raw[i] / length : raw[i];
+    }
+}
+
+// FNV-1a over the matrices' entries, rounded to what a viewer could notice in a shadow.
+struct ShadowHasher {
+    std::uint64_t value = 1469598103934665603ull;
+    void Add(float f) {
+        const auto q = static_cast<std::int64_t>(std::llround(static_cast<double>(f) * 256.0));
+        value ^= static_cast<std::uint64_t>(q);
+        value *= 1099511628211ull;
+    }
+    void Add(const Mat4& m) {
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 3; ++r) {
+                Add(m[c][r]);
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::size_t SceneRenderer::BatchKeyHash::operator()(const BatchKey& key) const {
+    std::size_t h = std::hash<const void*>()(key.mesh);
+    h = h * 31 + std::hash<std::uint32_t>()(key.slot);
+    h = h * 31 + std::hash<const void*>()(key.material);
+    return h;
+}
+
+Mat4 SceneRenderer::ViewFor(const Vec3& position, const Quat& rotation) {
+    const Mat4 worldToCamera = glm::mat4_cast(glm::inverse(rotation)) * glm::translate(Mat4(1.0f), -position);
+    return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * worldToCamera;
+}
+
+SceneRenderer::SceneRenderer(GlTextures& sharedTextures) : SceneRenderer(sharedTextures, Settings{}) {}
+
+SceneRenderer::SceneRenderer(GlTextures& sharedTextures, Settings chosen)
+    : textures(sharedTextures), settings(chosen) {
+    litProgram = gl::BuildProgram("lit", ModelVertex, ModelFragment);
+    skinnedProgram = gl::BuildProgram("skinned", ModelVertex, ModelFragment, "#define SKINNED 1\n");
+    depthProgram = gl::BuildProgram("depth", ModelVertex, ModelFragment, "#define DEPTH_ONLY 1\n");
+    skinnedDepthProgram = gl::BuildProgram("skinned depth", ModelVertex, ModelFragment,
+                                           "#define SKINNED 1\n#define DEPTH_ONLY 1\n");
+    skyProgram = gl::BuildProgram("sky", SkyVertex, SkyFragment);
+    spriteProgram = gl::BuildProgram("sprite", SpriteVertexSource, SpriteFragment);
+    for (GLuint program : {litProgram, skinnedProgram}) {
+        if (program != 0) {
+            glUseProgram(program);
+            glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
+        }
+    }
+    if (spriteProgram != 0) {
+        glUseProgram(spriteProgram);
+        glUniform1i(glGetUniformLocation(spriteProgram, "uTexture"), 0);
+    }
+
+    glGenBuffers(1, &instanceBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    instanceCapacity = 1024;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Mat4)), nullptr,
+                 GL_STREAM_DRAW);
+    glGenVertexArrays(1, &emptyVao);
+
+    glGenVertexArrays(1, &spriteVao);
+    glGenBuffers(1, &spriteBuffer);
+    glBindVertexArray(spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(IconVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(IconVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(IconVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(IconVertex, color)));
+    glBindVertexArray(0);
+
+    // The shadow map: depth compared in the lookup, filtered for a soft edge.
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings.shadowMapSize, settings.shadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("the shadow map cannot be drawn into on this GL: no shadows");
+        glDeleteFramebuffers(1, &shadowFramebuffer);
+        shadowFramebuffer = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [mesh, gpu] : meshes) {
+        glDeleteVertexArrays(1, &gpu.vao);
+        glDeleteBuffers(1, &gpu.vbo);
+        glDeleteBuffers(1, &gpu.ibo);
+    }
+    glDeleteFramebuffers(1, &shadowFramebuffer);
+    glDeleteTextures(1, &shadowTexture);
+    glDeleteBuffers(1, &instanceBuffer);
+    glDeleteBuffers(1, &spriteBuffer);
+    glDeleteVertexArrays(1, &spriteVao);
+    glDeleteVertexArrays(1, &emptyVao);
+    for (GLuint program :
+         {litProgram, skinnedProgram, depthProgram, skinnedDepthProgram, skyProgram, spriteProgram}) {
+        glDeleteProgram(program);
+    }
+}
+
+// --- meshes --------------------------------------------------------------------------------------
+
+const SceneRenderer::GpuMesh* SceneRenderer::GpuFor(const Mesh* mesh) {
+    if (mesh == nullptr || mesh->positions.empty() || mesh->indices.empty()) {
+        return nullptr;
+    }
+    GpuMesh& gpu = meshes[mesh];
+    // A replaced mesh at a reused address has other storage or other sizes: upload it again.
+    if (gpu.vao != 0 &&
+        (gpu.positions != mesh->positions.data() || gpu.vertexCount != mesh->positions.size() ||
+         gpu.indexCount != mesh->indices.size())) {
+        glDeleteVertexArrays(1, &gpu.vao);
+        glDeleteBuffers(1, &gpu.vbo);
+        glDeleteBuffers(1, &gpu.ibo);
+        gpu = GpuMesh{};
+    }
+    if (gpu.vao == 0) {
+        std::vector<Vertex> vertices(mesh->positions.size());
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            Vertex& v = vertices[i];
+            const Vec3& p = mesh->positions[i];
+            const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0.0f, 1.0f, 0.0f);
+            const Color c = i < mesh->colors.size() ? mesh->colors[i] : Colors::White;
+            v.position[0] = p.x;
+            v.position[1] = p.y;
+            v.position[2] = p.z;
+            v.normal[0] = n.x;
+            v.normal[1] = n.y;
+            v.normal[2] = n.z;
+            v.color[0] = Byte(c.r);
+            v.color[1] = Byte(c.g);
+            v.color[2] = Byte(c.b);
+            v.color[3] = Byte(c.a);
+            const int bone = i < mesh->boneIndices.size() ? mesh->boneIndices[i] : 0;
+            v.bone = static_cast<float>(std::min(bone, MaxBones - 1));
+        }
+        // Indices past the end would read outside the buffer: keep only whole, valid triangles.
+        std::vector<std::uint32_t> indices;
+        indices.reserve(mesh->indices.size());
+        for (std::size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+            const std::uint32_t a = mesh->indices[i];
+            const std::uint32_t b = mesh->indices[i + 1];
+            const std::uint32_t c = mesh->indices[i + 2];
+            const auto limit = static_cast<std::uint32_t>(vertices.size());
+            if (a < limit && b < limit && c < limit) {
+                indices.insert(indices.end(), {a, b, c});
+            } else {
+                indices.insert(indices.end(), {0u, 0u, 0u}); // degenerate, keeps sub-mesh ranges in place
+            }
+        }
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vbo);
+        glGenBuffers(1, &gpu.ibo);
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, bone)));
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(4 + i);
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * sizeof(Vec4))));
+            glVertexAttribDivisor(4 + i, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        gpu.positions = mesh->positions.data();
+        gpu.vertexCount = mesh->positions.size();
+        gpu.indexCount = mesh->indices.size();
+    }
+    gpu.lastUsed = frame;
+    return &gpu;
+}
+
+void SceneRenderer::BindInstances(const GpuMesh& gpu, std::size_t firstMatrix) {
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint i = 0; i < 4; ++i) {
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                              reinterpret_cast<void*>(firstMatrix * sizeof(Mat4) + i * sizeof(Vec4)));
+    }
+}
+
+// --- gathering -----------------------------------------------------------------------------------
+
+void SceneRenderer::Collect(Scene& scene) {
+    batchIndex.clear();
+    batches.clear();
+    skinnedDraws.clear();
+    seeThrough.clear();
+    sprites.clear();
+
+    const bool shadowsWanted = shadowsOn;
+    const auto inShadowBox = [&](const Vec3& centre, float radius) {
+        const Vec3 p = Vec3(glm::mat4_cast(glm::inverse(lightRotation)) * Vec4(centre, 1.0f));
+        // Light space here is left-handed (z along the rays); the box's z runs the same way.
+        return p.x + radius >= lightBoxMin.x && p.x - radius <= lightBoxMax.x &&
+               p.y + radius >= lightBoxMin.y && p.y - radius <= lightBoxMax.y &&
+               p.z - radius <= lightBoxMax.z;
+    };
+
+    const auto slotsOf = [](const Mesh& mesh) {
+        return mesh.subMeshes.empty() ? std::size_t{1} : mesh.subMeshes.size();
+    };
+    const auto rangeOf = [](const Mesh& mesh, std::size_t slot, std::uint32_t& first, std::uint32_t& count) {
+        if (mesh.subMeshes.empty()) {
+            first = 0;
+            count = static_cast<std::uint32_t>(mesh.indices.size() / 3 * 3);
+            return;
+        }
+        const Mesh::SubMesh& sub = mesh.subMeshes[slot];
+        const auto total = static_cast<std::uint32_t>(mesh.indices.size() / 3 * 3);
+        first = std::min(sub.firstIndex, total);
+        count = std::min(sub.indexCount, total - first) / 3 * 3;
+    };
+    const auto materialOf = [](const std::vector<const Material*>& materials, std::size_t slot) {
+        if (materials.empty()) {
+            return &DefaultMaterial();
+        }
+        const Material* m = materials[std::min(slot, materials.size() - 1)];
+        return m != nullptr ? m : &DefaultMaterial();
+    };
+
+    for (Component* component : scene.Components()) {
+        if (component == nullptr || !component->IsActiveAndEnabled()) {
+            continue;
+        }
+        const SceneObject* object = component->Object();
+        if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
+            const GpuMesh* gpu = GpuFor(renderer->mesh);
+            if (gpu == nullptr) {
+                continue;
+            }
+            const Mesh& mesh = *renderer->mesh;
+            const Mat4 model = object->LocalToWorld();
+            const Vec3 centre = Vec3(model * Vec4(mesh.BoundsCentre(), 1.0f));
+            const float radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
+            const bool visible = SphereInside(frustum, centre, radius);
+            const bool casts = shadowsWanted && renderer->castShadows && inShadowBox(centre, radius);
+            if (!visible) {
+                ++stats.culled;
+            }
+            if (!visible && !casts) {
+                continue;
+            }
+            for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
+                const Material* material = materialOf(renderer->materials, slot);
+                std::uint32_t first = 0;
+                std::uint32_t count = 0;
+                rangeOf(mesh, slot, first, count);
+                if (count == 0) {
+                    continue;
+                }
+                if (material->transparent) {
+                    if (visible) {
+                        seeThrough.push_back(
+                            {gpu, first, count, material, model, Maths::Distance(centre, cameraPosition)});
+                    }
+                    continue;
+                }
+                const BatchKey key{&mesh, static_cast<std::uint32_t>(slot), material};
+                auto [at, added] = batchIndex.try_emplace(key, batches.size());
+                if (added) {
+                    Batch batch;
+                    batch.gpu = gpu;
+                    batch.mesh = &mesh;
+                    batch.firstIndex = first;
+                    batch.indexCount = count;
+                    batch.material = material;
+                    batches.push_back(std::move(batch));
+                }
+                Batch& batch = batches[at->second];
+                if (visible) {
+                    batch.visible.push_back(model);
+                }
+                if (casts) {
+                    batch.casters.push_back(model);
+                }
+            }
+        } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component)) {
+            const GpuMesh* gpu = GpuFor(skinned->mesh);
+            if (gpu == nullptr) {
+                continue;
+            }
+            const Mesh& mesh = *skinned->mesh;
+            SkinnedDraw draw;
+            draw.gpu = gpu;
+            draw.mesh = &mesh;
+            for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
+                draw.materials.push_back(materialOf(skinned->materials, slot));
+            }
+            // Each bone's matrix carries the mesh from its bind pose to where the bone is now; a bone
+            // that is gone leaves its part where the renderer's object is.
+            const Mat4 fallback = object->LocalToWorld();
+            const std::size_t boneCount =
+                std::min<std::size_t>(std::max(mesh.boneNames.size(), mesh.bindPoses.size()), MaxBones);
+            draw.boneRows.reserve(std::max<std::size_t>(boneCount, 1) * 3);
+            for (std::size_t i = 0; i < std::max<std::size_t>(boneCount, 1); ++i) {
+                Mat4 matrix = fallback;
+                if (mesh.IsSkinned() && i < skinned->bones.size() && skinned->bones[i]) {
+                    matrix = skinned->bones[i]->LocalToWorld();
+                    if (i < mesh.bindPoses.size()) {
+                        matrix = matrix * mesh.bindPoses[i];
+                    }
+                } else if (!mesh.IsSkinned()) {
+                    matrix = fallback;
+                }
+                const Mat4 rows = glm::transpose(matrix);
+                draw.boneRows.push_back(rows[0]);
+                draw.boneRows.push_back(rows[1]);
+                draw.boneRows.push_back(rows[2]);
+            }
+            const Vec3 centre = skinned->rootBone ? skinned->rootBone->Position() : object->Position();
+            const float radius = glm::length(mesh.BoundsSize()) + 1.0f;
+            draw.visible = SphereInside(frustum, centre, radius);
+            draw.castsShadow = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius);
+            if (draw.visible || draw.castsShadow) {
+                skinnedDraws.push_back(std::move(draw));
+            } else {
+                ++stats.culled;
+            }
+        } else if (auto* icon = dynamic_cast<SpriteRenderer*>(component)) {
+            const Vec3 position = object->Position();
+            const Vec3 scale = object->LossyScale();
+            const Vec2 size = icon->size * Vec2(std::abs(scale.x), std::abs(scale.y));
+            if (icon->color.a <= 0.0f || !SphereInside(frustum, position, std::max(size.x, size.y))) {
+                continue;
+            }
+            sprites.push_back(
+                {icon->sprite, icon->color, position, size, Maths::Distance(position, cameraPosition)});
+        }
+    }
+
+    // One upload for the whole frame: every batch's visible models, then its casters, then the
+    // see-through ones.
+    instanceData.clear();
+    instanceData.push_back(Mat4(1.0f)); // keeps the buffer non-empty for draws that read no instances
+    for (Batch& batch : batches) {
+        batch.visibleFirst = instanceData.size();
+        instanceData.insert(instanceData.end(), batch.visible.begin(), batch.visible.end());
+        batch.castersFirst = instanceData.size();
+        instanceData.insert(instanceData.end(), batch.casters.begin(), batch.casters.end());
+    }
+    for (SeeThrough& item : seeThrough) {
+        item.first = instanceData.size();
+        instanceData.push_back(item.model);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    if (instanceData.size() > instanceCapacity) {
+        instanceCapacity = instanceData.size() * 3 / 2;
+    }
+    // Orphaning the old storage lets the driver keep drawing from it while we fill the new one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Mat4)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceData.size() * sizeof(Mat4)),
+                    instanceData.data());
+}
+
+// --- shadows -------------------------------------------------------------------------------------
+
+void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float fov, float aspect,
+                              float nearClip) {
+    // The part of the ground the camera sees, out to the shadow distance: corner rays stop where they
+    // meet the ground (a little below it, for the sides of tiles).
+    const float tanHalf = std::tan(fov * 0.5f * Maths::Deg2Rad);
+    std::vector<Vec3> points;
+    const float ground = -0.5f;
+    for (const float sx : {-1.0f, 1.0f}) {
+        for (const float sy : {-1.0f, 1.0f}) {
+            const Vec3 direction =
+                Maths::Normalize(rotation * Vec3(sx * tanHalf * aspect, sy * tanHalf, 1.0f));
+            points.push_back(position + direction * nearClip);
+            float reach = settings.shadowDistance;
+            if (direction.y < -1e-4f) {
+                reach = std::min(reach, (ground - position.y) / direction.y);
+            }
+            points.push_back(position + direction * std::max(reach, nearClip));
+        }
+    }
+    const Mat4 toLight = glm::mat4_cast(glm::inverse(lightRotation));
+    Vec3 low(1e30f);
+    Vec3 high(-1e30f);
+    for (const Vec3& p : points) {
+        const Vec3 q = Vec3(toLight * Vec4(p, 1.0f));
+        low = glm::min(low, q);
+        high = glm::max(high, q);
+    }
+    // A square box of a size that changes in steps, its centre on whole texels: shadows keep still
+    // while the camera pans.
+    const float margin = 2.0f;
+    float extent = std::max(high.x - low.x, high.y - low.y) + margin * 2.0f;
+    extent = std::ceil(extent / 4.0f) * 4.0f;
+    const float texel = extent / static_cast<float>(settings.shadowMapSize);
+    Vec2 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
+    centre = glm::floor(centre / texel) * texel;
+    lightBoxMin = Vec3(centre - Vec2(extent * 0.5f), low.z - 40.0f); // casters between the sun and the ground
+    lightBoxMax = Vec3(centre + Vec2(extent * 0.5f), high.z + 2.0f);
+
+    const Mat4 lightView = ViewFor(Vec3(0.0f), lightRotation);
+    // In the mirrored view the rays run along -z: near and far are the box's z negated.
+    const Mat4 lightProjection =
+        glm::ortho(lightBoxMin.x, lightBoxMax.x, lightBoxMin.y, lightBoxMax.y, lightBoxMin.z, lightBoxMax.z);
+    lightViewProjection = lightProjection * lightView;
+}
+
+bool SceneRenderer::ShadowChanged() {
+    ShadowHasher hash;
+    hash.Add(lightViewProjection);
+    for (const Batch& batch : batches) {
+        hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
+        hash.Add(static_cast<float>(batch.casters.size()));
+        for (const Mat4& m : batch.casters) {
+            hash.Add(m);
+        }
+    }
+    for (const SkinnedDraw& draw : skinnedDraws) {
+        if (!draw.castsShadow) {
+            continue;
+        }
+        for (const Vec4& row : draw.boneRows) {
+            hash.Add(row.x);
+            hash.Add(row.y);
+            hash.Add(row.z);
+            hash.Add(row.w);
+        }
+    }
+    const bool changed = !shadowValid || hash.value != shadowKey;
+    shadowKey = hash.value;
+    return changed;
+}
+
+void SceneRenderer::RenderShadow() {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glViewport(0, 0, settings.shadowMapSize, settings.shadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    // Back faces (as the sun sees them) go into the map, so lit faces never shade themselves.
+    glCullFace(GL_FRONT);
+    glUseProgram(depthProgram);
+    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    for (const Batch& batch : batches) {
+        if (batch.casters.empty()) {
+            continue;
+        }
+        BindInstances(*batch.gpu, batch.castersFirst);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * 4),
+                                static_cast<GLsizei>(batch.casters.size()));
+        ++stats.drawCalls;
+    }
+    glUseProgram(skinnedDepthProgram);
+    glUniformMatrix4fv(glGetUniformLocation(skinnedDepthProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    for (const SkinnedDraw& draw : skinnedDraws) {
+        if (draw.castsShadow) {
+            DrawSkinned(draw, true);
+        }
+    }
+    glCullFace(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowValid = true;
+    stats.shadowRendered = true;
+}
+
+// --- drawing -------------------------------------------------------------------------------------
+
+void SceneRenderer::SetLitUniforms(GLuint program) {
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(viewProjection));
+    const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    const Mat4 shadowMatrix = bias * lightViewProjection;
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE,
+                       glm::value_ptr(shadowMatrix));
+    glUniform3fv(glGetUniformLocation(program, "uTowardsLight"), 1, glm::value_ptr(sky.towardsLight));
+    glUniform3fv(glGetUniformLocation(program, "uLightColor"), 1, glm::value_ptr(sky.lightColor));
+    glUniform3fv(glGetUniformLocation(program, "uAmbientAbove"), 1, glm::value_ptr(sky.ambientAbove));
+    glUniform3fv(glGetUniformLocation(program, "uAmbientBelow"), 1, glm::value_ptr(sky.ambientBelow));
+    glUniform1f(glGetUniformLocation(program, "uShadowStrength"),
+                shadowsOn && shadowValid ? sky.shadowStrength : 0.0f);
+    glUniform1f(glGetUniformLocation(program, "uShadowTexel"),
+                1.0f / static_cast<float>(settings.shadowMapSize));
+}
+
+void SceneRenderer::DrawSkinned(const SkinnedDraw& draw, bool depthOnly) {
+    const GLuint program = depthOnly ? skinnedDepthProgram : skinnedProgram;
+    BindInstances(*draw.gpu, 0);
+    glUniform4fv(glGetUniformLocation(program, "uBones"), static_cast<GLsizei>(draw.boneRows.size()),
+                 glm::value_ptr(draw.boneRows.front()));
+    const Mesh& mesh = *draw.mesh;
+    const std::size_t slots = mesh.subMeshes.empty() ? 1 : mesh.subMeshes.size();
+    const auto total = static_cast<std::uint32_t>(mesh.indices.size() / 3 * 3);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        std::uint32_t first = 0;
+        std::uint32_t count = total;
+        if (!mesh.subMeshes.empty()) {
+            first = std::min(mesh.subMeshes[slot].firstIndex, total);
+            count = std::min(mesh.subMeshes[slot].indexCount, total - first) / 3 * 3;
+        }
+        const Material* material = draw.materials[slot];
+        if (count == 0 || (depthOnly && material->transparent)) {
+            continue;
+        }
+        if (!depthOnly) {
+            const Color& c = material->color;
+            glUniform4f(glGetUniformLocation(program, "uTint"), c.r, c.g, c.b, c.a);
+            glUniform1f(glGetUniformLocation(program, "uUnlit"), material->unlit ? 1.0f : 0.0f);
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4));
+        ++stats.drawCalls;
+    }
+    ++stats.skinned;
+}
+
+void SceneRenderer::DrawSky() {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram);
+    const Mat4 inverse = glm::inverse(viewProjection);
+    glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInverseViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(inverse));
+    glUniform3fv(glGetUniformLocation(skyProgram, "uTop"), 1, glm::value_ptr(sky.skyTop));
+    glUniform3fv(glGetUniformLocation(skyProgram, "uHorizon"), 1, glm::value_ptr(sky.skyHorizon));
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void SceneRenderer::DrawOpaque() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+
+    SetLitUniforms(litProgram);
+    const GLint tint = glGetUniformLocation(litProgram, "uTint");
+    const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    for (const Batch& batch : batches) {
+        if (batch.visible.empty()) {
+            continue;
+        }
+        const Color& c = batch.material->color;
+        glUniform4f(tint, c.r, c.g, c.b, c.a);
+        glUniform1f(unlit, batch.material->unlit ? 1.0f : 0.0f);
+        BindInstances(*batch.gpu, batch.visibleFirst);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * 4),
+                                static_cast<GLsizei>(batch.visible.size()));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(batch.visible.size());
+    }
+    SetLitUniforms(skinnedProgram);
+    for (const SkinnedDraw& draw : skinnedDraws) {
+        if (draw.visible) {
+            DrawSkinned(draw, false);
+        }
+    }
+}
+
+void SceneRenderer::DrawSeeThrough() {
+    if (seeThrough.empty()) {
+        return;
+    }
+    std::sort(seeThrough.begin(), seeThrough.end(),
+              [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    SetLitUniforms(litProgram);
+    const GLint tint = glGetUniformLocation(litProgram, "uTint");
+    const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    for (const SeeThrough& item : seeThrough) {
+        const Color& c = item.material->color;
+        glUniform4f(tint, c.r, c.g, c.b, c.a);
+        glUniform1f(unlit, item.material->unlit ? 1.0f : 0.0f);
+        BindInstances(*item.gpu, item.first);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.firstIndex) * 4), 1);
+        ++stats.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void SceneRenderer::DrawSprites(const Quat& cameraRotation) {
+    if (sprites.empty()) {
+        return;
+    }
+    std::stable_sort(sprites.begin(), sprites.end(),
+                     [](const SpriteDraw& a, const SpriteDraw& b) { return a.distance > b.distance; });
+    const Vec3 right = cameraRotation * Maths::Right;
+    const Vec3 up = cameraRotation * Maths::Up;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(spriteProgram);
+    glUniformMatrix4fv(glGetUniformLocation(spriteProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(viewProjection));
+    glBindVertexArray(spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
+    std::vector<IconVertex> vertices;
+    GLuint current = 0;
+    const auto flush = [&] {
+        if (vertices.empty()) {
+            return;
+        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(IconVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        ++stats.drawCalls;
+        vertices.clear();
+    };
+    for (const SpriteDraw& icon : sprites) {
+        const Texture* texture = icon.sprite != nullptr ? icon.sprite->texture : nullptr;
+        const GLuint name = textures.For(texture);
+        if (name != current) {
+            flush();
+            current = name;
+            glBindTexture(GL_TEXTURE_2D, name);
+        }
+        Vec2 uvMin(0.0f);
+        Vec2 uvMax(1.0f);
+        if (texture != nullptr && texture->width > 0 && texture->height > 0) {
+            const Vec2 size(static_cast<float>(texture->width), static_cast<float>(texture->height));
+            uvMin = Vec2(static_cast<float>(icon.sprite->x), static_cast<float>(icon.sprite->y)) / size;
+            uvMax = Vec2(static_cast<float>(icon.sprite->x + icon.sprite->width),
+                         static_cast<float>(icon.sprite->y + icon.sprite->height)) /
+                    size;
+        }
+        const Vec3 r = right * (icon.size.x * 0.5f);
+        const Vec3 u = up * (icon.size.y * 0.5f);
+        const std::uint8_t color[4] = {Byte(icon.color.r), Byte(icon.color.g), Byte(icon.color.b),
+                                       Byte(icon.color.a)};
+        const auto corner = [&](const Vec3& p, float s, float t) {
+            IconVertex v{};
+            v.position[0] = p.x;
+            v.position[1] = p.y;
+            v.position[2] = p.z;
+            v.uv[0] = s;
+            v.uv[1] = t;
+            std::memcpy(v.color, color, 4);
+            return v;
+        };
+        const IconVertex a = corner(icon.position - r - u, uvMin.x, uvMin.y);
+        const IconVertex b = corner(icon.position + r - u, uvMax.x, uvMin.y);
+        const IconVertex c = corner(icon.position + r + u, uvMax.x, uvMax.y);
+        const IconVertex d = corner(icon.position - r + u, uvMin.x, uvMax.y);
+        vertices.insert(vertices.end(), {a, b, c, a, c, d});
+    }
+    flush();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+void SceneRenderer::Render(Scene& scene, int width, int height) {
+    ++frame;
+    stats = Stats{};
+    // Clockwise faces are the front ones (see the header).
+    glFrontFace(GL_CW);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+
+    // The camera: the first active one; without one, a view from above the origin.
+    Vec3 position(0.0f, 10.0f, -10.0f);
+    Quat rotation = Maths::Euler(45.0f, 0.0f, 0.0f);
+    float fov = 40.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    Color background = Color::FromHex(0x8EC9F0);
+    if (const Camera* camera = scene.FindComponent<Camera>()) {
+        position = camera->Object()->Position();
+        rotation = camera->Object()->Rotation();
+        fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+        nearClip = std::max(camera->nearClip, 0.001f);
+        farClip = std::max(camera->farClip, nearClip * 2.0f);
+        background = camera->background;
+    }
+    cameraPosition = position;
+    view = ViewFor(position, rotation);
+    projection = glm::perspective(fov * Maths::Deg2Rad, aspect, nearClip, farClip);
+    viewProjection = projection * view;
+    ExtractPlanes(viewProjection, frustum);
+
+    // The sun: its rays run along its forward.
+    Vec3 sunForward = Maths::Normalize(Vec3(-0.35f, -1.0f, 0.45f));
+    Vec3 sunColor(1.0f);
+    float intensity = 1.0f;
+    bool sunShadows = true;
+    if (const Light* light = scene.FindComponent<Light>()) {
+        sunForward = light->Object()->Forward();
+        sunColor = Rgb(light->color);
+        intensity = light->intensity;
+        sunShadows = light->shadows;
+    }
+    sky = SkyFor(sunForward, sunColor, intensity, Rgb(background));
+    shadowsOn = sunShadows && shadowFramebuffer != 0 && sky.shadowStrength > 0.0f;
+    lightRotation = Maths::LookRotation(-sky.towardsLight,
+                                        std::abs(sky.towardsLight.y) > 0.99f ? Maths::Forward : Maths::Up);
+    if (shadowsOn) {
+        FitShadow(position, rotation, fov, aspect, nearClip);
+    }
+
+    Collect(scene);
+    if (shadowsOn && ShadowChanged()) {
+        RenderShadow();
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(sky.skyHorizon.x, sky.skyHorizon.y, sky.skyHorizon.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawSky();
+    // The frame's instances may have been replaced by the shadow pass binding: bind per draw.
+    DrawOpaque();
+    DrawSeeThrough();
+    DrawSprites(rotation);
+    glBindVertexArray(0);
+
+    textures.EndFrame();
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (frame - it->second.lastUsed > ForgetMeshAfterFrames) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "core/Maths.h"
+#include "platform/Assets.h"
+#include "platform/backend/sdl/GlTextures.h"
+#include "platform/backend/sdl/Sky.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class Scene;
+class SceneObject;
+
+// Draws the 3D world of a scene with OpenGL ES 3.0 into the bound framebuffer: the sky, static
+// models instanced by mesh and material, skinned models from their bones, the sun's shadow, see-
+// through models and camera-facing icons.
+//
+// The world is left-handed (z forward) and GL's view space right-handed, so the view mirrors z; a
+// face wound clockwise seen from outside then stays clockwise on the screen, and that is the front.
+class SceneRenderer {
+public:
+    struct Settings {
+        int shadowMapSize = 2048;
+        float shadowDistance = 45.0f; // world units from the camera that get shadows
+    };
+    struct Stats {
+        int drawCalls = 0;
+        int instances = 0;
+        int skinned = 0;
+        int culled = 0;
+        bool shadowRendered = false;
+    };
+
+    explicit SceneRenderer(GlTextures& textures);
+    SceneRenderer(GlTextures& textures, Settings settings);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool IsReady() const { return litProgram != 0 && skinnedProgram != 0; }
+    void Render(Scene& scene, int width, int height);
+
+    const Stats& LastStats() const { return stats; }
+    const Mat4& ViewProjection() const { return viewProjection; }
+    const SkyLight& LastSky() const { return sky; }
+
+    // The view and projection the renderer uses for a camera placed at `cameraWorld` (no scale).
+    static Mat4 ViewFor(const Vec3& position, const Quat& rotation);
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        GLuint ibo = 0;
+        const void* positions = nullptr;
+        std::size_t vertexCount = 0;
+        std::size_t indexCount = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    struct Batch {
+        const GpuMesh* gpu = nullptr;
+        const Mesh* mesh = nullptr;
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+        const Material* material = nullptr;
+        std::vector<Mat4> visible;    // in the camera's view
+        std::vector<Mat4> casters;    // in the shadow's box
+        std::size_t visibleFirst = 0; // where they sit in the frame's instance buffer
+        std::size_t castersFirst = 0;
+    };
+    struct SkinnedDraw {
+        const GpuMesh* gpu = nullptr;
+        const Mesh* mesh = nullptr;
+        std::vector<const Material*> materials;
+        std::vector<Vec4> boneRows; // three rows of each bone's affine matrix
+        bool visible = false;
+        bool castsShadow = false;
+    };
+    struct SeeThrough {
+        const GpuMesh* gpu = nullptr;
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+        const Material* material = nullptr;
+        Mat4 model{1.0f};
+        float distance = 0.0f;
+        std::size_t first = 0;
+    };
+    struct SpriteDraw {
+        const Sprite* sprite = nullptr;
+        Color color;
+        Vec3 position{0.0f};
+        Vec2 size{1.0f};
+        float distance = 0.0f;
+    };
+
+    const GpuMesh* GpuFor(const Mesh* mesh);
+    void Collect(Scene& scene);
+    void FitShadow(const Vec3& cameraPosition, const Quat& cameraRotation, float fov, float aspect,
+                   float nearClip);
+    bool ShadowChanged();
+    void RenderShadow();
+    void DrawSky();
+    void DrawOpaque();
+    void DrawSeeThrough();
+    void DrawSprites(const Quat& cameraRotation);
+    void SetLitUniforms(GLuint program);
+    void BindInstances(const GpuMesh& gpu, std::size_t firstMatrix);
+    void DrawSkinned(const SkinnedDraw& draw, bool depthOnly);
+
+    GlTextures& textures;
+    Settings settings;
+    GLuint litProgram = 0;
+    GLuint skinnedProgram = 0;
+    GLuint depthProgram = 0;
+    GLuint skinnedDepthProgram = 0;
+    GLuint skyProgram = 0;
+    GLuint spriteProgram = 0;
+    GLuint instanceBuffer = 0;
+    std::size_t instanceCapacity = 0;
+    GLuint emptyVao = 0;
+    GLuint spriteVao = 0;
+    GLuint spriteBuffer = 0;
+    GLuint shadowTexture = 0;
+    GLuint shadowFramebuffer = 0;
+
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::uint64_t frame = 0;
+
+    struct BatchKey {
+        const Mesh* mesh;
+        std::uint32_t slot;
+        const Material* material;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        std::size_t operator()(const BatchKey& key) const;
+    };
+    std::unordered_map<BatchKey, std::size_t, BatchKeyHash> batchIndex;
+    std::vector<Batch> batches;
+    std::vector<SkinnedDraw> skinnedDraws;
+    std::vector<SeeThrough> seeThrough;
+    std::vector<SpriteDraw> sprites;
+    std::vector<Mat4> instanceData;
+
+    Mat4 view{1.0f};
+    Mat4 projection{1.0f};
+    Mat4 viewProjection{1.0f};
+    Vec3 cameraPosition{0.0f};
+    Vec4 frustum[6];
+    SkyLight sky;
+    bool shadowsOn = false;
+    Mat4 lightViewProjection{1.0f};
+    Vec3 lightBoxMin{0.0f};
+    Vec3 lightBoxMax{0.0f};
+    Quat lightRotation = Maths::Identity;
+    std::uint64_t shadowKey = 0;
+    bool shadowValid = false;
+    Stats stats;
+};

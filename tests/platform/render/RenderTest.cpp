@@ -1,0 +1,223 @@
+#include "platform/Engine.h"
+#include "platform/MeshKit.h"
+#include "platform/Rendering.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#ifdef WILDACRE_HAS_SDL
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/Sky.h"
+
+namespace {
+
+constexpr int Width = 480;
+constexpr int Height = 320;
+const Color Grass = Color::FromHex(0x6DBE45);
+const Color Marker = Color::FromHex(0xD83A2E);
+const Color LabelColor = Color::FromBytes(251, 193, 44);
+
+Vec3 Rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+Vec3 PixelAt(const FrameImage& image, int x, int yFromBottom) {
+    x = std::clamp(x, 0, image.width - 1);
+    const int row = std::clamp(image.height - 1 - yFromBottom, 0, image.height - 1);
+    const std::size_t at = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) + x) * 4;
+    return Vec3(image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]) / 255.0f;
+}
+
+Vec3 PixelAtWorld(const FrameImage& image, const Camera& camera, const Vec3& world) {
+    const Vec3 screen = camera.WorldToScreenPoint(world);
+    return PixelAt(image, static_cast<int>(screen.x), static_cast<int>(screen.y));
+}
+
+::testing::AssertionResult Near(const Vec3& actual, const Vec3& expected, float tolerance) {
+    const Vec3 d = glm::abs(actual - expected);
+    if (d.x <= tolerance && d.y <= tolerance && d.z <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "got (" << actual.x << ", " << actual.y << ", " << actual.z << ") expected (" << expected.x
+           << ", " << expected.y << ", " << expected.z << ") within " << tolerance;
+}
+
+// A small world: one grass tile, a red marker to the camera's right, a pillar whose shadow falls
+// across the tile, the sun at 45 degrees, and a label in the top-left corner of the screen.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SdlBackendConfig config;
+        config.width = Width;
+        config.height = Height;
+        config.hidden = true;
+        config.vsync = false;
+        config.sound = false;
+        config.fixedFrameSeconds = 1.0 / 60.0;
+        std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
+        if (made == nullptr) {
+            GTEST_SKIP()
+                << "no OpenGL ES 3.0 (or GL 3.3) context can be made on this machine, so nothing can be "
+                   "drawn; the log above says why";
+        }
+        backend = made.get();
+        engine = std::make_unique<Engine>(std::move(made));
+
+        SceneObject* cameraObject = SceneObject::Create("Camera");
+        cameraObject->SetPosition({0.0f, 3.0f, -7.0f});
+        cameraObject->SetEulerAngles({14.0f, 0.0f, 0.0f}); // looking a little down: sky above the land
+        camera = cameraObject->AddComponent<Camera>();
+
+        SceneObject* sun = SceneObject::Create("Sun");
+        sunForward = Maths::Normalize(Vec3(1.0f, -1.0f, 0.0f));
+        sun->SetRotation(Maths::LookRotation(sunForward));
+        sun->AddComponent<Light>();
+
+        tileMesh = MeshBuilder().Box({6, 1, 6}, Grass).Build("Tile");
+        markerMesh = MeshBuilder().Box({1, 1, 1}, Marker).Build("Marker");
+        pillarMesh = MeshBuilder().Box({0.4f, 2, 0.4f}, Color::FromHex(0x8C8C8C)).Build("Pillar");
+        Add("Land", tileMesh, {0, -0.5f, 0});
+        Add("Marker", markerMesh, {2.2f, 0.5f, -1.0f});
+        Add("Pillar", pillarMesh, {-1.0f, 1.0f, 1.6f});
+
+        SceneObject* canvas = SceneObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        SceneObject* panel = SceneObject::Create("Panel", canvas);
+        panel->AddComponent<RectTransform>()->PlaceAt({0, 1}, {40, -40}, {900, 240});
+        Image* image = panel->AddComponent<Image>();
+        image->color = Color::FromBytes(40, 40, 60);
+        image->cornerRadius = 40.0f;
+        SceneObject* label = SceneObject::Create("Label", panel);
+        label->AddComponent<RectTransform>()->Stretch();
+        Text* text = label->AddComponent<Text>();
+        text->text = "WILDACRE";
+        text->fontSize = 150;
+        text->color = LabelColor;
+        labelRect = label->GetComponent<RectTransform>();
+    }
+
+    void Add(const std::string& name, const Mesh& mesh, const Vec3& position) {
+        SceneObject* object = SceneObject::Create(name);
+        object->SetPosition(position);
+        object->AddComponent<MeshRenderer>()->mesh = &mesh;
+    }
+
+    FrameImage Draw() {
+        engine->Frame();
+        backend->CaptureNextFrame();
+        engine->Frame();
+        return backend->CapturedFrame();
+    }
+
+    SdlBackend* backend = nullptr;
+    std::unique_ptr<Engine> engine;
+    Camera* camera = nullptr;
+    RectTransform* labelRect = nullptr;
+    Vec3 sunForward{0.0f};
+    Mesh tileMesh;
+    Mesh markerMesh;
+    Mesh pillarMesh;
+};
+
+} // namespace
+
+TEST_F(RenderTest, DrawsSkyLandShadowAndLabelWhereTheyBelong) {
+    const FrameImage image = Draw();
+    ASSERT_EQ(image.width, Width);
+    ASSERT_EQ(image.height, Height);
+    const std::string out = (std::filesystem::temp_directory_path() / "wildacre-render-test.png").string();
+    EXPECT_TRUE(WritePng(out, image));
+
+    // Not blank: many colours.
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 7) {
+        colours.insert(image.rgba[i] << 16 | image.rgba[i + 1] << 8 | image.rgba[i + 2]);
+    }
+    EXPECT_GT(colours.size(), 20u);
+
+    const SkyLight sky = SkyFor(sunForward, Vec3(1.0f), 1.0f, Rgb(camera->background));
+    // The sky at the top of the picture, right of the label: between its horizon and top colours.
+    const Vec3 top = PixelAt(image, Width - 10, Height - 4);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(top[c], std::min(sky.skyHorizon[c], sky.skyTop[c]) - 0.02f) << "channel " << c;
+        EXPECT_LE(top[c], std::max(sky.skyHorizon[c], sky.skyTop[c]) + 0.02f) << "channel " << c;
+    }
+
+    // The grass tile's top in sunlight, and in the pillar's shadow.
+    const Vec3 lit = PixelAtWorld(image, *camera, {0.5f, 0.0f, -1.0f});
+    EXPECT_TRUE(Near(lit, glm::min(LitColor(sky, Rgb(Grass), Maths::Up), Vec3(1.0f)), 0.04f));
+    const Vec3 shaded = PixelAtWorld(image, *camera, {0.0f, 0.0f, 1.6f});
+    EXPECT_TRUE(Near(shaded, LitColor(sky, Rgb(Grass), Maths::Up, 0.0f), 0.05f));
+    EXPECT_LT(shaded.y, lit.y - 0.15f);
+
+    // The left-handed world: a box to the camera's right (+x) shows on the right of the picture.
+    const Vec3 markerTop{2.2f, 1.0f, -1.0f};
+    ASSERT_GT(camera->WorldToScreenPoint(markerTop).x, Width * 0.5f);
+    const Vec3 marker = PixelAtWorld(image, *camera, markerTop); // its sunlit top
+    EXPECT_GT(marker.x, marker.y + 0.3f);
+    const Vec3 mirrored = PixelAtWorld(image, *camera, {-2.2f, 0.05f, -1.5f});
+    EXPECT_LT(mirrored.x, mirrored.y); // grass there, not the marker
+
+    // The label: golden pixels inside its rectangle on the dark panel, none just below the panel.
+    const ScreenRect rect = labelRect->GetScreenRect();
+    int golden = 0;
+    for (int y = static_cast<int>(rect.min.y); y < static_cast<int>(rect.max.y); ++y) {
+        for (int x = static_cast<int>(rect.min.x); x < static_cast<int>(rect.max.x); ++x) {
+            if (Near(PixelAt(image, x, y), Rgb(LabelColor), 0.06f)) {
+                ++golden;
+            }
+        }
+    }
+    const float area = (rect.max.x - rect.min.x) * (rect.max.y - rect.min.y);
+    EXPECT_GT(golden, static_cast<int>(area * 0.05f))
+        << "label rect " << rect.min.x << "," << rect.min.y << " to " << rect.max.x << "," << rect.max.y;
+    const Vec3 panel = PixelAt(image, static_cast<int>(rect.min.x) + 3, static_cast<int>(rect.Centre().y));
+    EXPECT_TRUE(Near(panel, Rgb(Color::FromBytes(40, 40, 60)), 0.03f));
+}
+
+TEST_F(RenderTest, NightIsDarkAndBlueViolet) {
+    // The sun below the horizon: the moon lights the land faintly, the sky turns blue-violet.
+    engine->GetScene().Find("Sun")->SetRotation(
+        Maths::LookRotation(Maths::Normalize(Vec3(0.3f, 0.8f, 0.2f))));
+    const FrameImage image = Draw();
+    const Vec3 top = PixelAt(image, Width - 10, Height - 4);
+    EXPECT_LT(top.x + top.y + top.z, 1.0f);
+    EXPECT_GT(top.z, top.y);
+    const Vec3 land = PixelAtWorld(image, *camera, {0.5f, 0.0f, -1.0f});
+    EXPECT_LT(land.y, 0.5f);
+    EXPECT_GT(land.y, 0.05f); // still seen
+}
+
+TEST_F(RenderTest, FramesOfTheSameWorldAreIdenticalAndTheShadowIsKept) {
+    const FrameImage first = Draw();
+    engine->Frame();
+    EXPECT_FALSE(backend->LastFrameStats().shadowRendered); // nothing moved
+    backend->CaptureNextFrame();
+    engine->Frame();
+    EXPECT_EQ(first.rgba, backend->CapturedFrame().rgba);
+
+    engine->GetScene().Find("Pillar")->SetPosition({-1.0f, 1.0f, 0.0f});
+    engine->Frame();
+    EXPECT_TRUE(backend->LastFrameStats().shadowRendered);
+}
+
+#else
+
+TEST(RenderTest, NeedsTheWindowBackEnd) {
+    GTEST_SKIP() << "this build has no window back end (configured with WILDACRE_WINDOWED=OFF)";
+}
+
+#endif
