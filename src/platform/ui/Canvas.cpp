@@ -34,9 +34,18 @@ Camera* Canvas::EventCamera() const {
     return Camera::Main();
 }
 
-void Canvas::OnCreate() {
-    // Taps reach a canvas only through the interface module: make sure it runs.
+void Canvas::OnEnable() {
+    // Taps reach a canvas only through the interface module, which also keeps the list of canvases
+    // to draw: make sure it runs.
+    if (UserInterface* ui = UserInterface::Current()) {
+        ui->CanvasEnabled(*this, true);
+    }
+}
+
+void Canvas::OnDisable() {
     if (Engine* engine = Engine::Current()) {
-        engine->RequireModule<UserInterface>();
+        if (UserInterface* ui = engine->GetModule<UserInterface>()) {
+            ui->CanvasEnabled(*this, false);
+        }
     }
 }

@@ -45,5 +45,6 @@ public:
     Camera* EventCamera() const;
 
 private:
-    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
 };

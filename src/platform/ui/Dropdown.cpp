@@ -5,6 +5,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
+#include "platform/ui/UserInterface.h"
 
 void Dropdown::SetValue(int index) {
     const int previous = value;
@@ -46,6 +47,9 @@ void Dropdown::Show() {
         return;
     }
     expanded = true;
+    if (UserInterface* ui = UserInterface::Current()) {
+        ui->DropdownOpened(*this, true);
+    }
     // Open downwards unless the list would leave the bottom of the canvas and fits better above.
     opensUpward = false;
     const RectTransform* rect = Object()->GetComponent<RectTransform>();

@@ -48,7 +48,7 @@ public:
 
 private:
     void OnPointerUp(PointerEvent& event, bool isClick) override;
-    void OnDisable() override { expanded = false; }
+    void OnDisable() override { Hide(); }
     void LateUpdate() override { RefreshCaption(); }
     void RefreshCaption();
     float RowHeight() const;

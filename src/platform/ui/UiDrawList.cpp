@@ -1,5 +1,6 @@
 #include "platform/ui/UiDrawList.h"
 
+#include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
+#include "platform/ui/UserInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,9 +160,11 @@ UiDrawList BuildUiDrawList(Scene& scene, int screenWidth, int screenHeight) {
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
 
     std::vector<const Dropdown*> open;
-    for (const Dropdown* dropdown : scene.FindComponents<Dropdown>()) {
-        if (dropdown->IsExpanded()) {
-            open.push_back(dropdown);
+    if (Engine* engine = Engine::Current()) {
+        if (UserInterface* ui = engine->GetModule<UserInterface>()) {
+            for (const Dropdown* dropdown : ui->OpenDropdowns()) {
+                open.push_back(dropdown);
+            }
         }
     }
 

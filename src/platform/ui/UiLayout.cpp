@@ -1,5 +1,6 @@
 #include "platform/ui/UiLayout.h"
 
+#include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UserInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,8 +105,13 @@ Vec2 UiLayout::ScreenSize() {
 
 std::vector<Canvas*> UiLayout::RootCanvases(const Scene& scene) {
     std::vector<Canvas*> roots;
-    for (Canvas* canvas : scene.FindComponents<Canvas>()) {
-        if (!HasCanvasAbove(canvas->Object())) {
+    Engine* engine = Engine::Current();
+    UserInterface* ui = engine != nullptr ? engine->GetModule<UserInterface>() : nullptr;
+    if (ui == nullptr) {
+        return roots; // no canvas has come to life yet
+    }
+    for (Canvas* canvas : ui->EnabledCanvases()) {
+        if (canvas->Object()->GetScene() == &scene && !HasCanvasAbove(canvas->Object())) {
             roots.push_back(canvas);
         }
     }

@@ -86,6 +86,42 @@ std::vector<Ref<Component>> ComponentsOf(const SceneObject& object) {
 
 } // namespace
 
+std::vector<Canvas*> UserInterface::EnabledCanvases() {
+    std::erase_if(canvases, [](const Ref<Canvas>& canvas) { return !canvas; });
+    std::vector<Canvas*> live;
+    for (const Ref<Canvas>& canvas : canvases) {
+        if (canvas->IsActiveAndEnabled()) {
+            live.push_back(canvas.Get());
+        }
+    }
+    return live;
+}
+
+std::vector<Dropdown*> UserInterface::OpenDropdowns() {
+    std::erase_if(openDropdowns, [](const Ref<Dropdown>& d) { return !d || !d->IsExpanded(); });
+    std::vector<Dropdown*> open;
+    for (const Ref<Dropdown>& dropdown : openDropdowns) {
+        if (dropdown->IsActiveAndEnabled()) {
+            open.push_back(dropdown.Get());
+        }
+    }
+    return open;
+}
+
+void UserInterface::CanvasEnabled(Canvas& canvas, bool enabled) {
+    std::erase_if(canvases, [&canvas](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
+    if (enabled) {
+        canvases.emplace_back(&canvas);
+    }
+}
+
+void UserInterface::DropdownOpened(Dropdown& dropdown, bool open) {
+    std::erase_if(openDropdowns, [&dropdown](const Ref<Dropdown>& d) { return !d || d.Get() == &dropdown; });
+    if (open) {
+        openDropdowns.emplace_back(&dropdown);
+    }
+}
+
 UserInterface* UserInterface::Current() {
     Engine* engine = Engine::Current();
     return engine != nullptr ? &engine->RequireModule<UserInterface>() : nullptr;
@@ -295,12 +331,7 @@ bool UserInterface::PressOpenDropdown(Gesture& gesture) {
     if (engine == nullptr) {
         return false;
     }
-    std::vector<Dropdown*> open;
-    for (Dropdown* dropdown : engine->GetScene().FindComponents<Dropdown>()) {
-        if (dropdown->IsExpanded()) {
-            open.push_back(dropdown);
-        }
-    }
+    const std::vector<Dropdown*> open = OpenDropdowns();
     if (open.empty()) {
         return false;
     }

@@ -65,6 +65,14 @@ public:
 
     int ActiveGestureCount() const { return static_cast<int>(gestures.size()); }
 
+    // Canvases that are enabled on active objects, in the order they came to life, and dropdowns
+    // whose list is open. Kept here so that finding them each frame does not walk every component of
+    // the scene (a round has thousands).
+    std::vector<Canvas*> EnabledCanvases();
+    std::vector<Dropdown*> OpenDropdowns();
+    void CanvasEnabled(Canvas& canvas, bool enabled);
+    void DropdownOpened(Dropdown& dropdown, bool open);
+
 private:
     enum class Layer { None, Screen, WorldCanvas, World, Blocked };
 
@@ -101,5 +109,7 @@ private:
     bool IsUnderPointer(const SceneObject* object, const Vec2& screenPoint) const;
 
     std::vector<Gesture> gestures;
+    std::vector<Ref<Canvas>> canvases;
+    std::vector<Ref<Dropdown>> openDropdowns;
     WorldRaycaster worldRaycaster = PhysicsRaycast;
 };
