@@ -87,11 +87,11 @@ std::vector<Ref<Component>> ComponentsOf(const SceneObject& object) {
 } // namespace
 
 std::vector<Canvas*> UserInterface::EnabledCanvases() {
-    std::erase_if(canvases, [](const Ref<Canvas>& canvas) { return !canvas; });
+    std::erase_if(canvases, [](const CanvasEntry& entry) { return !entry.canvas; });
     std::vector<Canvas*> live;
-    for (const Ref<Canvas>& canvas : canvases) {
-        if (canvas->IsActiveAndEnabled()) {
-            live.push_back(canvas.Get());
+    for (const CanvasEntry& entry : canvases) {
+        if (entry.enabled && entry.canvas->IsActiveAndEnabled()) {
+            live.push_back(entry.canvas.Get());
         }
     }
     return live;
@@ -109,9 +109,14 @@ std::vector<Dropdown*> UserInterface::OpenDropdowns() {
 }
 
 void UserInterface::CanvasEnabled(Canvas& canvas, bool enabled) {
-    std::erase_if(canvases, [&canvas](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
+    for (CanvasEntry& entry : canvases) {
+        if (entry.canvas.Get() == &canvas) {
+            entry.enabled = enabled;
+            return;
+        }
+    }
     if (enabled) {
-        canvases.emplace_back(&canvas);
+        canvases.push_back(CanvasEntry{Ref<Canvas>(&canvas), true});
     }
 }
 

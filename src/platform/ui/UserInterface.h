@@ -65,7 +65,8 @@ public:
 
     int ActiveGestureCount() const { return static_cast<int>(gestures.size()); }
 
-    // Canvases that are enabled on active objects, in the order they came to life, and dropdowns
+    // Canvases that are enabled on active objects, in the order they first came to life (a canvas
+    // hidden and shown again keeps its place among equal sort orders), and dropdowns
     // whose list is open. Kept here so that finding them each frame does not walk every component of
     // the scene (a round has thousands).
     std::vector<Canvas*> EnabledCanvases();
@@ -109,7 +110,11 @@ private:
     bool IsUnderPointer(const SceneObject* object, const Vec2& screenPoint) const;
 
     std::vector<Gesture> gestures;
-    std::vector<Ref<Canvas>> canvases;
+    struct CanvasEntry {
+        Ref<Canvas> canvas;
+        bool enabled = false;
+    };
+    std::vector<CanvasEntry> canvases; // in the order first enabled
     std::vector<Ref<Dropdown>> openDropdowns;
     WorldRaycaster worldRaycaster = PhysicsRaycast;
 };

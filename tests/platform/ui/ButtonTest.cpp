@@ -105,12 +105,21 @@ TEST_F(ButtonTest, TopmostElementTakesTheTapAndLabelsLetItThrough) {
     EXPECT_EQ(highClicks, 1);
     EXPECT_EQ(lowClicks, 0);
 
+    // Hiding and showing a canvas keeps its place: the low canvas does not come up on top.
+    low->GetComponent<Canvas>()->sortOrder = 5;
+    low->GetComponent<Canvas>()->SetEnabled(false);
+    low->GetComponent<Canvas>()->SetEnabled(true);
+    driver.TapAt({960, 540});
+    EXPECT_EQ(highClicks, 2); // equal orders: the canvas that came later lies on top
+    EXPECT_EQ(lowClicks, 0);
+    low->GetComponent<Canvas>()->sortOrder = 0;
+
     // A later sibling lies over an earlier one on the same canvas.
     int coverClicks = 0;
     MakeButton("Cover", high, {960, 540}, {100, 100}, &coverClicks);
     driver.TapAt({960, 540});
     EXPECT_EQ(coverClicks, 1);
-    EXPECT_EQ(highClicks, 1);
+    EXPECT_EQ(highClicks, 2);
 }
 
 TEST_F(ButtonTest, TapOnAButtonOverAWorldObjectDoesNotReachTheWorld) {
