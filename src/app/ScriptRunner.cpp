@@ -47,6 +47,17 @@ std::vector<std::string> Words(std::string_view line) {
     return words;
 }
 
+// A float as its shortest decimal form (1, not 1.0000001192092896 printed as a double).
+double Tidy(float value) {
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    double tidy = 0.0;
+    if (error == std::errc()) {
+        std::from_chars(text, end, tidy);
+    }
+    return tidy;
+}
+
 bool ParseNumber(const std::string& text, double& value) {
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -264,14 +275,14 @@ std::string ScriptRunner::DumpLine() const {
     const Scene& scene = engine.GetScene();
     nlohmann::ordered_json state = nlohmann::ordered_json::object();
     state["frame"] = Time::FrameCount();
-    state["timeScale"] = Time::TimeScale();
+    state["timeScale"] = Tidy(Time::TimeScale());
     const Gameplay* gameplay = scene.FindComponent<Gameplay>();
     state["gameplay"] = gameplay != nullptr ? gameplay->DumpState() : nlohmann::json(nullptr);
     const Player* player = scene.FindComponent<Player>();
     state["player"] = player != nullptr ? player->DumpState() : nlohmann::json(nullptr);
     if (player != nullptr && player->playerCharacter) {
         const Vec3 position = player->playerCharacter->Position();
-        state["playerPosition"] = {position.x, position.y, position.z};
+        state["playerPosition"] = {Tidy(position.x), Tidy(position.y), Tidy(position.z)};
     } else {
         state["playerPosition"] = nullptr;
     }

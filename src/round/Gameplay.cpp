@@ -17,6 +17,7 @@
 #include "player/Player.h"
 #include "profile/SaveSystem.h"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,6 +43,17 @@ SceneObject* BindObject(SceneObject* from, std::string_view path) {
         Log::Error("the game scene has no \"" + std::string(path) + "\" for the round controller");
     }
     return node;
+}
+
+// A float as its shortest decimal form (0.2, not 0.20000000298023224).
+double Tidy(float value) {
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    double tidy = 0.0;
+    if (error == std::errc()) {
+        std::from_chars(text, end, tidy);
+    }
+    return tidy;
 }
 
 } // namespace
@@ -190,28 +202,28 @@ nlohmann::json Gameplay::DumpState() const {
     state["baseArea"] = baseArea;
     state["area"] = area;
     state["alphaLandName"] = alphaLandName;
-    state["alphaLandProbability"] = alphaLandProbability;
+    state["alphaLandProbability"] = Tidy(alphaLandProbability);
     state["betaLandName"] = betaLandName;
-    state["betaLandProbability"] = betaLandProbability;
+    state["betaLandProbability"] = Tidy(betaLandProbability);
     state["landName"] = landName;
     state["cliffValue"] = cliffValue;
-    state["cliffProbability"] = cliffProbability;
-    state["baseCliffProbability"] = baseCliffProbability;
-    state["mountainProbability"] = mountainProbability;
+    state["cliffProbability"] = Tidy(cliffProbability);
+    state["baseCliffProbability"] = Tidy(baseCliffProbability);
+    state["mountainProbability"] = Tidy(mountainProbability);
     state["treeValue"] = treeValue;
-    state["treeProbability"] = treeProbability;
-    state["baseTreeProbability"] = baseTreeProbability;
+    state["treeProbability"] = Tidy(treeProbability);
+    state["baseTreeProbability"] = Tidy(baseTreeProbability);
     state["waterValue"] = waterValue;
-    state["waterProbability"] = waterProbability;
-    state["baseWaterProbability"] = baseWaterProbability;
-    state["second"] = second;
+    state["waterProbability"] = Tidy(waterProbability);
+    state["baseWaterProbability"] = Tidy(baseWaterProbability);
+    state["second"] = Tidy(second);
     state["isStopped"] = isStopped;
     state["round"] = round;
     state["difficultLevel"] = difficultLevel;
     state["currentDifficultLevel"] = currentDifficultLevel;
     state["updateDifficultLevelTime"] = updateDifficultLevelTime;
-    state["dayTime"] = dayTime;
-    state["time"] = time;
+    state["dayTime"] = Tidy(dayTime);
+    state["time"] = Tidy(time);
     state["updateSpeedTime"] = updateSpeedTime;
     state["fullGold"] = fullGold;
     return state;

@@ -1,0 +1,61 @@
+#include "content/Content.h"
+#include "core/Random.h"
+#include "platform/Engine.h"
+#include "platform/Resources.h"
+#include "platform/SceneObject.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "round/Gameplay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// A round start's map work, done in one frame of the game: clone "Map", build the map into it and
+// turn it, then (with `withNavigation`) rebuild the navigation mesh over it. Rounds are the
+// benchmark's argument; every iteration draws a new map.
+void RoundMap(benchmark::State& state, bool withNavigation) {
+    Resources::Clear();
+    Engine engine(std::make_unique<HeadlessBackend>());
+    content::RegisterAll();
+    SceneObject* navigation = SceneObject::Create("NavMesh");
+    NavMeshBuilder* builder = navigation->AddComponent<NavMeshBuilder>();
+    SceneObject* holder = SceneObject::Create("Gameplay");
+    Gameplay* gameplay = holder->AddComponent<Gameplay>();
+    gameplay->round = static_cast<int>(state.range(0));
+
+    unsigned seed = 1;
+    long long tiles = 0;
+    for (auto _ : state) {
+        gameplay->CloneMap();
+        gameplay->SetUpRound();
+        Random::Seed(seed++);
+        gameplay->DrawLandNames();
+        gameplay->SetMapBudgets();
+        gameplay->BuildMap();
+        if (withNavigation) {
+            benchmark::DoNotOptimize(builder->BuildNavMesh());
+        }
+        state.PauseTiming();
+        tiles += gameplay->map->Find("StaticObjects/Lands")->ChildCount();
+        DestroyImmediate(gameplay->map.Get());
+        engine.Frame(0.0); // frees what was destroyed
+        state.ResumeTiming();
+    }
+    state.counters["tiles"] =
+        benchmark::Counter(static_cast<double>(tiles) / static_cast<double>(state.iterations()));
+}
+
+void BM_GenerateMap(benchmark::State& state) {
+    RoundMap(state, false);
+}
+void BM_GenerateMapAndNavMesh(benchmark::State& state) {
+    RoundMap(state, true);
+}
+
+BENCHMARK(BM_GenerateMap)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateMapAndNavMesh)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
