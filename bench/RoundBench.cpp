@@ -24,6 +24,7 @@ void RoundMap(benchmark::State& state, bool withNavigation) {
     NavMeshBuilder* builder = navigation->AddComponent<NavMeshBuilder>();
     SceneObject* holder = SceneObject::Create("Gameplay");
     Gameplay* gameplay = holder->AddComponent<Gameplay>();
+    gameplay->SetEnabled(false); // only its map operations are wanted, not the scene's round loop
     gameplay->round = static_cast<int>(state.range(0));
 
     unsigned seed = 1;

@@ -45,6 +45,10 @@ AudioSource* AddMusic(SceneObject* object, const char* clipPath, bool playAtStar
     music->volume = 0.55f;
     music->spatialBlend = 0.0f;
     music->playOnCreate = playAtStart;
+    // The source came to life before it had its clip, so the scene starts it itself.
+    if (playAtStart) {
+        music->Play();
+    }
     return music;
 }
 
