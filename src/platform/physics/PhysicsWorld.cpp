@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Rendering.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
 #include "platform/physics/BoxCollider.h"
@@ -48,9 +49,9 @@ PhysicsWorld::PhysicsWorld() = default;
 
 PhysicsWorld::~PhysicsWorld() {
     // Colliders outliving the world (they should not) must not reach back into it.
-    for (Proxy& proxy : proxies) {
-        if (proxy.collider != nullptr) {
-            proxy.collider->entry.slot = -1;
+    for (Identity& identity : identities) {
+        if (identity.collider != nullptr) {
+            identity.collider->entry.slot = -1;
         }
     }
 }
@@ -75,16 +76,22 @@ void PhysicsWorld::Add(Collider& collider) {
         freeSlots.pop_back();
     } else {
         slot = static_cast<std::uint32_t>(proxies.size());
+        identities.emplace_back();
         proxies.emplace_back();
         shapes.emplace_back();
+        bodies.push_back(nullptr);
         bounds.emplace_back();
         stamps.push_back(0);
+        places.push_back(0);
+        listenerSpans.emplace_back();
     }
-    const int watch = AcquireWatch(collider.Object()->Parent());
+    SceneObject* object = collider.Object();
+    const int watch = AcquireWatch(object->Parent());
+    identities[slot].collider = &collider;
+    identities[slot].object = object;
+    listenerSpans[slot] = {};
     Proxy& proxy = proxies[slot];
-    proxy.collider = &collider;
-    proxy.object = collider.Object();
-    proxy.parent = proxy.object->Parent();
+    proxy.parent = object->Parent();
     proxy.watch = watch;
     proxy.shapeDirty = false;
     proxy.reclassify = false;
@@ -92,11 +99,11 @@ void PhysicsWorld::Add(Collider& collider) {
     proxy.cells = {};
     proxy.owned.clear();
     proxy.holders.clear();
-    const RigidBody* body = FindBody(proxy.object);
-    shapes[slot].body = body;
+    const RigidBody* body = FindBody(object);
+    bodies[slot] = body;
     proxy.moving = body != nullptr;
     collider.entry.slot = static_cast<int>(slot);
-    Place(slot, proxy.object->LocalToWorld());
+    Place(slot, object->LocalToWorld());
     AddToList(slot);
     if (!proxy.moving) {
         unbinned.push_back(slot);
@@ -113,13 +120,12 @@ void PhysicsWorld::Remove(Collider& collider, bool notify) {
     collider.entry.slot = -1;
 
     // End every pair at once, keeping what is needed to tell both sides.
-    std::vector<Event> ended;
+    std::vector<LeaveEvent> ended;
     Proxy& proxy = proxies[slot];
     for (const Partner& entry : proxy.owned) {
         EraseHolder(proxies[entry.slot].holders, slot);
         if (entry.delivered) {
-            ended.push_back({proxy.collider, proxies[entry.slot].collider, slot, entry.slot, proxy.generation,
-                             proxies[entry.slot].generation});
+            ended.push_back({&collider, identities[entry.slot].collider});
         }
     }
     for (std::uint32_t holder : proxy.holders) {
@@ -130,8 +136,7 @@ void PhysicsWorld::Remove(Collider& collider, bool notify) {
         const bool delivered = entry->delivered;
         ErasePartner(proxies[holder].owned, slot);
         if (delivered) {
-            ended.push_back({proxies[holder].collider, proxy.collider, holder, slot,
-                             proxies[holder].generation, proxy.generation});
+            ended.push_back({identities[holder].collider, &collider});
         }
     }
     proxy.owned.clear();
@@ -142,12 +147,13 @@ void PhysicsWorld::Remove(Collider& collider, bool notify) {
     RemoveFromList(slot);
     ReleaseWatch(proxy.watch);
     proxy.watch = -1;
-    proxy.collider = nullptr;
-    proxy.object = nullptr;
     proxy.parent = nullptr;
     proxy.reclassify = false;
-    ++proxy.generation;
-    shapes[slot].body = nullptr;
+    identities[slot].collider = nullptr;
+    identities[slot].object = nullptr;
+    ++identities[slot].generation;
+    listenerSpans[slot] = {};
+    bodies[slot] = nullptr;
     freeSlots.push_back(slot);
     --liveCount;
     ++removals;
@@ -160,8 +166,8 @@ void PhysicsWorld::Remove(Collider& collider, bool notify) {
         queuedLeaves.insert(queuedLeaves.end(), ended.begin(), ended.end());
         return;
     }
-    for (const Event& event : ended) {
-        DeliverEvent(EventKind::Leave, event, false);
+    for (const LeaveEvent& event : ended) {
+        DeliverLeave(event);
     }
 }
 
@@ -293,31 +299,33 @@ void PhysicsWorld::UpdateWatches() {
     }
 }
 
-Mat4 PhysicsWorld::WorldMatrixOf(const Proxy& proxy) const {
-    const SceneObject* parent = proxy.object->Parent();
+Mat4 PhysicsWorld::WorldMatrixOf(std::uint32_t slot) const {
+    const Proxy& proxy = proxies[slot];
+    const SceneObject* object = identities[slot].object;
+    const SceneObject* parent = object->Parent();
     if (parent == nullptr) {
-        return proxy.object->LocalMatrix();
+        return object->LocalMatrix();
     }
     if (parent == proxy.parent && proxy.watch >= 0) {
         const Watch& watch = watches[static_cast<std::size_t>(proxy.watch)];
         if (watch.valid) {
-            return watch.world * proxy.object->LocalMatrix();
+            return watch.world * object->LocalMatrix();
         }
     }
-    return proxy.object->LocalToWorld();
+    return object->LocalToWorld();
 }
 
 void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
     Proxy& proxy = proxies[slot];
     ShapeData& shape = shapes[slot];
-    const SceneObject& object = *proxy.object;
-    const Collider& collider = *proxy.collider;
+    const SceneObject& object = *identities[slot].object;
+    const Collider& collider = *identities[slot].collider;
     proxy.localPosition = object.LocalPosition();
     proxy.localRotation = object.LocalRotation();
     proxy.localScale = object.LocalScale();
     proxy.shapeDirty = false;
-    shape.layer = object.layer;
-    shape.isTrigger = collider.isTrigger;
+    identities[slot].layer = object.layer;
+    identities[slot].isTrigger = collider.isTrigger;
 
     // The world matrix's columns are the object's axes times its world scale. They are square to each
     // other unless a parent's uneven scale shears a turned child; the box then keeps the first axis and
@@ -340,14 +348,12 @@ void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
     }
     if (collider.GetShape() == Collider::Shape::Sphere) {
         const float radius = std::abs(static_cast<const SphereCollider&>(collider).Radius());
-        shape.isSphere = true;
         shape.radius = radius * std::max({lengths[0], lengths[1], lengths[2]});
         shape.box.halfSize = Vec3(shape.radius);
         bounds[slot] = Physics::BoundsOf(SphereOf(shape.box, shape.radius));
     } else {
         const Vec3 size = glm::abs(static_cast<const BoxCollider&>(collider).Size());
-        shape.isSphere = false;
-        shape.radius = 0.0f;
+        shape.radius = -1.0f;
         shape.box.halfSize = Vec3(size.x * lengths[0], size.y * lengths[1], size.z * lengths[2]) * 0.5f;
         bounds[slot] = Physics::BoundsOf(shape.box);
     }
@@ -379,11 +385,12 @@ void PhysicsWorld::RemoveFromList(std::uint32_t slot) {
 }
 
 void PhysicsWorld::Reclassify(std::uint32_t slot, std::vector<std::uint32_t>& rebin) {
-    if (proxies[slot].collider == nullptr || !proxies[slot].reclassify) {
+    if (identities[slot].collider == nullptr || !proxies[slot].reclassify) {
         return;
     }
     proxies[slot].reclassify = false;
-    SceneObject* parent = proxies[slot].object->Parent();
+    SceneObject* object = identities[slot].object;
+    SceneObject* parent = object->Parent();
     if (parent != proxies[slot].parent ||
         (proxies[slot].watch >= 0 && !watches[static_cast<std::size_t>(proxies[slot].watch)].valid)) {
         const int watch = AcquireWatch(parent);
@@ -392,8 +399,8 @@ void PhysicsWorld::Reclassify(std::uint32_t slot, std::vector<std::uint32_t>& re
         proxies[slot].parent = parent;
     }
     Proxy& proxy = proxies[slot];
-    const RigidBody* body = FindBody(proxy.object);
-    shapes[slot].body = body;
+    const RigidBody* body = FindBody(object);
+    bodies[slot] = body;
     const bool moving = body != nullptr;
     if (moving != proxy.moving) {
         // Who keeps the pairs changes: they are carried over and matched with this step's overlaps,
@@ -409,21 +416,22 @@ void PhysicsWorld::Reclassify(std::uint32_t slot, std::vector<std::uint32_t>& re
             rebin.push_back(slot);
         }
     }
-    Place(slot, WorldMatrixOf(proxy));
+    Place(slot, WorldMatrixOf(slot));
 }
 
 void PhysicsWorld::CarryPairs(std::uint32_t slot) {
     Proxy& proxy = proxies[slot];
+    Collider* self = identities[slot].collider;
     for (const Partner& entry : proxy.owned) {
         EraseHolder(proxies[entry.slot].holders, slot);
-        carried[PairKey(slot, entry.slot)] = {entry.delivered, proxy.collider, proxies[entry.slot].collider};
+        carried[PairKey(slot, entry.slot)] = {entry.delivered, self, identities[entry.slot].collider};
     }
     for (std::uint32_t holder : proxy.holders) {
         Partner* entry = FindPartner(holder, slot);
         if (entry == nullptr) {
             continue;
         }
-        carried[PairKey(holder, slot)] = {entry->delivered, proxies[holder].collider, proxy.collider};
+        carried[PairKey(holder, slot)] = {entry->delivered, identities[holder].collider, self};
         ErasePartner(proxies[holder].owned, slot);
     }
     proxy.owned.clear();
@@ -450,8 +458,9 @@ void PhysicsWorld::Sync(bool forStep) {
             reclassifySlots.push_back(slot);
         }
     };
-    auto reparented = [this](const Proxy& proxy) {
-        if (proxy.object->Parent() != proxy.parent) {
+    auto reparented = [this](std::uint32_t slot) {
+        const Proxy& proxy = proxies[slot];
+        if (identities[slot].object->Parent() != proxy.parent) {
             return true;
         }
         if (proxy.watch < 0) {
@@ -462,28 +471,27 @@ void PhysicsWorld::Sync(bool forStep) {
     };
 
     for (std::uint32_t slot : movingSlots) {
-        const Proxy& proxy = proxies[slot];
-        if (reparented(proxy)) {
+        if (reparented(slot)) {
             flag(slot);
         }
-        Place(slot, WorldMatrixOf(proxy));
+        Place(slot, WorldMatrixOf(slot));
     }
     for (std::uint32_t slot : staticSlots) {
         const Proxy& proxy = proxies[slot];
-        const SceneObject& object = *proxy.object;
-        const bool moved = reparented(proxy);
+        const SceneObject& object = *identities[slot].object;
+        const bool moved = reparented(slot);
         if (moved) {
             flag(slot);
         }
-        if (moved || proxy.shapeDirty ||
+        // A change of trigger flag is binned again too: the grid keeps the flag with the bounds.
+        if (moved || proxy.shapeDirty || identities[slot].isTrigger != identities[slot].collider->isTrigger ||
             (proxy.watch >= 0 && watches[static_cast<std::size_t>(proxy.watch)].moved) ||
             object.LocalPosition() != proxy.localPosition || object.LocalRotation() != proxy.localRotation ||
             object.LocalScale() != proxy.localScale) {
-            Place(slot, WorldMatrixOf(proxy));
+            Place(slot, WorldMatrixOf(slot));
             unbinned.push_back(slot);
         } else {
-            shapes[slot].layer = object.layer;
-            shapes[slot].isTrigger = proxy.collider->isTrigger;
+            identities[slot].layer = object.layer;
         }
     }
     if (forStep && !reclassifySlots.empty()) {
@@ -499,7 +507,7 @@ void PhysicsWorld::Sync(bool forStep) {
     bool rebuild = cellsX == 0 && liveCount > 0;
     if (!rebuild) {
         for (std::uint32_t slot : unbinned) {
-            if (proxies[slot].collider != nullptr && !proxies[slot].moving && !Covers(bounds[slot])) {
+            if (identities[slot].collider != nullptr && !proxies[slot].moving && !Covers(bounds[slot])) {
                 rebuild = true;
                 break;
             }
@@ -520,7 +528,7 @@ void PhysicsWorld::Sync(bool forStep) {
         RebuildGrid();
     } else {
         for (std::uint32_t slot : unbinned) {
-            if (proxies[slot].collider != nullptr && !proxies[slot].moving) {
+            if (identities[slot].collider != nullptr && !proxies[slot].moving) {
                 Unbin(slot);
                 Bin(slot);
             }
@@ -572,6 +580,23 @@ bool PhysicsWorld::Covers(const Physics::Aabb& box) const {
            box.max.z <= originZ + static_cast<float>(cellsZ) * cellSize;
 }
 
+PhysicsWorld::CellEntry PhysicsWorld::EntryOf(std::uint32_t slot) const {
+    CellEntry entry;
+    entry.bounds = bounds[slot];
+    entry.slot = slot;
+    entry.isTrigger = identities[slot].isTrigger ? 1u : 0u;
+    return entry;
+}
+
+namespace {
+
+// Which of a cell's four lists holds a collider whose cells begin at (x0, z0).
+int ListOf(int x, int z, int x0, int z0) {
+    return (x0 < x ? 1 : 0) | (z0 < z ? 2 : 0);
+}
+
+} // namespace
+
 void PhysicsWorld::Bin(std::uint32_t slot) {
     Proxy& proxy = proxies[slot];
     const Physics::Aabb& box = bounds[slot];
@@ -579,10 +604,14 @@ void PhysicsWorld::Bin(std::uint32_t slot) {
         proxy.cells = {};
         return;
     }
-    proxy.cells = RangeOf(box);
-    for (int z = proxy.cells.z0; z <= proxy.cells.z1; ++z) {
-        for (int x = proxy.cells.x0; x <= proxy.cells.x1; ++x) {
-            cells[static_cast<std::size_t>(z * cellsX + x)].statics.push_back(slot);
+    const CellRange range = RangeOf(box);
+    proxy.cells = range;
+    const CellEntry entry = EntryOf(slot);
+    for (int z = range.z0; z <= range.z1; ++z) {
+        for (int x = range.x0; x <= range.x1; ++x) {
+            cells[static_cast<std::size_t>(z * cellsX + x)]
+                .statics[ListOf(x, z, range.x0, range.z0)]
+                .push_back(entry);
         }
     }
     staticMinY = std::min(staticMinY, box.min.y);
@@ -591,9 +620,18 @@ void PhysicsWorld::Bin(std::uint32_t slot) {
 
 void PhysicsWorld::Unbin(std::uint32_t slot) {
     Proxy& proxy = proxies[slot];
-    for (int z = proxy.cells.z0; z <= proxy.cells.z1; ++z) {
-        for (int x = proxy.cells.x0; x <= proxy.cells.x1; ++x) {
-            EraseHolder(cells[static_cast<std::size_t>(z * cellsX + x)].statics, slot);
+    const CellRange range = proxy.cells;
+    for (int z = range.z0; z <= range.z1; ++z) {
+        for (int x = range.x0; x <= range.x1; ++x) {
+            auto& list =
+                cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)];
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (list[i].slot == slot) {
+                    list[i] = list.back();
+                    list.pop_back();
+                    break;
+                }
+            }
         }
     }
     proxy.cells = {};
@@ -614,8 +652,10 @@ void PhysicsWorld::RebuildGrid() {
         include(bounds[slot]);
     }
     for (Cell& cell : cells) {
-        cell.statics.clear();
-        cell.moving.clear();
+        for (int list = 0; list < 4; ++list) {
+            cell.statics[list].clear();
+            cell.moving[list].clear();
+        }
     }
     movingCells.clear();
     for (std::uint32_t slot : staticSlots) {
@@ -644,7 +684,9 @@ void PhysicsWorld::RebuildGrid() {
 
 void PhysicsWorld::BinMoving() {
     for (int index : movingCells) {
-        cells[static_cast<std::size_t>(index)].moving.clear();
+        for (auto& list : cells[static_cast<std::size_t>(index)].moving) {
+            list.clear();
+        }
     }
     movingCells.clear();
     movingMinY = Infinity;
@@ -660,14 +702,17 @@ void PhysicsWorld::BinMoving() {
         movingMinY = std::min(movingMinY, box.min.y);
         movingMaxY = std::max(movingMaxY, box.max.y);
         const CellRange range = RangeOf(box);
+        const CellEntry entry = EntryOf(slot);
         for (int z = range.z0; z <= range.z1; ++z) {
             for (int x = range.x0; x <= range.x1; ++x) {
                 const int index = z * cellsX + x;
                 Cell& cell = cells[static_cast<std::size_t>(index)];
-                if (cell.moving.empty()) {
+                auto& list = cell.moving[ListOf(x, z, range.x0, range.z0)];
+                if (cell.moving[0].empty() && cell.moving[1].empty() && cell.moving[2].empty() &&
+                    cell.moving[3].empty()) {
                     movingCells.push_back(index);
                 }
-                cell.moving.push_back(slot);
+                list.push_back(entry);
             }
         }
     }
@@ -687,6 +732,8 @@ void PhysicsWorld::FixedStep(float /*seconds*/) {
     if (liveCount == 0 && queuedLeaves.empty()) {
         return;
     }
+    ++step;
+    listenerPool.clear();
     Sync(true);
     Detect();
     ResolveCarried();
@@ -711,77 +758,87 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
     if (!IsFinite(box) || cellsX == 0) {
         return;
     }
-    const ShapeData& self = shapes[slot];
-    const std::uint32_t mark = NextStamp();
-    auto consider = [&](std::uint32_t other) {
-        if (stamps[other] == mark) {
-            return;
-        }
-        stamps[other] = mark;
-        if (!Physics::Overlaps(bounds[other], box)) {
-            return;
-        }
+    const ShapeData self = shapes[slot];
+    const bool selfIsTrigger = identities[slot].isTrigger;
+    const RigidBody* selfBody = bodies[slot];
+    const Physics::Sphere selfSphere{self.box.centre, self.radius};
+    auto touching = [&](std::uint32_t other) {
         const ShapeData& shape = shapes[other];
-        if ((!self.isTrigger && !shape.isTrigger) || shape.body == self.body) {
-            return;
+        if (self.IsSphere()) {
+            return shape.IsSphere() ? Physics::Overlap(selfSphere, SphereOf(shape.box, shape.radius))
+                                    : Physics::Overlap(selfSphere, shape.box);
         }
-        bool touching = false;
-        if (self.isSphere) {
-            touching = shape.isSphere ? Physics::Overlap(SphereOf(self.box, self.radius),
-                                                         SphereOf(shape.box, shape.radius))
-                                      : Physics::Overlap(SphereOf(self.box, self.radius), shape.box);
-        } else {
-            touching = shape.isSphere ? Physics::Overlap(SphereOf(shape.box, shape.radius), self.box)
-                                      : Physics::Overlap(self.box, shape.box);
+        return shape.IsSphere() ? Physics::Overlap(SphereOf(shape.box, shape.radius), self.box)
+                                : Physics::Overlap(self.box, shape.box);
+    };
+    auto scanStatics = [&](const std::vector<CellEntry>& list) {
+        for (const CellEntry& entry : list) {
+            if (Physics::Overlaps(entry.bounds, box) && (selfIsTrigger || entry.isTrigger != 0) &&
+                touching(entry.slot)) {
+                found.push_back(entry.slot);
+            }
         }
-        if (touching) {
-            found.push_back(other);
+    };
+    // Of two bodies, the one in the lower slot keeps the pair.
+    auto scanMoving = [&](const std::vector<CellEntry>& list) {
+        for (const CellEntry& entry : list) {
+            if (entry.slot > slot && Physics::Overlaps(entry.bounds, box) &&
+                (selfIsTrigger || entry.isTrigger != 0) && bodies[entry.slot] != selfBody &&
+                touching(entry.slot)) {
+                found.push_back(entry.slot);
+            }
         }
     };
     const CellRange range = RangeOf(box);
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
             const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-            for (std::uint32_t other : cell.statics) {
-                consider(other);
-            }
-            // Of two bodies, the one in the lower slot keeps the pair.
-            for (std::uint32_t other : cell.moving) {
-                if (other > slot) {
-                    consider(other);
+            // What begins further left or down was met in an earlier cell, unless this is the first
+            // cell of the query that way.
+            const bool firstColumn = x == range.x0;
+            const bool firstRow = z == range.z0;
+            for (int list = 0; list < 4; ++list) {
+                if (((list & 1) != 0 && !firstColumn) || ((list & 2) != 0 && !firstRow)) {
+                    continue;
                 }
+                scanStatics(cell.statics[list]);
+                scanMoving(cell.moving[list]);
             }
         }
     }
-    std::sort(found.begin(), found.end());
 }
 
 void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found) {
-    auto makeEvent = [this, slot](std::uint32_t other) {
-        return Event{proxies[slot].collider,   proxies[other].collider,  slot, other,
-                     proxies[slot].generation, proxies[other].generation};
+    const std::uint32_t generation = identities[slot].generation;
+    auto pairEvent = [&](std::uint32_t other) {
+        return PairEvent{slot, other, generation, identities[other].generation};
     };
+    // Mark the old partners, then match this step's overlaps against the marks.
     std::vector<Partner>& old = proxies[slot].owned;
+    const std::uint32_t mark = NextStamp();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        stamps[old[i].slot] = mark;
+        places[old[i].slot] = static_cast<std::uint32_t>(i);
+    }
     mergeScratch.clear();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < old.size() || j < found.size()) {
-        if (j == found.size() || (i < old.size() && old[i].slot < found[j])) {
-            const Partner entry = old[i++];
-            EraseHolder(proxies[entry.slot].holders, slot);
-            if (entry.delivered) {
-                leaves.push_back(makeEvent(entry.slot));
-            }
-        } else if (i == old.size() || found[j] < old[i].slot) {
-            const std::uint32_t other = found[j++];
+    for (std::uint32_t other : found) {
+        if (stamps[other] == mark) {
+            const Partner entry = old[places[other]];
+            stamps[other] = 0; // still overlapping: not a leave
+            mergeScratch.push_back(entry);
+            (entry.delivered ? stays : enters).push_back(pairEvent(other));
+        } else {
             mergeScratch.push_back({other, false});
             proxies[other].holders.push_back(slot);
-            enters.push_back(makeEvent(other));
-        } else {
-            mergeScratch.push_back(old[i]);
-            (old[i].delivered ? stays : enters).push_back(makeEvent(old[i].slot));
-            ++i;
-            ++j;
+            enters.push_back(pairEvent(other));
+        }
+    }
+    for (const Partner& entry : old) {
+        if (stamps[entry.slot] == mark) {
+            EraseHolder(proxies[entry.slot].holders, slot);
+            if (entry.delivered) {
+                leaves.push_back({identities[slot].collider, identities[entry.slot].collider});
+            }
         }
     }
     old.swap(mergeScratch);
@@ -793,13 +850,13 @@ void PhysicsWorld::ResolveCarried() {
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < enters.size(); ++i) {
-        const Event event = enters[i];
-        auto found = carried.find(PairKey(event.ownerSlot, event.partnerSlot));
+        const PairEvent event = enters[i];
+        auto found = carried.find(PairKey(event.owner, event.partner));
         if (found != carried.end()) {
             const bool delivered = found->second.delivered;
             carried.erase(found);
             if (delivered) {
-                if (Partner* entry = FindPartner(event.ownerSlot, event.partnerSlot)) {
+                if (Partner* entry = FindPartner(event.owner, event.partner)) {
                     entry->delivered = true;
                 }
                 stays.push_back(event);
@@ -811,7 +868,7 @@ void PhysicsWorld::ResolveCarried() {
     enters.resize(kept);
     for (const auto& [key, pair] : carried) {
         if (pair.delivered) {
-            leaves.push_back({pair.owner, pair.partner, 0, 0, 0, 0});
+            leaves.push_back({pair.owner, pair.partner});
         }
     }
     carried.clear();
@@ -820,15 +877,16 @@ void PhysicsWorld::ResolveCarried() {
 void PhysicsWorld::Deliver() {
     delivering = true;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
-        DeliverEvent(EventKind::Leave, leaves[i], false);
+        DeliverLeave(leaves[i]);
         DeliverQueued();
     }
+    GatherListeners();
     for (std::size_t i = 0; i < enters.size(); ++i) {
-        DeliverEvent(EventKind::Enter, enters[i], true);
+        DeliverPair(EventKind::Enter, enters[i]);
         DeliverQueued();
     }
     for (std::size_t i = 0; i < stays.size(); ++i) {
-        DeliverEvent(EventKind::Stay, stays[i], true);
+        DeliverPair(EventKind::Stay, stays[i]);
         DeliverQueued();
     }
     delivering = false;
@@ -837,89 +895,208 @@ void PhysicsWorld::Deliver() {
 
 void PhysicsWorld::DeliverQueued() {
     for (std::size_t i = 0; i < queuedLeaves.size(); ++i) {
-        const Event event = queuedLeaves[i];
-        DeliverEvent(EventKind::Leave, event, false);
+        const LeaveEvent event = queuedLeaves[i];
+        DeliverLeave(event);
     }
     queuedLeaves.clear();
 }
 
-void PhysicsWorld::DeliverEvent(EventKind kind, const Event& event, bool checkLive) {
-    if (checkLive) {
-        // A pair whose collider left during this step's notifications has been told, or ended silently.
-        const Proxy& owner = proxies[event.ownerSlot];
-        const Proxy& partner = proxies[event.partnerSlot];
-        if (owner.collider != event.owner || owner.generation != event.ownerGeneration ||
-            partner.collider != event.partner || partner.generation != event.partnerGeneration) {
+void PhysicsWorld::DeliverPair(EventKind kind, const PairEvent& event) {
+    // A pair whose collider left during this step's notifications has been told, or ended silently.
+    const Identity owner = identities[event.owner];
+    const Identity partner = identities[event.partner];
+    if (owner.generation != event.ownerGeneration || partner.generation != event.partnerGeneration ||
+        owner.collider == nullptr || partner.collider == nullptr) {
+        return;
+    }
+    if (kind == EventKind::Enter) {
+        Partner* entry = FindPartner(event.owner, event.partner);
+        if (entry == nullptr) {
             return;
         }
-        if (kind == EventKind::Enter) {
-            Partner* entry = FindPartner(event.ownerSlot, event.partnerSlot);
-            if (entry == nullptr) {
-                return;
-            }
-            entry->delivered = true; // before the callbacks, so a leave they cause is delivered too
-        }
+        entry->delivered = true; // before the callbacks, so a leave they cause is delivered too
     }
-    Collider& owner = *event.owner;
-    Collider& partner = *event.partner;
     const std::uint64_t before = removals;
     // The trigger's object first; of two triggers, the partner's (scenery such as a pickup).
-    Collider& first = partner.isTrigger ? partner : owner;
-    Collider& second = partner.isTrigger ? owner : partner;
-    DeliverTo(kind, first, second, checkLive);
-    DeliverTo(kind, second, first, checkLive && removals == before);
+    if (partner.isTrigger) {
+        DeliverToSlot(kind, event.partner, *owner.collider, true);
+        DeliverToSlot(kind, event.owner, *partner.collider, removals == before);
+    } else {
+        DeliverToSlot(kind, event.owner, *partner.collider, true);
+        DeliverToSlot(kind, event.partner, *owner.collider, removals == before);
+    }
 }
 
-void PhysicsWorld::DeliverTo(EventKind kind, Collider& side, Collider& other, bool knownActive) {
-    // Both colliders of a live pair are registered, so their objects are active; otherwise look.
-    SceneObject* object = side.Object();
-    if (object == nullptr) {
+void PhysicsWorld::DeliverLeave(const LeaveEvent& event) {
+    Collider& first = event.partner->isTrigger ? *event.partner : *event.owner;
+    Collider& second = event.partner->isTrigger ? *event.owner : *event.partner;
+    DeliverTo(EventKind::Leave, first, second);
+    DeliverTo(EventKind::Leave, second, first);
+}
+
+void PhysicsWorld::Call(EventKind kind, Component& component, Collider& other) {
+    switch (kind) {
+    case EventKind::Enter:
+        component.OnTriggerEnter(other);
+        break;
+    case EventKind::Stay:
+        component.OnTriggerStay(other);
+        break;
+    case EventKind::Leave:
+        component.OnTriggerLeave(other);
+        break;
+    }
+}
+
+bool PhysicsWorld::IsSilent(const Component& component) {
+    // The engine's own components never react to triggers; telling them would only cost time, and
+    // scenery (a tile: its model and its box) is most of what triggers meet.
+    const Component::Cloner kind = component.cloner;
+    if (kind == lastKind && kind != nullptr) {
+        return lastKindSilent;
+    }
+    bool silent = false;
+    if (auto found = silentKinds.find(kind); found != silentKinds.end()) {
+        silent = found->second;
+    } else {
+        silent = dynamic_cast<const Collider*>(&component) != nullptr ||
+                 dynamic_cast<const RigidBody*>(&component) != nullptr ||
+                 dynamic_cast<const MeshRenderer*>(&component) != nullptr ||
+                 dynamic_cast<const SkinnedMeshRenderer*>(&component) != nullptr ||
+                 dynamic_cast<const SpriteRenderer*>(&component) != nullptr ||
+                 dynamic_cast<const Camera*>(&component) != nullptr ||
+                 dynamic_cast<const Light*>(&component) != nullptr;
+        if (kind != nullptr) {
+            silentKinds.emplace(kind, silent);
+        }
+    }
+    lastKind = kind;
+    lastKindSilent = silent;
+    return silent;
+}
+
+namespace {
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+} // namespace
+
+void PhysicsWorld::GatherListeners() {
+    // Every object told something this step has its components looked at once, before any callback.
+    // Thousands of tiles lie scattered in memory: their objects and components are fetched a batch
+    // at a time, so that the fetches overlap instead of queueing one behind the other.
+    involved.clear();
+    auto note = [this](std::uint32_t slot) {
+        if (listenerSpans[slot].step != step) {
+            listenerSpans[slot].step = step;
+            involved.push_back(slot);
+        }
+    };
+    for (const PairEvent& event : enters) {
+        note(event.owner);
+        note(event.partner);
+    }
+    for (const PairEvent& event : stays) {
+        note(event.owner);
+        note(event.partner);
+    }
+    constexpr std::size_t Batch = 16;
+    constexpr int MostComponents = 8; // more than this are read as they come
+    Component* found[Batch][MostComponents];
+    int counts[Batch];
+    for (std::size_t first = 0; first < involved.size(); first += Batch) {
+        const std::size_t size = std::min(Batch, involved.size() - first);
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto* bytes = reinterpret_cast<const char*>(identities[involved[first + k]].object);
+            for (std::size_t offset = 0; offset < sizeof(SceneObject); offset += 64) {
+                Prefetch(bytes + offset);
+            }
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const SceneObject* object = identities[involved[first + k]].object;
+            counts[k] = object->ComponentCount();
+            for (int i = 0; i < counts[k] && i < MostComponents; ++i) {
+                found[k][i] = object->ComponentAt(i);
+                Prefetch(found[k][i]);
+            }
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint32_t slot = involved[first + k];
+            const SceneObject* object = identities[slot].object;
+            ListenerSpan& span = listenerSpans[slot];
+            span.start = static_cast<std::uint32_t>(listenerPool.size());
+            for (int i = 0; i < counts[k]; ++i) {
+                Component* component = i < MostComponents ? found[k][i] : object->ComponentAt(i);
+                if (!component->destroyed && !IsSilent(*component)) {
+                    listenerPool.push_back(component);
+                }
+            }
+            span.count = static_cast<std::uint32_t>(listenerPool.size()) - span.start;
+        }
+    }
+}
+
+void PhysicsWorld::DeliverToSlot(EventKind kind, std::uint32_t slot, Collider& other, bool knownActive) {
+    // Both colliders of a live pair are registered, so their objects are active; after a callback
+    // took a collider out, look again.
+    SceneObject* object = identities[slot].object;
+    if (!knownActive && !object->ActiveInHierarchy()) {
         return;
     }
-    if (!knownActive && (!object->IsAlive() || !object->ActiveInHierarchy())) {
-        return;
-    }
-    // The callbacks may add or destroy components: go through the list as it was.
-    constexpr int InlineCount = 16;
-    Component* inlineList[InlineCount];
-    std::vector<Component*> longList;
-    const int count = object->ComponentCount();
-    Component** list = inlineList;
-    if (count > InlineCount) {
-        longList.resize(static_cast<std::size_t>(count));
-        list = longList.data();
-    }
-    for (int i = 0; i < count; ++i) {
-        list[i] = object->ComponentAt(i);
+    const ListenerSpan span = listenerSpans[slot];
+    if (span.step != step) {
+        return; // a collider that joined during the notifications is told from the next step on
     }
     const std::uint64_t before = removals;
-    for (int i = 0; i < count; ++i) {
-        Component* component = list[i];
+    for (std::uint32_t i = 0; i < span.count; ++i) {
+        // The pool may grow during the callbacks: index it afresh each time.
+        Component* component = listenerPool[span.start + i];
         if (component->destroyed || !component->enabled || !component->created) {
             continue;
         }
         if (removals != before && !object->ActiveInHierarchy()) {
             return; // an earlier callback deactivated or destroyed the object
         }
-        switch (kind) {
-        case EventKind::Enter:
-            component->OnTriggerEnter(other);
-            break;
-        case EventKind::Stay:
-            component->OnTriggerStay(other);
-            break;
-        case EventKind::Leave:
-            component->OnTriggerLeave(other);
-            break;
+        Call(kind, *component, other);
+    }
+}
+
+void PhysicsWorld::DeliverTo(EventKind kind, Collider& side, Collider& other) {
+    SceneObject* object = side.Object();
+    if (object == nullptr || !object->IsAlive() || !object->ActiveInHierarchy()) {
+        return;
+    }
+    // The callbacks may add or destroy components: go through the list as it was.
+    std::vector<Component*> list;
+    list.reserve(static_cast<std::size_t>(object->ComponentCount()));
+    for (int i = 0; i < object->ComponentCount(); ++i) {
+        list.push_back(object->ComponentAt(i));
+    }
+    const std::uint64_t before = removals;
+    for (Component* component : list) {
+        if (component->destroyed || !component->enabled || !component->created || IsSilent(*component)) {
+            continue;
         }
+        if (removals != before && !object->ActiveInHierarchy()) {
+            return;
+        }
+        Call(kind, *component, other);
     }
 }
 
 void PhysicsWorld::ErasePartner(std::vector<Partner>& list, std::uint32_t slot) {
-    auto at = std::lower_bound(list.begin(), list.end(), slot,
-                               [](const Partner& entry, std::uint32_t value) { return entry.slot < value; });
-    if (at != list.end() && at->slot == slot) {
-        list.erase(at);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].slot == slot) {
+            list[i] = list.back();
+            list.pop_back();
+            return;
+        }
     }
 }
 
@@ -932,10 +1109,12 @@ void PhysicsWorld::EraseHolder(std::vector<std::uint32_t>& list, std::uint32_t s
 }
 
 PhysicsWorld::Partner* PhysicsWorld::FindPartner(std::uint32_t owner, std::uint32_t partner) {
-    std::vector<Partner>& list = proxies[owner].owned;
-    auto at = std::lower_bound(list.begin(), list.end(), partner,
-                               [](const Partner& entry, std::uint32_t value) { return entry.slot < value; });
-    return at != list.end() && at->slot == partner ? &*at : nullptr;
+    for (Partner& entry : proxies[owner].owned) {
+        if (entry.slot == partner) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 // --- ray casts ---------------------------------------------------------------------------------
@@ -1001,20 +1180,22 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     const std::uint32_t mark = NextStamp();
     float best = maxDistance;
     int found = -1;
-    auto test = [&](const std::vector<std::uint32_t>& list) {
-        for (std::uint32_t slot : list) {
+    auto testList = [&](const std::vector<CellEntry>& list) {
+        for (const CellEntry& entry : list) {
+            const std::uint32_t slot = entry.slot;
             if (stamps[slot] == mark) {
                 continue;
             }
             stamps[slot] = mark;
-            const ShapeData& shape = shapes[slot];
+            const int layer = identities[slot].layer;
             if (layerMask != Physics::AllLayers &&
-                (shape.layer < 0 || shape.layer >= 32 || (layerMask & (1 << shape.layer)) == 0)) {
+                (layer < 0 || layer >= 32 || (layerMask & (1 << layer)) == 0)) {
                 continue;
             }
+            const ShapeData& shape = shapes[slot];
             float distance = 0.0f;
             const bool met =
-                shape.isSphere
+                shape.IsSphere()
                     ? Physics::RayHit(origin, direction, SphereOf(shape.box, shape.radius), best, distance)
                     : Physics::RayHit(origin, direction, shape.box, best, distance);
             if (met && (found < 0 || distance < best)) {
@@ -1025,8 +1206,10 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     };
     for (;;) {
         const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-        test(cell.statics);
-        test(cell.moving);
+        for (int list = 0; list < 4; ++list) {
+            testList(cell.statics[list]);
+            testList(cell.moving[list]);
+        }
         const float leaving = std::min(nextX, nextZ);
         if ((found >= 0 && best <= leaving) || leaving > exit) {
             break;
@@ -1048,9 +1231,9 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (found < 0) {
         return false;
     }
-    const Proxy& proxy = proxies[static_cast<std::size_t>(found)];
-    hit.collider = proxy.collider;
-    hit.object = proxy.object;
+    const Identity& identity = identities[static_cast<std::size_t>(found)];
+    hit.collider = identity.collider;
+    hit.object = identity.object;
     hit.distance = best;
     hit.point = origin + direction * best;
     return true;

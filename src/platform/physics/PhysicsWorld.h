@@ -2,6 +2,7 @@
 
 #include "core/Maths.h"
 #include "platform/Backend.h"
+#include "platform/Component.h"
 #include "platform/Ref.h"
 #include "platform/physics/Geometry.h"
 #include "platform/physics/Physics.h"
@@ -11,7 +12,6 @@
 #include <vector>
 
 class Collider;
-class Component;
 class RigidBody;
 class SceneObject;
 
@@ -26,7 +26,9 @@ class SceneObject;
 //
 // Every fixed step delivers, in this order: the leave notifications, the enter notifications, then a
 // stay notification for every pair still overlapping. Each goes to every enabled component of both
-// objects, the trigger's object first, with the other collider as the argument.
+// objects, the trigger's object first, with the other collider as the argument. (Engine components
+// that never react, such as colliders, bodies and renderers, are skipped; a component added to an
+// object during the notifications hears that object's notifications from the next step on.)
 //
 // A collider that is disabled, destroyed or whose object is deactivated leaves all its pairs at once:
 // both sides get OnTriggerLeave right then (when that happens inside a trigger notification, just after
@@ -60,16 +62,22 @@ private:
     friend class Collider;
     friend class RigidBody;
 
-    // Hot data of a collider, read by the exact tests. A sphere keeps its centre in box.centre.
-    struct ShapeData {
-        Physics::OrientedBox box;
-        float radius = 0.0f;
-        const RigidBody* body = nullptr; // identity only: colliders under one body never pair
+    // Who a slot belongs to, kept apart from the rest so that delivering notifications touches little.
+    struct Identity {
+        Collider* collider = nullptr; // none when the slot is free
+        SceneObject* object = nullptr;
+        std::uint32_t generation = 0; // grows when the slot is freed, so stale events are recognised
         int layer = 0;
-        bool isSphere = false;
         bool isTrigger = false;
     };
-    // A pair of overlapping colliders kept by the body that found it.
+    // The exact shape, one cache line, read by the exact tests. A sphere keeps its centre in
+    // box.centre and has a radius of 0 or more; a box has a radius below 0.
+    struct alignas(64) ShapeData {
+        Physics::OrientedBox box;
+        float radius = -1.0f;
+        bool IsSphere() const { return radius >= 0.0f; }
+    };
+    // A pair of overlapping colliders, kept by the body that found it.
     struct Partner {
         std::uint32_t slot = 0;
         bool delivered = false; // its enter notification has gone out
@@ -83,13 +91,10 @@ private:
     };
     // Bookkeeping of a collider in the world.
     struct Proxy {
-        Collider* collider = nullptr; // none when the slot is free
-        SceneObject* object = nullptr;
         const SceneObject* parent = nullptr; // compared with the object's parent to notice re-parenting
         int watch = -1;                      // the parent's entry in `watches`
         int listIndex = -1;                  // place in movingSlots or staticSlots
-        std::uint32_t generation = 0;
-        bool moving = false; // under a RigidBody: placed every step
+        bool moving = false;                 // under a RigidBody: placed every step
         bool shapeDirty = false;
         bool reclassify = false; // the body above it may have changed
         bool warned = false;     // about a placement that is not a finite number
@@ -97,7 +102,7 @@ private:
         Quat localRotation = Maths::Identity;
         Vec3 localScale{1.0f};
         CellRange cells;                    // where a scenery collider is binned
-        std::vector<Partner> owned;         // sorted by slot; kept by bodies only
+        std::vector<Partner> owned;         // kept by bodies only
         std::vector<std::uint32_t> holders; // the bodies that keep a pair with this collider
     };
     // The world placement of an object that is the parent of colliders, worked out once a step.
@@ -111,23 +116,41 @@ private:
         bool moved = false;
         bool chainChanged = false;
     };
+    // A collider's bounds as binned. Each cell keeps four lists by where its colliders' cells begin:
+    // here, further left, further down, or both. A query then reads, in each cell, only the colliders
+    // it has not met in an earlier cell, so none is tested twice.
+    struct CellEntry {
+        Physics::Aabb bounds;
+        std::uint32_t slot = 0;
+        std::uint32_t isTrigger = 0;
+    };
     struct Cell {
-        std::vector<std::uint32_t> statics;
-        std::vector<std::uint32_t> moving;
+        std::vector<CellEntry> statics[4];
+        std::vector<CellEntry> moving[4];
     };
     enum class EventKind : std::uint8_t { Enter, Stay, Leave };
-    struct Event {
-        Collider* owner = nullptr; // the body's collider that keeps the pair
-        Collider* partner = nullptr;
-        std::uint32_t ownerSlot = 0;
-        std::uint32_t partnerSlot = 0;
+    // An enter or stay: both colliders are live, as the generations check.
+    struct PairEvent {
+        std::uint32_t owner = 0; // the body's collider that keeps the pair
+        std::uint32_t partner = 0;
         std::uint32_t ownerGeneration = 0;
         std::uint32_t partnerGeneration = 0;
+    };
+    // A leave: either collider may be gone from the world by the time it is told.
+    struct LeaveEvent {
+        Collider* owner = nullptr;
+        Collider* partner = nullptr;
     };
     struct CarriedPair {
         bool delivered = false;
         Collider* owner = nullptr;
         Collider* partner = nullptr;
+    };
+    // The components of a collider's object that hear its notifications in the current step.
+    struct ListenerSpan {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+        std::uint64_t step = 0;
     };
 
     // Called by colliders and bodies.
@@ -143,7 +166,7 @@ private:
     void UpdateWatches();
     int AcquireWatch(SceneObject* parent);
     void ReleaseWatch(int index);
-    Mat4 WorldMatrixOf(const Proxy& proxy) const;
+    Mat4 WorldMatrixOf(std::uint32_t slot) const;
     void Place(std::uint32_t slot, const Mat4& world);
     void Reclassify(std::uint32_t slot, std::vector<std::uint32_t>& rebin);
     void CarryPairs(std::uint32_t slot);
@@ -155,6 +178,7 @@ private:
     int CellZ(float z) const;
     CellRange RangeOf(const Physics::Aabb& bounds) const;
     bool Covers(const Physics::Aabb& bounds) const;
+    CellEntry EntryOf(std::uint32_t slot) const;
     void Bin(std::uint32_t slot);
     void Unbin(std::uint32_t slot);
     void RebuildGrid();
@@ -167,17 +191,26 @@ private:
     void Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found);
     void ResolveCarried();
     void Deliver();
-    void DeliverEvent(EventKind kind, const Event& event, bool checkLive);
-    void DeliverTo(EventKind kind, Collider& side, Collider& other, bool knownActive);
+    void DeliverPair(EventKind kind, const PairEvent& event);
+    void DeliverLeave(const LeaveEvent& event);
+    void DeliverToSlot(EventKind kind, std::uint32_t slot, Collider& other, bool knownActive);
+    void DeliverTo(EventKind kind, Collider& side, Collider& other);
     void DeliverQueued();
+    void GatherListeners();
+    bool IsSilent(const Component& component);
+    static void Call(EventKind kind, Component& component, Collider& other);
     static void ErasePartner(std::vector<Partner>& list, std::uint32_t slot);
     static void EraseHolder(std::vector<std::uint32_t>& list, std::uint32_t slot);
     Partner* FindPartner(std::uint32_t owner, std::uint32_t partner);
 
+    std::vector<Identity> identities;
     std::vector<Proxy> proxies;
     std::vector<ShapeData> shapes;
+    std::vector<const RigidBody*> bodies; // identity only: colliders under one body never pair
     std::vector<Physics::Aabb> bounds;
-    std::vector<std::uint32_t> stamps; // last query that met each collider, so none is tested twice
+    std::vector<std::uint32_t> stamps; // per collider: the last ray or diff that marked it
+    std::vector<std::uint32_t> places; // per collider: its place in the old pair list during a diff
+    std::vector<ListenerSpan> listenerSpans;
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::uint32_t> movingSlots;
     std::vector<std::uint32_t> staticSlots;
@@ -209,13 +242,20 @@ private:
     long long syncedFrame = -1;
     std::uint64_t syncedStamp = 0;
 
-    std::vector<Event> leaves;
-    std::vector<Event> enters;
-    std::vector<Event> stays;
-    std::vector<Event> queuedLeaves; // pairs ended while notifications were going out
+    std::vector<LeaveEvent> leaves;
+    std::vector<PairEvent> enters;
+    std::vector<PairEvent> stays;
+    std::vector<LeaveEvent> queuedLeaves; // pairs ended while notifications were going out
     std::unordered_map<std::uint64_t, CarriedPair> carried;
     std::vector<std::uint32_t> foundScratch;
     std::vector<Partner> mergeScratch;
+    std::vector<Component*> listenerPool;
+    // Which kinds of component ignore trigger notifications, by their clone function (one per type).
+    std::unordered_map<Component::Cloner, bool> silentKinds;
+    Component::Cloner lastKind = nullptr;
+    bool lastKindSilent = false;
+    std::vector<std::uint32_t> involved; // colliders told something this step
+    std::uint64_t step = 0;
     bool delivering = false;
     std::uint64_t removals = 0; // counts removals, so a delivery notices that objects may have gone inactive
 };
