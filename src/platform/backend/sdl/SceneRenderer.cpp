@@ -51,8 +51,11 @@ void main() {
     vec4 world = model * vec4(aPosition, 1.0);
     gl_Position = uViewProjection * world;
 #ifndef DEPTH_ONLY
+    // For rotation times scale the inverse transpose is the matrix itself with each axis divided by
+    // its squared scale: far cheaper per vertex than an inverse.
     mat3 linear = mat3(model);
-    vNormal = normalize(transpose(inverse(linear)) * aNormal);
+    vec3 squared = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
+    vNormal = normalize(linear * (aNormal / max(squared, vec3(1e-8))));
     vColor = aColor * uTint;
     vShadow = uShadowMatrix * world;
 #endif
@@ -87,11 +90,10 @@ void main() {
     if (facing > 0.0 && uShadowStrength > 0.0) {
         vec3 p = vShadow.xyz / vShadow.w;
         if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-            // Two filtered taps a texel apart soften the edge at little cost.
+            // One filtered lookup (four compared texels) gives a soft enough edge for low-poly shapes;
+            // on a software rasteriser every further tap costs a few milliseconds a frame.
             float bias = uShadowTexel * (0.6 + 1.5 * (1.0 - facing));
-            float o = uShadowTexel * 0.75;
-            lit = 0.5 * (texture(uShadowMap, vec3(p.x - o, p.y + o * 0.5, p.z - bias)) +
-                         texture(uShadowMap, vec3(p.x + o, p.y - o * 0.5, p.z - bias)));
+            lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
         }
     }
     lit = 1.0 - uShadowStrength * (1.0 - lit);
@@ -102,24 +104,27 @@ void main() {
 )";
 
 const char* const SkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec4 vNear;
+out vec4 vFar;
 void main() {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = corner;
-    gl_Position = vec4(corner, 0.0, 1.0);
+    // Unprojected points are linear in the screen position before the divide: the fragments get
+    // exact view rays from three corners.
+    vNear = uInverseViewProjection * vec4(corner, -1.0, 1.0);
+    vFar = uInverseViewProjection * vec4(corner, 1.0, 1.0);
+    gl_Position = vec4(corner, 1.0, 1.0); // on the far plane: drawn only where nothing else is
 }
 )";
 
 const char* const SkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec4 vNear;
+in vec4 vFar;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
 void main() {
-    vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-    vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 direction = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    vec3 direction = normalize(vFar.xyz / vFar.w - vNear.xyz / vNear.w);
     float height = smoothstep(0.0, 0.65, direction.y);
     fragColor = vec4(mix(uHorizon, uTop, height), 1.0);
 }
@@ -281,27 +286,34 @@ SceneRenderer::SceneRenderer(GlTextures& sharedTextures, Settings chosen)
                           reinterpret_cast<void*>(offsetof(IconVertex, color)));
     glBindVertexArray(0);
 
-    // The shadow map: depth compared in the lookup, filtered for a soft edge.
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings.shadowMapSize, settings.shadowMapSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // The shadow maps: depth compared in the lookup, filtered for a soft edge.
+    const auto makeShadowMap = [this](GLuint& texture, GLuint& framebuffer) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings.shadowMapSize, settings.shadowMapSize,
+                     0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    const bool madeMoving = makeShadowMap(shadowTexture, shadowFramebuffer);
+    const bool madeStill = makeShadowMap(stillShadowTexture, stillShadowFramebuffer);
+    if (!madeMoving || !madeStill) {
         Log::Warning("the shadow map cannot be drawn into on this GL: no shadows");
         glDeleteFramebuffers(1, &shadowFramebuffer);
+        glDeleteFramebuffers(1, &stillShadowFramebuffer);
         shadowFramebuffer = 0;
+        stillShadowFramebuffer = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -314,6 +326,8 @@ SceneRenderer::~SceneRenderer() {
     }
     glDeleteFramebuffers(1, &shadowFramebuffer);
     glDeleteTextures(1, &shadowTexture);
+    glDeleteFramebuffers(1, &stillShadowFramebuffer);
+    glDeleteTextures(1, &stillShadowTexture);
     glDeleteBuffers(1, &instanceBuffer);
     glDeleteBuffers(1, &spriteBuffer);
     glDeleteVertexArrays(1, &spriteVao);
@@ -478,6 +492,19 @@ void SceneRenderer::Collect(Scene& scene) {
             const float radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
             const bool visible = SphereInside(frustum, centre, radius);
             const bool casts = shadowsWanted && renderer->castShadows && inShadowBox(centre, radius);
+            bool moving = false;
+            if (casts) {
+                // About a second without moving makes a model part of the still shadow layer.
+                Motion& seen = motion[renderer];
+                if (seen.seenFrame == 0) {
+                    seen.movedFrame = 0;
+                } else if (seen.model != model) {
+                    seen.movedFrame = frame;
+                }
+                seen.model = model;
+                seen.seenFrame = frame;
+                moving = seen.movedFrame != 0 && frame - seen.movedFrame < 60;
+            }
             if (!visible) {
                 ++stats.culled;
             }
@@ -515,7 +542,7 @@ void SceneRenderer::Collect(Scene& scene) {
                     batch.visible.push_back(model);
                 }
                 if (casts) {
-                    batch.casters.push_back(model);
+                    (moving ? batch.movingCasters : batch.casters).push_back(model);
                 }
             }
         } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component)) {
@@ -581,6 +608,8 @@ void SceneRenderer::Collect(Scene& scene) {
         instanceData.insert(instanceData.end(), batch.visible.begin(), batch.visible.end());
         batch.castersFirst = instanceData.size();
         instanceData.insert(instanceData.end(), batch.casters.begin(), batch.casters.end());
+        batch.movingFirst = instanceData.size();
+        instanceData.insert(instanceData.end(), batch.movingCasters.begin(), batch.movingCasters.end());
     }
     for (SeeThrough& item : seeThrough) {
         item.first = instanceData.size();
@@ -644,53 +673,23 @@ void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float 
     lightViewProjection = lightProjection * lightView;
 }
 
-bool SceneRenderer::ShadowChanged() {
-    ShadowHasher hash;
-    hash.Add(lightViewProjection);
-    for (const Batch& batch : batches) {
-        hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
-        hash.Add(static_cast<float>(batch.casters.size()));
-        for (const Mat4& m : batch.casters) {
-            hash.Add(m);
-        }
-    }
-    for (const SkinnedDraw& draw : skinnedDraws) {
-        if (!draw.castsShadow) {
-            continue;
-        }
-        for (const Vec4& row : draw.boneRows) {
-            hash.Add(row.x);
-            hash.Add(row.y);
-            hash.Add(row.z);
-            hash.Add(row.w);
-        }
-    }
-    const bool changed = !shadowValid || hash.value != shadowKey;
-    shadowKey = hash.value;
-    return changed;
-}
-
-void SceneRenderer::RenderShadow() {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    glViewport(0, 0, settings.shadowMapSize, settings.shadowMapSize);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    // Back faces (as the sun sees them) go into the map, so lit faces never shade themselves.
-    glCullFace(GL_FRONT);
+void SceneRenderer::DrawCasters(bool moving) {
     glUseProgram(depthProgram);
     glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(lightViewProjection));
     for (const Batch& batch : batches) {
-        if (batch.casters.empty()) {
+        const std::size_t count = moving ? batch.movingCasters.size() : batch.casters.size();
+        if (count == 0) {
             continue;
         }
-        BindInstances(*batch.gpu, batch.castersFirst);
+        BindInstances(*batch.gpu, moving ? batch.movingFirst : batch.castersFirst);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * 4),
-                                static_cast<GLsizei>(batch.casters.size()));
+                                static_cast<GLsizei>(count));
         ++stats.drawCalls;
+    }
+    if (!moving) {
+        return;
     }
     glUseProgram(skinnedDepthProgram);
     glUniformMatrix4fv(glGetUniformLocation(skinnedDepthProgram, "uViewProjection"), 1, GL_FALSE,
@@ -699,6 +698,62 @@ void SceneRenderer::RenderShadow() {
         if (draw.castsShadow) {
             DrawSkinned(draw, true);
         }
+    }
+}
+
+void SceneRenderer::UpdateShadow() {
+    ShadowHasher still;
+    ShadowHasher moving;
+    still.Add(lightViewProjection);
+    anyMovingCaster = false;
+    for (const Batch& batch : batches) {
+        still.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
+        still.Add(static_cast<float>(batch.casters.size()));
+        for (const Mat4& m : batch.casters) {
+            still.Add(m);
+        }
+        for (const Mat4& m : batch.movingCasters) {
+            moving.Add(m);
+            anyMovingCaster = true;
+        }
+    }
+    for (const SkinnedDraw& draw : skinnedDraws) {
+        if (!draw.castsShadow) {
+            continue;
+        }
+        anyMovingCaster = true;
+        for (const Vec4& row : draw.boneRows) {
+            moving.Add(row.x);
+            moving.Add(row.y);
+            moving.Add(row.z);
+            moving.Add(row.w);
+        }
+    }
+    const bool stillChanged = !shadowValid || still.value != stillKey;
+    const bool movingChanged = stillChanged || moving.value != movingKey;
+    stillKey = still.value;
+    movingKey = moving.value;
+    if (!stillChanged && !(anyMovingCaster && movingChanged)) {
+        return;
+    }
+    const GLsizei size = settings.shadowMapSize;
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    // Back faces (as the sun sees them) go into the map, so lit faces never shade themselves.
+    glCullFace(GL_FRONT);
+    if (stillChanged) {
+        glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFramebuffer);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(false);
+    }
+    if (anyMovingCaster) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFramebuffer);
+        glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        DrawCasters(true);
     }
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -758,8 +813,10 @@ void SceneRenderer::DrawSkinned(const SkinnedDraw& draw, bool depthOnly) {
 }
 
 void SceneRenderer::DrawSky() {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glUseProgram(skyProgram);
     const Mat4 inverse = glm::inverse(viewProjection);
     glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInverseViewProjection"), 1, GL_FALSE,
@@ -770,7 +827,7 @@ void SceneRenderer::DrawSky() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
 }
 
 void SceneRenderer::DrawOpaque() {
@@ -779,7 +836,7 @@ void SceneRenderer::DrawOpaque() {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, anyMovingCaster ? shadowTexture : stillShadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
     SetLitUniforms(litProgram);
@@ -954,8 +1011,8 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
     }
 
     Collect(scene);
-    if (shadowsOn && ShadowChanged()) {
-        RenderShadow();
+    if (shadowsOn) {
+        UpdateShadow();
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -963,14 +1020,17 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
     glDepthMask(GL_TRUE);
     glClearColor(sky.skyHorizon.x, sky.skyHorizon.y, sky.skyHorizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawSky();
-    // The frame's instances may have been replaced by the shadow pass binding: bind per draw.
+    // Opaque models first, then the sky only where they left the far plane: on a software
+    // rasteriser the hidden sky would cost as much as the land.
     DrawOpaque();
+    DrawSky();
     DrawSeeThrough();
     DrawSprites(rotation);
     glBindVertexArray(0);
 
     textures.EndFrame();
+    std::erase_if(
+        motion, [this](const auto& entry) { return frame - entry.second.seenFrame > ForgetMeshAfterFrames; });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (frame - it->second.lastUsed > ForgetMeshAfterFrames) {
             glDeleteVertexArrays(1, &it->second.vao);

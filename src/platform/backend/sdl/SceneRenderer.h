@@ -23,7 +23,7 @@ class SceneObject;
 class SceneRenderer {
 public:
     struct Settings {
-        int shadowMapSize = 2048;
+        int shadowMapSize = 1024;
         float shadowDistance = 45.0f; // world units from the camera that get shadows
     };
     struct Stats {
@@ -66,10 +66,17 @@ private:
         std::uint32_t firstIndex = 0;
         std::uint32_t indexCount = 0;
         const Material* material = nullptr;
-        std::vector<Mat4> visible;    // in the camera's view
-        std::vector<Mat4> casters;    // in the shadow's box
-        std::size_t visibleFirst = 0; // where they sit in the frame's instance buffer
+        std::vector<Mat4> visible;       // in the camera's view
+        std::vector<Mat4> casters;       // in the shadow's box, standing still
+        std::vector<Mat4> movingCasters; // in the shadow's box, moved within the last second or so
+        std::size_t visibleFirst = 0;    // where they sit in the frame's instance buffer
         std::size_t castersFirst = 0;
+        std::size_t movingFirst = 0;
+    };
+    struct Motion {
+        Mat4 model{1.0f};
+        std::uint64_t movedFrame = 0;
+        std::uint64_t seenFrame = 0;
     };
     struct SkinnedDraw {
         const GpuMesh* gpu = nullptr;
@@ -100,8 +107,10 @@ private:
     void Collect(Scene& scene);
     void FitShadow(const Vec3& cameraPosition, const Quat& cameraRotation, float fov, float aspect,
                    float nearClip);
-    bool ShadowChanged();
-    void RenderShadow();
+    // The shadow map is kept in two layers: what stands still (tiles, trees, buildings) is drawn
+    // only when it changes, and what moves is drawn each frame over a copy of it.
+    void UpdateShadow();
+    void DrawCasters(bool moving);
     void DrawSky();
     void DrawOpaque();
     void DrawSeeThrough();
@@ -123,8 +132,12 @@ private:
     GLuint emptyVao = 0;
     GLuint spriteVao = 0;
     GLuint spriteBuffer = 0;
-    GLuint shadowTexture = 0;
+    GLuint shadowTexture = 0; // the one sampled when anything moves
     GLuint shadowFramebuffer = 0;
+    GLuint stillShadowTexture = 0; // casters standing still
+    GLuint stillShadowFramebuffer = 0;
+    bool anyMovingCaster = false;
+    std::unordered_map<const void*, Motion> motion;
 
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::uint64_t frame = 0;
@@ -156,7 +169,8 @@ private:
     Vec3 lightBoxMin{0.0f};
     Vec3 lightBoxMax{0.0f};
     Quat lightRotation = Maths::Identity;
-    std::uint64_t shadowKey = 0;
+    std::uint64_t stillKey = 0;
+    std::uint64_t movingKey = 0;
     bool shadowValid = false;
     Stats stats;
 };

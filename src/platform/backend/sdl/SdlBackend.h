@@ -21,7 +21,7 @@ struct SdlBackendConfig {
     double fixedFrameSeconds = 0.0;
     bool sound = true;
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    int shadowMapSize = 2048;
+    int shadowMapSize = 1024;
 };
 
 // An RGBA8 picture, rows from the top.
