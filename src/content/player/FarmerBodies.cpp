@@ -52,7 +52,8 @@ Mesh MakeBody(int variant) {
     // A big round head reads well from the camera's height.
     model.On("Head");
     m.Sphere(0.15f, skin, Place::At({0.0f, 0.96f, 0.0f}, {0, 0, 0}, {1.0f, 0.96f, 0.95f}), 1);
-    m.Sphere(0.152f, hair, Place::At({0.0f, 1.0f, -0.025f}, {0, 0, 0}, {1.0f, 0.72f, 0.98f}), 1);
+    // Hair kept low enough that every hat covers it.
+    m.Sphere(0.152f, hair, Place::At({0.0f, 0.995f, -0.025f}, {0, 0, 0}, {1.0f, 0.6f, 0.98f}), 1);
     m.Sphere(0.022f, Eye, Place::At({-0.052f, 0.97f, 0.134f}), 0);
     m.Sphere(0.022f, Eye, Place::At({0.052f, 0.97f, 0.134f}), 0);
     m.Sphere(0.026f, Darker(skin, 0.9f), Place::At({0.0f, 0.935f, 0.148f}), 0);

@@ -7,6 +7,7 @@
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,10 +42,10 @@ constexpr float Crown = 1.0f;
 // A farmer's cap: a rounded crown, a peak over the eyes and a button on top.
 void Cap(Model& model, const Color& color) {
     MeshBuilder& m = model.On("Head").Parts();
-    m.Sphere(0.163f, color, Place::At({0, 1.0f, -0.005f}, {0, 0, 0}, {1.0f, 0.62f, 1.0f}), 1);
+    m.Sphere(0.163f, color, Place::At({0, 1.0f, -0.005f}, {0, 0, 0}, {1.0f, 0.66f, 1.0f}), 1);
     m.Box({0.22f, 0.018f, 0.13f}, Shade(color, 0.85f), Place::At({0, 1.005f, 0.17f}, {-8, 0, 0}));
     m.Sphere(0.022f, Shade(color, 0.75f), Place::At({0, 1.1f, 0}), 0);
-    m.Box({0.12f, 0.05f, 0.01f}, Hex(0xFFFFFF), Place::At({0, 1.04f, 0.155f}, {-20, 0, 0}));
+    m.Box({0.08f, 0.035f, 0.01f}, Hex(0xFFFFFF), Place::At({0, 1.045f, 0.152f}, {-25, 0, 0}));
 }
 
 void StrawHat(Model& model) {

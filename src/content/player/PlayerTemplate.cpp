@@ -1,7 +1,7 @@
 // "Player/Player": the farmer object with his camera rig, heads-up display and in-world build menus.
 // The node names are the ones the farmer binds when he starts.
-#include "content/player/PlayerContent.h"
 #include "content/constructions/ConstructionContent.h"
+#include "content/player/PlayerContent.h"
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
 #include "core/Layers.h"
@@ -20,6 +20,7 @@
 #include "player/Player.h"
 #include "round/Gameplay.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ using namespace content::ui;
 constexpr float CameraPitchDegrees = 55.0f;
 constexpr float CameraDistance = 9.0f;
 constexpr float CameraFieldOfView = 40.0f;
+// The world menu's rows and the whole menu, in canvas units (hundredths of a world unit): the gap
+// between the rows is where the farmer shows.
+constexpr float WorldRowHeight = 180.0f;
+constexpr float WorldMenuHeight = 480.0f;
 
 const Color PanelWood = Color{0.36f, 0.23f, 0.12f, 0.82f};
 const Color PauseButtonFace = Color::FromHex(0xFFF7E6);
@@ -99,10 +104,11 @@ void BuildControls(SceneObject* display, Player* player) {
     cancel->Object()->SetActive(false);
 
     // The screen halves of the build menus: what to do with the items the world menu offers.
-    SceneObject* barnPanel = Panel(display, "BarnBackground", Bottom, {0, 210}, {900, 96}, PanelWood);
+    // Each sits beside its row of the world menu: barns at the top of the view, defences at the bottom.
+    SceneObject* barnPanel = Panel(display, "BarnBackground", Top, {0, -172}, {900, 84}, PanelWood);
     Label(barnPanel, "Text", "Drag a barn onto a free tile", 42, Palette::Cream, Centre, {0, 0}, {880, 90});
     barnPanel->SetActive(false);
-    SceneObject* defensePanel = Panel(display, "DefenseBackground", Bottom, {0, 210}, {900, 96}, PanelWood);
+    SceneObject* defensePanel = Panel(display, "DefenseBackground", Bottom, {0, 430}, {900, 84}, PanelWood);
     Label(defensePanel, "Text", "Drag a defence onto a free tile", 42, Palette::Cream, Centre, {0, 0},
           {880, 90});
     defensePanel->SetActive(false);
@@ -198,7 +204,7 @@ void BuildTutorial(SceneObject* pause, Player* player) {
     }
     Button* close = MakeButton(tutorial, "CloseButton", TopRight, {-24, -24}, {110, 110}, Palette::Cream);
     Icon(close->Object(), "Icon", CloseIcon, Centre, {0, 0}, {72, 72});
-    Bind(close, "TutorialButton", player, [](Player& p) { p.TutorialButton(false); });
+    Bind(close, "TutorialButton(false)", player, [](Player& p) { p.TutorialButton(false); });
     tutorial->SetActive(false);
 }
 
@@ -218,19 +224,26 @@ void BuildPausePanel(SceneObject* display, Player* player) {
 
 void BuildWorldInterface(SceneObject* rig, Camera* camera) {
     // The in-world build menus ride with the camera rig, tilted to face the camera, just in front of
-    // the farmer's feet; canvas units are hundredths of a world unit.
+    // the farmer's feet; canvas units are hundredths of a world unit. The defence row's centre lies
+    // 2 units in front of the farmer at ground level; the barn row is the top of the tilted canvas,
+    // above the farmer's head on the screen, so both rows can be open without hiding him.
+    const float pitch = CameraPitchDegrees * Maths::Deg2Rad;
+    const float rowsApart = (WorldMenuHeight - WorldRowHeight) * 0.01f * 0.5f;
     SceneObject* world = SceneObject::Create("WorldInterface", rig);
-    world->SetLocalPosition(Vec3(0.0f, 0.05f, -2.0f));
+    world->SetLocalPosition(
+        Vec3(0.0f, 0.05f + std::cos(pitch) * rowsApart, -2.0f + std::sin(pitch) * rowsApart));
     world->SetLocalEulerAngles(Vec3(CameraPitchDegrees, 0.0f, 0.0f));
     world->SetLocalScale(Vec3(0.01f));
     Canvas* canvas = world->AddComponent<Canvas>();
     canvas->renderMode = Canvas::RenderMode::WorldSpace;
     canvas->eventCamera = camera;
-    canvas->SetRectSize(Vec2(600.0f, 180.0f));
+    canvas->SetRectSize(Vec2(600.0f, WorldMenuHeight));
     for (const char* name : {"BarnBackground", "DefenseBackground"}) {
-        SceneObject* panel = Filler(world, name);
+        const bool barns = std::string_view(name) == "BarnBackground";
+        SceneObject* panel =
+            Element(world, name, barns ? Top : Bottom, {0.0f, 0.0f}, {600.0f, WorldRowHeight});
         AddImage(panel, PanelWood, -1, 30.0f)->raycastTarget = false; // the items take the drags
-        if (std::string_view(name) == "DefenseBackground") {
+        if (!barns) {
             BuildDefenseMenu(panel);
         }
         panel->SetActive(false);
