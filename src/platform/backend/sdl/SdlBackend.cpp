@@ -157,8 +157,15 @@ bool SdlBackendImpl::Open() {
     // Touches stay touches and the mouse stays the mouse; a finger also moves the mouse, as phones do.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log::Error(std::string("the window system cannot start: ") + SDL_GetError());
-        return false;
+        // A display named but not reachable (a stale DISPLAY over ssh): offscreen still draws.
+        const std::string reason = SDL_GetError();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (std::getenv("SDL_VIDEODRIVER") != nullptr ||
+            SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            Log::Error("the window system cannot start: " + reason);
+            return false;
+        }
+        Log::Warning("no display (" + reason + "): drawing offscreen");
     }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         Log::Info("no gamepad support: keys and touches only");
