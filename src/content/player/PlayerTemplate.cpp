@@ -134,20 +134,21 @@ void BuildPauseMenu(SceneObject* pause, Player* player) {
 }
 
 void BuildSurrender(SceneObject* pause, Player* player) {
-    SceneObject* home = Panel(pause, "HomeBackground", Centre, {0, -80}, {820, 460}, Palette::Cream, 40);
-    Icon(home, "Icon", WhiteFlag, Top, {0, -24}, {110, 110}, Palette::Ink);
-    Label(home, "Text", "Give up this round?\nThe round is lost.", 48, Palette::Ink, Top, {0, -150},
-          {760, 130});
+    // It covers the pause menu it is opened from, which stays open underneath.
+    SceneObject* home = Panel(pause, "HomeBackground", Centre, {0, -80}, {820, 660}, Palette::Cream, 40);
+    Icon(home, "Icon", WhiteFlag, Top, {0, -50}, {140, 140}, Palette::Ink);
+    Label(home, "Text", "Give up this round?\nThe round is lost.", 52, Palette::Ink, Top, {0, -230},
+          {760, 150});
     // Giving up happens while the game is paused: the surrender panel closes and the pause lifts
     // first, or the death sequence's wait would never end.
-    Button* giveUp = MakeButton(home, "GiveUpButton", Bottom, {-190, 40}, {340, 120}, Palette::Berry,
+    Button* giveUp = MakeButton(home, "GiveUpButton", Bottom, {-190, 60}, {340, 120}, Palette::Berry,
                                 "Give up", 48, Palette::Cream);
     Bind(giveUp, "GiveUpButton", player, [](Player& p) {
         p.HomeButton();
         p.MenuButton();
         p.GiveUpButton();
     });
-    Button* back = MakeButton(home, "BackButton", Bottom, {190, 40}, {340, 120}, Palette::Leaf, "Keep going",
+    Button* back = MakeButton(home, "BackButton", Bottom, {190, 60}, {340, 120}, Palette::Leaf, "Keep going",
                               44, Palette::Cream);
     Bind(back, "HomeButton", player, [](Player& p) { p.HomeButton(); });
 }
