@@ -1,7 +1,5 @@
 // The farmer's frame update: work, walking and running with the joystick or the keys, dust puffs,
 // the camera rig following the body, and taps that select constructions.
-#include <cmath>
-
 #include "constructions/Construction.h"
 #include "core/AnimationFlags.h"
 #include "platform/Input.h"
@@ -19,13 +17,17 @@
 #include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float RunMultiplier = 1.5f;
 constexpr float RunEnergyPerSecond = 10.0f;
 constexpr float CameraFollow = 10.0f; // fraction of the way per second the camera closes in
 
-bool FlagSet(const Animator* animator, std::string_view flag) { return animator != nullptr && animator->GetBool(flag); }
+bool FlagSet(const Animator* animator, std::string_view flag) {
+    return animator != nullptr && animator->GetBool(flag);
+}
 
 } // namespace
 
@@ -55,7 +57,8 @@ void Player::Update() {
 void Player::TapAt(const Vec2& screenPoint) {
     const Camera* camera = playerCamera.Get();
     RaycastHit hit;
-    if (camera == nullptr || !Physics::RaycastFromScreen(*camera, screenPoint, hit) || hit.object == nullptr) {
+    if (camera == nullptr || !Physics::RaycastFromScreen(*camera, screenPoint, hit) ||
+        hit.object == nullptr) {
         return;
     }
     SceneObject* tapped = hit.object->Parent() != nullptr ? hit.object->Parent() : hit.object;
@@ -101,8 +104,11 @@ bool Player::IsRunButtonHeld() const {
     if (Input::GetMouseButton(0) && inside(Input::MousePosition())) {
         return true;
     }
+    // A finger lifted in this frame no longer holds the button: the farmer walks again at once.
     for (int i = 0; i < Input::TouchCount(); ++i) {
-        if (inside(Input::GetTouch(i).position)) {
+        const Touch touch = Input::GetTouch(i);
+        if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled &&
+            inside(touch.position)) {
             return true;
         }
     }
