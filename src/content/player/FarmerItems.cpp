@@ -257,12 +257,13 @@ void KingMantle(Model& model) {
     // The cape falls from the shoulders to the heels behind him.
     m.Box({0.38f, 0.68f, 0.03f}, Shade(velvet, 0.85f), Place::At({0, 0.45f, -0.13f}, {6, 0, 0}));
     m.Box({0.38f, 0.04f, 0.035f}, Gold, Place::At({0, 0.11f, -0.165f}, {6, 0, 0}));
-    for (int i = 0; i < 9; ++i) {
-        const float radians = static_cast<float>(i) * 2.0f * Maths::Pi / 9.0f;
+    // The ermine collar: a ring of white fur with a few small black tail tips on its outer edge.
+    for (int i = 0; i < 12; ++i) {
+        const float radians = static_cast<float>(i) * 2.0f * Maths::Pi / 12.0f;
         const Vec3 at(std::sin(radians) * 0.15f, 0.775f, std::cos(radians) * 0.11f);
-        m.Sphere(0.045f, Hex(0xFAFAF5), Place::At(at), 0);
-        if (i % 2 == 0) {
-            m.Sphere(0.012f, Hex(0x111111), Place::At(at + Vec3(0, 0.02f, 0.035f)), 0);
+        m.Sphere(0.042f, Hex(0xFAFAF5), Place::At(at, {0, 0, 0}, {1.0f, 0.7f, 1.0f}), 0);
+        if (i % 3 == 1) {
+            m.Sphere(0.008f, Hex(0x111111), Place::At(at * Vec3(1.25f, 1.0f, 1.3f) + Vec3(0, -0.015f, 0)), 0);
         }
     }
     m.Box({0.025f, 0.17f, 0.01f}, Gold, Place::At({0, 0.69f, 0.109f}));
