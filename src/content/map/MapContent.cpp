@@ -60,7 +60,9 @@ Mesh LandMesh(const LandLook& look) {
         tile.Sphere(0.06f, Hex(0x9A9A9A),
                     Place::At(Vec3(-0.2f, 1.02f, -0.25f), Vec3(0.0f), Vec3(1.0f, 0.6f, 1.3f)), 0);
     } else if (kind == "Snow") {
-        tile.Box(Vec3(0.3f, 0.04f, 0.22f), Hex(0xFFFFFF), Place::At(Vec3(0.15f, 1.02f, -0.2f)));
+        // A stone peeking out of the snow.
+        tile.Sphere(0.08f, Hex(0x8E99A6),
+                    Place::At(Vec3(0.18f, 1.0f, -0.22f), Vec3(0.0f), Vec3(1.3f, 0.55f, 1.0f)), 0);
     } else if (kind == "Desert") {
         tile.Sphere(0.05f, Hex(0xB58C55),
                     Place::At(Vec3(-0.28f, 1.01f, 0.25f), Vec3(0.0f), Vec3(1.0f, 0.5f, 1.0f)), 0);

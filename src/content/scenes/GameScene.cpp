@@ -91,23 +91,24 @@ void BuildMenuPanel(SceneObject* ui, Gameplay* gameplay) {
 }
 
 void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
-    SceneObject* result = Panel(ui, "ResultBackground", Centre, {0, -60}, {980, 700}, PanelWood, 48.0f);
-    Label(result, "Text", "VICTORY", 130, Palette::Sun, Top, {0, -30}, {940, 160});
+    // Below the title, which stays on show above it.
+    SceneObject* result = Panel(ui, "ResultBackground", Centre, {0, -170}, {1000, 560}, PanelWood, 48.0f);
+    Label(result, "Text", "VICTORY", 110, Palette::Sun, Top, {0, -16}, {960, 130});
 
-    SceneObject* reward = Panel(result, "RewardBackground", Top, {0, -210}, {760, 190}, CounterFace, 36.0f);
-    Icon(reward, "RewardIcon", GoldCoin, Left, {24, 0}, {110, 110});
-    Label(reward, "RewardText", "", 56, Palette::Cream, Right, {-24, 0}, {590, 170});
+    SceneObject* reward = Panel(result, "RewardBackground", Top, {0, -150}, {760, 160}, CounterFace, 36.0f);
+    Icon(reward, "RewardIcon", GoldCoin, Left, {24, 0}, {104, 104});
+    Label(reward, "RewardText", "", 52, Palette::Cream, Right, {-24, 0}, {590, 150});
 
     // The video offer: a second reward for watching a video, with the label that reports it.
-    SceneObject* ads = Element(result, "AdsBackground", Bottom, {-170, 36}, {560, 220});
-    MakeButton(ads, "AdsButton", Centre, {0, 0}, {540, 200}, Color{1.0f, 1.0f, 1.0f, 0.14f});
-    Text* adsText = Label(ads, "AdsText", "Get 100%\nMore Gold", 50, Color{1.0f, 0.5f, 0.0f, 1.0f}, Right,
-                          {-24, 0}, {380, 170});
+    SceneObject* ads = Element(result, "AdsBackground", BottomLeft, {36, 30}, {560, 190});
+    MakeButton(ads, "AdsButton", Centre, {0, 0}, {560, 190}, Color{1.0f, 1.0f, 1.0f, 0.14f});
+    Text* adsText = Label(ads, "AdsText", "Get 100%\nMore Gold", 48, Color{1.0f, 0.5f, 0.0f, 1.0f}, Right,
+                          {-24, 0}, {390, 170});
     // The image under the offer's text blinks with it.
-    Icon(adsText->Object(), "AdsImage", VideoIcon, Left, {-120, 0}, {108, 108}, adsText->color);
-    Label(ads, "AdsRewardText", "", 48, Palette::Cream, Centre, {0, 0}, {540, 200});
+    Icon(adsText->Object(), "AdsImage", VideoIcon, Left, {-120, 0}, {104, 104}, adsText->color);
+    Label(ads, "AdsRewardText", "", 46, Palette::Cream, Centre, {0, 0}, {540, 180});
 
-    Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 46}, {300, 140}, Palette::Leaf, "OK",
+    Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 40}, {320, 150}, Palette::Leaf, "OK",
                               64, Palette::Ink);
     menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
 }
