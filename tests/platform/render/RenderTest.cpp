@@ -21,7 +21,25 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/Sky.h"
 
+#include <dlfcn.h>
+
+// Mesa keeps a few small allocations for the life of the process. Under the leak checker they must
+// be told apart from ours: the driver libraries stay loaded (so their frames keep their names) and
+// leaks inside them are not reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:"
+           "libglapi\n";
+}
+
 namespace {
+
+const bool driversKept = [] {
+    for (const char* library :
+         {"libEGL_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    }
+    return true;
+}();
 
 constexpr int Width = 480;
 constexpr int Height = 320;
