@@ -1,20 +1,20 @@
 #include "constructions/Construction.h"
 
-#include <cmath>
-
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Rendering.h"
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/navigation/NavMeshBuilder.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/PointerEvent.h"
 #include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
+
+#include <cmath>
 
 Ref<SceneObject> Construction::draggedItem;
 
@@ -156,7 +156,8 @@ void Construction::OnDrag(PointerEvent& /*eventData*/) {
         return;
     }
     const SceneObject* land = hit.object;
-    const bool onGround = std::abs(static_cast<double>(hit.point.y) - static_cast<double>(GroundHeight)) <= 0.01;
+    const bool onGround =
+        std::abs(static_cast<double>(hit.point.y) - static_cast<double>(GroundHeight)) <= 0.01;
     const bool isLand = land != nullptr && land->Parent() != nullptr && land->Parent()->Name() == "Lands";
     if (onGround && isLand) {
         Object()->SetPosition(land->Position() + Vec3(0.0f, 1.0f, 0.0f));
@@ -183,8 +184,15 @@ void Construction::OnEndDrag(PointerEvent& /*eventData*/) {
 }
 
 float Construction::ItemHalfHeight() const {
+    // At the drop the item is still off its slot, where its rectangle would resolve to nothing: it
+    // is measured in the slot's rectangle, where it sits in the menu.
     const auto* rect = Object()->GetComponent<RectTransform>();
-    return rect != nullptr ? rect->Size().y * 0.5f : 0.0f;
+    if (rect == nullptr) {
+        return 0.0f;
+    }
+    const auto* slot = thisParent ? thisParent->GetComponent<RectTransform>() : nullptr;
+    const float slotHeight = slot != nullptr ? slot->Size().y : 0.0f;
+    return ((rect->anchorMax.y - rect->anchorMin.y) * slotHeight + rect->sizeDelta.y) * 0.5f;
 }
 
 void Construction::PutUnderConstructions(SceneObject* clone) const {
@@ -227,7 +235,9 @@ void Construction::Selected(bool newIsSelected) {
     StartSequence(SelectedSequence());
 }
 
-void Construction::KeepSelected() { Selected(true); }
+void Construction::KeepSelected() {
+    Selected(true);
+}
 
 Sequence Construction::SelectedSequence() {
     if (isSelected) {
@@ -259,7 +269,9 @@ void Construction::ApplyDamage(float damage) {
     }
 }
 
-void Construction::Destroy() { StartSequence(DestroySequence()); }
+void Construction::Destroy() {
+    StartSequence(DestroySequence());
+}
 
 Sequence Construction::DestroySequence() {
     isDestroyed = true;

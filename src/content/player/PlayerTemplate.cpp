@@ -98,9 +98,11 @@ void BuildControls(SceneObject* display, Player* player) {
     Button* repair = MakeButton(display, "RepairButton", BottomRight, {-70, 330}, {150, 150}, Colors::White,
                                 {}, 44, Palette::Ink, RepairOff);
     Label(repair->Object(), "Text", "Auto\nRepair:\nOFF", 30, Palette::Cream, Left, {-150, 0}, {150, 150});
+    Bind(repair, "RepairButton", player, [](Player& p) { p.RepairButton(); });
 
     Button* cancel = MakeButton(display, "CancelButton", Bottom, {0, 70}, {300, 120}, Palette::Berry,
                                 "Cancel", 48, Palette::Cream);
+    Bind(cancel, "CancelBuild", player, [](Player& p) { p.CancelBuild(); });
     cancel->Object()->SetActive(false);
 
     // The screen halves of the build menus: what to do with the items the world menu offers.
