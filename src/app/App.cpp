@@ -69,7 +69,12 @@ int RunApp(int argc, char** argv) {
     }
     content::RegisterAll();
     if (line.script) {
-        return RunScriptSession(line, std::cout, std::cerr); // always headless
+        // Scripts run headless; a screenshot of where the script ended is drawn offscreen after it.
+        if (line.screenshot) {
+            return RunScriptSession(line, std::cout, std::cerr,
+                                    [&line](Engine& engine) { return CaptureScreenshot(engine, line); });
+        }
+        return RunScriptSession(line, std::cout, std::cerr);
     }
     if (!line.headless) {
         return RunWindowed(line);

@@ -300,7 +300,8 @@ std::string ScriptRunner::DumpLine() const {
     return state.dump();
 }
 
-int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err,
+                     const std::function<int(Engine&)>& atEnd) {
     std::ifstream file(*line.script);
     if (!file) {
         err << "wildacre: cannot read the script " << *line.script << "\n";
@@ -314,5 +315,9 @@ int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& e
         return 1;
     }
     ScriptRunner runner(engine, backend, out, err);
-    return runner.Run(file, *line.script);
+    const int result = runner.Run(file, *line.script);
+    if (result != 0 || !atEnd) {
+        return result;
+    }
+    return atEnd(engine);
 }

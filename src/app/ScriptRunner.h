@@ -2,6 +2,7 @@
 
 #include "core/Maths.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -59,4 +60,7 @@ private:
 
 // `wildacre --script FILE [--data-dir DIR] [--seed N] [--scene NAME]`: a headless session that starts
 // in the scene (the game's "Game" unless named) and runs the script. Returns the exit code.
-int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err);
+// `atEnd`, when given, runs once the script has been carried out (the window back end takes its
+// screenshot there) and its result becomes the exit code.
+int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err,
+                     const std::function<int(Engine&)>& atEnd = {});

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
 
@@ -56,6 +57,35 @@ int RunWindowed(const CommandLine& line) {
 #else
     std::fprintf(stderr, "wildacre: this build has no window back end; use --headless%s\n",
                  line.screenshot ? " (screenshots need the window back end)" : "");
+    return 1;
+#endif
+}
+
+int CaptureScreenshot(Engine& engine, const CommandLine& line) {
+#ifdef WILDACRE_HAS_SDL
+    SdlBackendConfig config;
+    config.width = line.width;
+    config.height = line.height;
+    config.hidden = true;
+    config.vsync = false;
+    config.fixedFrameSeconds = 1.0 / 60.0;
+    std::unique_ptr<SdlBackend> backend = MakeSdlBackend(config);
+    if (backend == nullptr) {
+        std::fprintf(stderr, "wildacre: no OpenGL ES 3.0 context for the screenshot can be made here\n");
+        return 1;
+    }
+    // The session ran at its own screen size; lay the interface out for the picture's.
+    Screen::SetSize(line.width, line.height);
+    if (!WritePng(*line.screenshot, backend->RenderAndCapture(engine.GetScene()))) {
+        std::fprintf(stderr, "wildacre: the screenshot could not be written to %s\n", line.screenshot->c_str());
+        return 1;
+    }
+    Log::Info("screenshot written to " + *line.screenshot);
+    return 0;
+#else
+    (void)engine;
+    std::fprintf(stderr, "wildacre: this build has no window back end, so a scripted session cannot take %s\n",
+                 line.screenshot->c_str());
     return 1;
 #endif
 }
