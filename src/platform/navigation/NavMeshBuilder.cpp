@@ -7,8 +7,8 @@
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -34,6 +34,65 @@ void NavMeshBuilder::Start() {
     }
 }
 
+namespace {
+
+// Walks the scene tree once, carrying each node's world transform down from its parent, so that no
+// box pays for its own walk up to the root.
+struct BoxCollector {
+    const NavMeshBuilder& rules;
+    std::vector<NavBox>& out;
+
+    // Whether the node or anything below it carries an obstacle.
+    bool Visit(const SceneObject& node, const Mat4& parentMatrix, const Quat& parentRotation) {
+        if (!node.ActiveSelf()) {
+            // Nothing inactive is solid, but an obstacle switched off still shapes what holds it.
+            return node.GetComponentInChildren<NavMeshObstacle>(true) != nullptr;
+        }
+        const Mat4 matrix = parentMatrix * node.LocalMatrix();
+        const Quat rotation = parentRotation * node.LocalRotation();
+        bool obstacleBelow = false;
+        for (int i = 0; i < node.ChildCount(); ++i) {
+            obstacleBelow = Visit(*node.Child(i), matrix, rotation) || obstacleBelow;
+        }
+        const std::size_t first = out.size();
+        for (int i = 0; i < node.ComponentCount(); ++i) {
+            const Component* component = node.ComponentAt(i);
+            // Both kinds are final: comparing types is exact and much cheaper than a cast.
+            if (typeid(*component) == typeid(NavMeshObstacle)) {
+                obstacleBelow = true;
+            } else if (typeid(*component) == typeid(BoxCollider) && component->IsEnabled()) {
+                Add(node, *static_cast<const BoxCollider*>(component), matrix, rotation);
+            }
+        }
+        if (obstacleBelow) {
+            out.resize(
+                first); // shaped by its obstacles, enabled or not: a gate whose leaf is off stands open
+        }
+        return obstacleBelow;
+    }
+
+    void Add(const SceneObject& node, const BoxCollider& collider, const Mat4& matrix, const Quat& rotation) {
+        if (node.layer < 0 || node.layer >= Layers::Count) {
+            return;
+        }
+        const unsigned bit = 1u << static_cast<unsigned>(node.layer);
+        if ((rules.solidLayers & bit) == 0 || (collider.isTrigger && (rules.triggerSolidLayers & bit) == 0)) {
+            return;
+        }
+        NavBox box;
+        box.center = Vec3(matrix * Vec4(collider.Center(), 1.0f));
+        const Vec3 scale(glm::length(Vec3(matrix[0])), glm::length(Vec3(matrix[1])),
+                         glm::length(Vec3(matrix[2])));
+        box.halfExtents = glm::abs(collider.Size() * scale) * 0.5f;
+        box.rotation = glm::normalize(rotation);
+        box.walkableTop = (rules.walkableLayers & bit) != 0;
+        box.source = reinterpret_cast<std::uintptr_t>(&collider);
+        out.push_back(box);
+    }
+};
+
+} // namespace
+
 std::vector<NavBox> NavMeshBuilder::CollectBoxes() const {
     std::vector<NavBox> boxes;
     const SceneObject* self = Object();
@@ -41,37 +100,9 @@ std::vector<NavBox> NavMeshBuilder::CollectBoxes() const {
     if (scene == nullptr) {
         return boxes;
     }
-    // Everything that holds a carving obstacle, on itself or below, is shaped by it instead.
-    std::unordered_set<const SceneObject*> carved;
-    for (const NavMeshObstacle* obstacle : scene->FindComponents<NavMeshObstacle>()) {
-        for (const SceneObject* node = obstacle->Object(); node != nullptr; node = node->Parent()) {
-            if (!carved.insert(node).second) {
-                break;
-            }
-        }
-    }
-    const std::vector<BoxCollider*> colliders = scene->FindComponents<BoxCollider>();
-    boxes.reserve(colliders.size());
-    for (const BoxCollider* collider : colliders) {
-        const SceneObject* holder = collider->Object();
-        if (holder->layer < 0 || holder->layer >= Layers::Count) {
-            continue;
-        }
-        const unsigned bit = 1u << static_cast<unsigned>(holder->layer);
-        if ((solidLayers & bit) == 0 || (collider->isTrigger && (triggerSolidLayers & bit) == 0) ||
-            carved.count(holder) != 0) {
-            continue;
-        }
-        const Mat4 toWorld = holder->LocalToWorld();
-        NavBox box;
-        box.center = Vec3(toWorld * Vec4(collider->Center(), 1.0f));
-        const Vec3 scale(glm::length(Vec3(toWorld[0])), glm::length(Vec3(toWorld[1])),
-                         glm::length(Vec3(toWorld[2])));
-        box.halfExtents = glm::abs(collider->Size() * scale) * 0.5f;
-        box.rotation = holder->Rotation();
-        box.walkableTop = (walkableLayers & bit) != 0;
-        box.source = reinterpret_cast<std::uintptr_t>(collider);
-        boxes.push_back(box);
+    BoxCollector collector{*this, boxes};
+    for (int i = 0; i < scene->RootCount(); ++i) {
+        collector.Visit(*scene->Root(i), Mat4(1.0f), Maths::Identity);
     }
     return boxes;
 }

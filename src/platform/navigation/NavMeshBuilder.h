@@ -16,8 +16,8 @@
 //   trigger volume, while scenery triggers are only volumes.
 // - The tops of boxes on `walkableLayers` are ground (the land tiles, and whatever stands on them with
 //   a top of its own); other tops are not, so nothing stands on a barn.
-// - A box whose object carries an enabled NavMeshObstacle on itself or below makes no solid: such a
-//   construction (a gate) is shaped by its obstacles, which open and close with it.
+// - A box whose object carries a NavMeshObstacle on itself or below (enabled or not) makes no solid:
+//   such a construction (a gate) is shaped by its obstacles, which open and close with it.
 //
 // The map is a grid of unit tiles turned about the vertical axis. The mesh is built in the grid's own
 // frame: its turn is detected from the boxes (the most common turn, modulo 90 degrees, of the upright

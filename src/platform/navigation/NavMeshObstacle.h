@@ -8,8 +8,8 @@
 // where it stands, at once when it comes to rest and every few centimetres or degrees while it moves.
 //
 // Its box (`size` across, centred on `center`, in the object's local units, world scale applied) is
-// grown by the mesh's agent radius. A construction carrying an obstacle on itself or below is shaped by
-// its obstacles alone: its own box colliders make no solid (see NavMeshBuilder).
+// grown by the mesh's agent radius. A construction carrying an obstacle on itself or below, enabled or not,
+// is shaped by its obstacles alone: its own box colliders make no solid (see NavMeshBuilder).
 class NavMeshObstacle final : public Component {
 public:
     Vec3 size{1.0f, 1.0f, 1.0f};

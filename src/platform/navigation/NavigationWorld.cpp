@@ -63,6 +63,7 @@ struct NavigationWorld::Impl {
     struct Known {
         NavBox box;
         int obstacle = -1; // carved into the tiles after the build, or -1: voxelised with them
+        std::uint64_t seen = 0;
     };
     struct Carver {
         NavMeshObstacle* owner = nullptr;
@@ -78,6 +79,7 @@ struct NavigationWorld::Impl {
     NavMeshSettings settings;
     bool built = false;
     std::unordered_map<std::uintptr_t, Known> boxes;
+    std::uint64_t stamp = 0;
     std::vector<std::unique_ptr<Carver>> carvers;
     std::vector<int> freeCarvers;
     bool carversChanged = false;
@@ -129,7 +131,7 @@ core::Status NavigationWorld::Build(const std::vector<NavBox>& boxes, float grid
     grid.reserve(boxes.size());
     for (const NavBox& box : boxes) {
         grid.push_back(nav::MakeGridBox(box, impl->frame));
-        impl->boxes[KeyOf(box)] = Impl::Known{box, -1};
+        impl->boxes[KeyOf(box)] = Impl::Known{box, -1, 0};
     }
     core::Status status = impl->mesh.Build(grid, settings);
     impl->built = true;
@@ -147,21 +149,31 @@ core::Status NavigationWorld::Update(const std::vector<NavBox>& boxes) {
     if (!impl->built || impl->mesh.Empty()) {
         return Build(boxes, impl->frame.YawDegrees(), impl->settings);
     }
-    std::unordered_map<std::uintptr_t, const NavBox*> current;
-    current.reserve(boxes.size());
+    // Boxes seen unchanged are stamped; whatever is left unstamped went or moved.
+    const std::uint64_t stamp = ++impl->stamp;
+    std::vector<const NavBox*> fresh;
     for (const NavBox& box : boxes) {
-        current.emplace(KeyOf(box), &box);
+        const auto known = impl->boxes.find(KeyOf(box));
+        if (known != impl->boxes.end() && SameBox(known->second.box, box)) {
+            known->second.seen = stamp;
+        } else {
+            fresh.push_back(&box);
+        }
+    }
+    // New ground beyond the tiles of the last build needs tiles of its own: the grid is laid anew.
+    for (const NavBox* box : fresh) {
+        if (box->walkableTop && !impl->mesh.Covers(nav::MakeGridBox(*box, impl->frame))) {
+            return Build(boxes, impl->frame.YawDegrees(), impl->settings);
+        }
     }
     nav::TiledNavMesh& mesh = impl->mesh;
     std::vector<nav::GridBox> changed;
     for (auto known = impl->boxes.begin(); known != impl->boxes.end();) {
-        auto now = current.find(known->first);
-        if (now != current.end() && SameBox(known->second.box, *now->second)) {
-            current.erase(now);
+        if (known->second.seen == stamp) {
             ++known;
             continue;
         }
-        // Gone or moved: its old place is made again (its new one, if any, is taken below as new).
+        // Gone or moved: its old place is made again (its new one, if any, comes as fresh below).
         if (known->second.obstacle >= 0) {
             mesh.RemoveObstacle(known->second.obstacle);
         } else {
@@ -169,15 +181,15 @@ core::Status NavigationWorld::Update(const std::vector<NavBox>& boxes) {
         }
         known = impl->boxes.erase(known);
     }
-    for (const auto& [key, box] : current) {
-        Impl::Known added{*box, -1};
+    for (const NavBox* box : fresh) {
+        Impl::Known added{*box, -1, stamp};
         if (!box->walkableTop) {
             added.obstacle = mesh.AddObstacle(nav::MakeGridBox(*box, impl->frame));
         }
         if (added.obstacle < 0) {
             changed.push_back(nav::MakeGridBox(*box, impl->frame));
         }
-        impl->boxes.emplace(key, added);
+        impl->boxes[KeyOf(*box)] = added;
     }
     core::Status status = core::Success();
     if (!changed.empty()) {
@@ -346,6 +358,10 @@ void NavigationWorld::WatchBuilder(NavMeshBuilder& builder) {
 }
 
 void NavigationWorld::AfterUpdate() {
+    Step(Time::DeltaTime());
+}
+
+void NavigationWorld::Step(float seconds) {
     // Carving obstacles decide which construction boxes are solid: when one came or went, the builder
     // looks at the scene again.
     if (impl->carversChanged) {
@@ -379,7 +395,7 @@ void NavigationWorld::AfterUpdate() {
         }
         impl->mesh.Flush();
     }
-    impl->agents.Step(Time::DeltaTime());
+    impl->agents.Step(seconds);
 }
 
 void NavigationWorld::SceneUnloaded() {

@@ -62,6 +62,10 @@ public:
 
     int AgentCount() const;
 
+    // One frame of the facility, as the engine runs it after the every-frame callbacks: moved obstacles
+    // are cut again and every agent moves `seconds` along its way (none while `seconds` is 0).
+    void Step(float seconds);
+
 private:
     friend class PathAgent;
     friend class NavMeshObstacle;

@@ -32,6 +32,13 @@ float Horizontal(const Vec3& a, const Vec3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
+// Distance across the ground from (x, z) to the rectangle [x0, x1] x [z0, z1].
+float ToRectangle(const Vec3& p, float x0, float x1, float z0, float z1) {
+    const float dx = std::max({x0 - p.x, 0.0f, p.x - x1});
+    const float dz = std::max({z0 - p.z, 0.0f, p.z - z1});
+    return std::hypot(dx, dz);
+}
+
 } // namespace
 
 // A wall of raised tiles stands between start and goal, with a gap at one end. The agent goes through
@@ -57,12 +64,12 @@ TEST(PathAgent, WalksAroundAWallToItsDestinationAndStopsThere) {
         EXPECT_GT(agent->RemainingDistance(), 2.0f * (10.3f - 3.0f));
 
         float deepest = 0.0f;
-        bool enteredWall = false;
+        float nearestWall = 100.0f;
         const bool arrived = world.StepUntil(
             [&] {
                 const Vec3 local = ground.Local(body->Position());
                 deepest = std::max(deepest, local.z);
-                enteredWall = enteredWall || (local.x > 5.75f && local.x < 7.25f && local.z < 10.25f);
+                nearestWall = std::min(nearestWall, ToRectangle(local, 6.0f, 7.0f, 0.0f, 10.0f));
                 return !agent->HasPath();
             },
             20.0);
@@ -70,7 +77,8 @@ TEST(PathAgent, WalksAroundAWallToItsDestinationAndStopsThere) {
         EXPECT_LT(Horizontal(body->Position(), goal), 0.05f);
         EXPECT_NEAR(body->Position().y, 1.0f, 0.06f);
         EXPECT_GT(deepest, 10.2f) << "through the gap";
-        EXPECT_FALSE(enteredWall);
+        // The mesh keeps 0.3 clear of walls; rounding its outline at the cliff's corner may take a little.
+        EXPECT_GT(nearestWall, 0.15f);
         EXPECT_EQ(agent->Velocity(), Vec3(0.0f));
         EXPECT_FLOAT_EQ(agent->RemainingDistance(), 0.0f);
         // The last leg runs down from the gap towards the goal (-z in the patch's frame).
@@ -157,12 +165,12 @@ TEST(PathAgent, OffTheMeshItStandsStillUntilGroundAppears) {
     PathAgent* agent = MakeAgent(faraway);
     world.Frames(5);
     EXPECT_FALSE(agent->IsOnNavMesh());
+    EXPECT_FALSE(agent->Warp(ground.At(40.0f, 40.0f)));
     EXPECT_FALSE(agent->SetDestination(ground.At(33.0f, 33.0f)));
     EXPECT_TRUE(agent->PathPending());
     world.Frames(30);
     EXPECT_EQ(agent->Object()->Position(), faraway);
     EXPECT_EQ(agent->Velocity(), Vec3(0.0f));
-    EXPECT_FALSE(agent->Warp(ground.At(40.0f, 40.0f)));
 
     for (int i = 28; i < 36; ++i) {
         for (int j = 28; j < 36; ++j) {

@@ -32,6 +32,8 @@ constexpr float MovedByOthers = 1e-3f;   // an object further than this from whe
 constexpr float SlideDistance = 1.0f;
 constexpr float OptimiseSeconds = 0.5f; // how often a corridor is straightened over what the agent sees
 constexpr float StillSpeed = 1e-4f;
+constexpr float CornerSeconds = 0.2f; // how long the turning points ahead are trusted
+constexpr float NearCorner = 0.3f;    // nearer than this to the next turning point, look again
 
 float Distance2D(const float* a, const float* b) {
     return std::hypot(a[0] - b[0], a[2] - b[2]);
@@ -66,6 +68,18 @@ struct AgentCrowd::Agent {
     bool endNext = false; // this frame's step heads straight for the end of the path
     bool avoiding = false;
     dtCrowdAgentParams sent{};
+    // The turning points ahead, as last looked for, and the path's length beyond the first one.
+    float corners[MaxCorners * 3] = {};
+    unsigned char cornerFlags[MaxCorners] = {};
+    dtPolyRef cornerPolys[MaxCorners] = {};
+    int cornerCount = 0;
+    float tail = 0.0f;
+    float cornersAge = 0.0f;
+    bool cornersStale = true;
+    std::uint64_t checkedRevision = 0;
+    // It stopped at the end of the path to `requested` and stands there still.
+    bool arrived = false;
+    Vec3 arrivedAt{0.0f};
 };
 
 AgentCrowd::AgentCrowd(TiledNavMesh& navMesh) : mesh(navMesh) {}
@@ -171,7 +185,7 @@ dtCrowdAgentParams AgentCrowd::Parameters(const Agent& agent) const {
     params.height = std::max(owner.height, 0.01f);
     params.maxAcceleration = std::max(owner.acceleration, 0.0f);
     params.maxSpeed = std::max(owner.speed, 0.0f);
-    params.collisionQueryRange = std::max(params.radius * 12.0f, 1.0f);
+    params.collisionQueryRange = std::max(params.radius * 6.0f, 0.75f);
     params.pathOptimizationRange = std::max(params.radius * 30.0f, 3.0f);
     params.separationWeight = 0.0f;
     params.updateFlags = agent.avoiding ? DT_CROWD_OBSTACLE_AVOIDANCE : 0;
@@ -272,6 +286,7 @@ void AgentCrowd::WriteObject(Agent& agent, const float* grid) {
 
 bool AgentCrowd::Plan(Agent& agent, const Vec3& requested) {
     agent.requested = requested;
+    agent.arrived = false;
     agent.owner->wantsDestination = false;
     dtNavMeshQuery* query = mesh.Query();
     const dtQueryFilter* filter = &mesh.Filter();
@@ -306,10 +321,19 @@ bool AgentCrowd::Plan(Agent& agent, const Vec3& requested) {
     agent.corridor.setCorridor(endPosition, path, count);
     agent.mode = Mode::Path;
     agent.optimiseTimer = OptimiseSeconds;
+    agent.cornersStale = true;
+    agent.checkedRevision = mesh.Revision();
     return true;
 }
 
+void AgentCrowd::Arrive(Agent& agent) {
+    Halt(agent);
+    agent.arrived = true;
+    agent.arrivedAt = Load(crowd->getAgent(agent.crowdIndex)->npos);
+}
+
 void AgentCrowd::Halt(Agent& agent) {
+    agent.arrived = false;
     agent.mode = Mode::Idle;
     agent.velocity = Vec3(0.0f);
     if (agent.crowdIndex >= 0 && crowd) {
@@ -322,47 +346,67 @@ void AgentCrowd::Halt(Agent& agent) {
     }
 }
 
+void AgentCrowd::LookAhead(Agent& agent) {
+    agent.cornerCount = agent.corridor.findCorners(agent.corners, agent.cornerFlags, agent.cornerPolys,
+                                                   MaxCorners, mesh.Query(), &mesh.Filter());
+    agent.cornersAge = 0.0f;
+    agent.cornersStale = false;
+    agent.tail = 0.0f;
+    for (int i = 1; i < agent.cornerCount; ++i) {
+        agent.tail += Distance2D(&agent.corners[(i - 1) * 3], &agent.corners[i * 3]);
+    }
+}
+
 bool AgentCrowd::SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float seconds, float* velocity) {
     dtNavMeshQuery* query = mesh.Query();
     const dtQueryFilter* filter = &mesh.Filter();
     // Tiles under a new obstacle are swapped for new ones, and with them the polygons of the path.
-    if (!agent.corridor.isValid(CheckLookAhead, query, filter)) {
-        agent.corridor.reset(crowdAgent.corridor.getFirstPoly(), crowdAgent.npos);
-        if (!Plan(agent, agent.requested)) {
-            return false;
-        }
-    }
-    float corners[MaxCorners * 3];
-    unsigned char flags[MaxCorners];
-    dtPolyRef polys[MaxCorners];
-    const float stop = std::max(agent.owner->stoppingDistance, 0.0f);
-    const float* position = agent.corridor.getPos();
-    int count = 0;
-    bool endInSight = false;
-    float remaining = std::numeric_limits<float>::infinity();
-    const auto look = [&] {
-        count = agent.corridor.findCorners(corners, flags, polys, MaxCorners, query, filter);
-        endInSight = count > 0 && (flags[count - 1] & DT_STRAIGHTPATH_END) != 0;
-        remaining = std::numeric_limits<float>::infinity();
-        if (endInSight) {
-            remaining = Distance2D(position, corners);
-            for (int i = 1; i < count; ++i) {
-                remaining += Distance2D(&corners[(i - 1) * 3], &corners[i * 3]);
+    if (agent.checkedRevision != mesh.Revision()) {
+        agent.checkedRevision = mesh.Revision();
+        agent.cornersStale = true;
+        if (!agent.corridor.isValid(CheckLookAhead, query, filter)) {
+            agent.corridor.reset(crowdAgent.corridor.getFirstPoly(), crowdAgent.npos);
+            if (!Plan(agent, agent.requested)) {
+                return false;
             }
         }
-        return count == 0 || (endInSight && remaining <= stop + ArriveTolerance);
+    }
+    const float stop = std::max(agent.owner->stoppingDistance, 0.0f);
+    const float* position = agent.corridor.getPos();
+    const float step = std::max(agent.owner->speed, 0.0f) * seconds;
+    // The turning points stay where they are while the agent walks towards the first one, so they are
+    // looked for again only when it nears that one, every fifth of a second, or when the path changed.
+    agent.cornersAge += seconds;
+    if (agent.cornersStale || agent.cornersAge >= CornerSeconds || agent.cornerCount == 0 ||
+        Distance2D(position, agent.corners) < std::max(NearCorner, 2.0f * step)) {
+        LookAhead(agent);
+    }
+    const auto left = [&] {
+        const bool endInSight =
+            agent.cornerCount > 0 && (agent.cornerFlags[agent.cornerCount - 1] & DT_STRAIGHTPATH_END) != 0;
+        return endInSight ? Distance2D(position, agent.corners) + agent.tail
+                          : std::numeric_limits<float>::infinity();
     };
-    if (look()) {
+    float remaining = left();
+    if (agent.cornerCount == 0 || remaining <= stop + ArriveTolerance) {
         // A path cut short by its length goes on from where it ended.
-        if (!agent.truncated || !Plan(agent, agent.requested) || look()) {
-            Halt(agent);
+        bool goesOn = agent.truncated && Plan(agent, agent.requested);
+        if (goesOn) {
+            LookAhead(agent);
+            remaining = left();
+            goesOn = agent.cornerCount > 0 && remaining > stop + ArriveTolerance;
+        }
+        if (!goesOn) {
+            Arrive(agent);
             return false;
         }
     }
-    float dx = corners[0] - position[0];
-    float dz = corners[2] - position[2];
+    const bool endInSight = remaining < std::numeric_limits<float>::infinity();
+    float dx = agent.corners[0] - position[0];
+    float dz = agent.corners[2] - position[2];
     const float length = std::hypot(dx, dz);
     if (length < 1e-6f) {
+        agent.cornersStale = true;
         return false;
     }
     dx /= length;
@@ -371,21 +415,22 @@ bool AgentCrowd::SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float se
     if (endInSight) {
         // Full speed until the last step, which lands on the end; with a finite acceleration it brakes
         // in time, as a walker does.
-        const float left = std::max(remaining - stop, 0.0f);
-        desired = std::min(desired, left / seconds);
-        const float braking = std::sqrt(2.0f * std::max(agent.owner->acceleration, 0.0f) * left);
+        const float rest = std::max(remaining - stop, 0.0f);
+        desired = std::min(desired, rest / seconds);
+        const float braking = std::sqrt(2.0f * std::max(agent.owner->acceleration, 0.0f) * rest);
         desired = std::min(desired, braking);
     }
     velocity[0] = dx * desired;
     velocity[1] = 0.0f;
     velocity[2] = dz * desired;
-    agent.endNext = endInSight && count == 1;
+    agent.endNext = endInSight && agent.cornerCount == 1;
 
     agent.optimiseTimer -= seconds;
-    if (agent.optimiseTimer <= 0.0f && count > 1) {
+    if (agent.optimiseTimer <= 0.0f && agent.cornerCount > 1) {
         agent.optimiseTimer = OptimiseSeconds;
-        agent.corridor.optimizePathVisibility(&corners[(count - 1) * 3], agent.sent.pathOptimizationRange,
-                                              query, filter);
+        agent.corridor.optimizePathVisibility(&agent.corners[(agent.cornerCount - 1) * 3],
+                                              agent.sent.pathOptimizationRange, query, filter);
+        agent.cornersStale = true;
     }
     return desired > 0.0f;
 }
@@ -429,7 +474,7 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
         agent.corridor.movePosition(position, mesh.Query(), &mesh.Filter());
         if (agent.endNext && Distance2D(position, agent.corridor.getTarget()) <=
                                  std::max(agent.owner->stoppingDistance, 0.0f) + ArriveTolerance) {
-            Halt(agent);
+            Arrive(agent);
         }
     } else {
         agent.corridor.reset(crowdAgent->corridor.getFirstPoly(), position);
@@ -502,6 +547,11 @@ bool AgentCrowd::SetDestination(int slot, const Vec3& world) {
         return false;
     }
     const Vec3 grid = frame.ToGrid(world);
+    if (agent->mode == Mode::Idle && agent->arrived && glm::length(grid - agent->requested) < 1e-4f &&
+        glm::length(Load(crowd->getAgent(agent->crowdIndex)->npos) - agent->arrivedAt) < ArriveTolerance) {
+        // Asked every frame for a place it already reached (or the nearest it could): nothing to plan.
+        return true;
+    }
     if (agent->mode == Mode::Path) {
         const Vec3 shift = grid - agent->requested;
         if (glm::length(shift) < 1e-4f) {
@@ -513,6 +563,7 @@ bool AgentCrowd::SetDestination(int slot, const Vec3& world) {
             if (agent->corridor.moveTargetPosition(to, mesh.Query(), &mesh.Filter()) &&
                 Distance2D(agent->corridor.getTarget(), to) < ArriveTolerance) {
                 agent->requested = grid;
+                agent->cornersStale = true;
                 return true;
             }
         }

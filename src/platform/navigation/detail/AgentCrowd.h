@@ -59,7 +59,9 @@ private:
     void Relocate(Agent& agent, const Vec3& world);
     bool Plan(Agent& agent, const Vec3& requested);
     void Halt(Agent& agent);
+    void Arrive(Agent& agent);
     void Steer(Agent& agent, float seconds);
+    void LookAhead(Agent& agent);
     bool SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float seconds, float* velocity);
     void Follow(Agent& agent, float seconds);
     dtCrowdAgentParams Parameters(const Agent& agent) const;

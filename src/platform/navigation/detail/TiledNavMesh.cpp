@@ -6,9 +6,11 @@
 #include <recastnavigation/Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace nav {
 
@@ -284,18 +286,41 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
             perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
         }
     }
-    std::vector<Layer> layers;
-    for (int ty = 0; ty < tilesY; ++ty) {
-        for (int tx = 0; tx < tilesX; ++tx) {
-            auto& list = perTile[static_cast<std::size_t>(ty * tilesX + tx)];
-            if (list.empty()) {
-                continue;
+    // Tiles are voxelised independently, so they are shared out between threads; the cache and the
+    // polygon mesh are filled on this thread afterwards.
+    const int tileTotal = tilesX * tilesY;
+    std::vector<std::vector<Layer>> layers(static_cast<std::size_t>(tileTotal));
+    std::atomic<int> nextTile{0};
+    const auto work = [&] {
+        for (int index = nextTile++; index < tileTotal; index = nextTile++) {
+            const auto& list = perTile[static_cast<std::size_t>(index)];
+            if (!list.empty()) {
+                RasterizeTile(index % tilesX, index / tilesX, list, layers[static_cast<std::size_t>(index)]);
             }
-            RasterizeTile(tx, ty, list, layers);
-            if (core::Status added = AddTileLayers(layers); !added) {
-                Clear();
-                return added;
+        }
+    };
+    int threads = settings.buildThreads;
+    if (threads <= 0) {
+        threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    }
+    threads = std::clamp(threads, 1, std::max(1, tileTotal / 8));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (int index = 0; index < tileTotal; ++index) {
+        if (core::Status added = AddTileLayers(layers[static_cast<std::size_t>(index)]); !added) {
+            for (int rest = index + 1; rest < tileTotal; ++rest) {
+                for (Layer& layer : layers[static_cast<std::size_t>(rest)]) {
+                    dtFree(layer.data);
+                }
             }
+            Clear();
+            return added;
         }
     }
     for (int ty = 0; ty < tilesY; ++ty) {
@@ -305,6 +330,12 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     }
     ++revision;
     return core::Success();
+}
+
+bool TiledNavMesh::Covers(const GridBox& box) const {
+    return !Empty() && box.minX >= origin[0] && box.minZ >= origin[2] &&
+           box.maxX <= origin[0] + static_cast<float>(tilesX) * tileWorld &&
+           box.maxZ <= origin[2] + static_cast<float>(tilesY) * tileWorld;
 }
 
 void TiledNavMesh::TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const {

@@ -67,6 +67,8 @@ public:
     core::Status Build(const std::vector<GridBox>& boxes, const NavMeshSettings& settings);
     void Clear();
     bool Empty() const { return navMesh == nullptr; }
+    // Whether the box's footprint lies within the tile grid of the last build.
+    bool Covers(const GridBox& box) const;
 
     // Voxelises the tiles under `changed` afresh from `boxes` (all the boxes that make the mesh now) and
     // rebuilds their polygons; obstacles over them are carved again.
