@@ -11,8 +11,9 @@
 #include <array>
 #include <string>
 
-#if __has_include("animals/Animal.h")
+#if __has_include("animals/Animal.h") && __has_include("animals/BehaviorZone.h")
 #include "animals/Animal.h"
+#include "animals/BehaviorZone.h"
 #define WILDACRE_ROUND_HAS_ANIMALS 1
 #endif
 #if __has_include("player/GameReward.h")
@@ -67,8 +68,10 @@ Sequence Gameplay::WildWave(int value) {
 #ifdef WILDACRE_ROUND_HAS_ANIMALS
     // The whole wild population wakes and gets the health of the coming day, survivors included.
     for (Animal* animal : wilds->GetComponentsInChildren<Animal>(true)) {
-        if (animal->behaviorZone) {
-            animal->behaviorZone->active = true;
+        // The perception zone is a scene object of the animal's body, carrying the zone itself.
+        if (BehaviorZone* zone =
+                animal->behaviorZone ? animal->behaviorZone->GetComponent<BehaviorZone>() : nullptr) {
+            zone->active = true;
         }
         animal->fullHealth = animal->baseFullHealth * static_cast<float>(updateDifficultLevelTime + 2) * 0.5f;
         animal->currentHealth = animal->fullHealth;
