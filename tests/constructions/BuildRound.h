@@ -4,6 +4,7 @@
 #include "constructions/Defense.h"
 #include "constructions/Gate.h"
 #include "constructions/Wall.h"
+#include "platform/physics/Physics.h"
 #include "player/movement/FarmerRound.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,11 @@ public:
         "Player/CameraMovement/WorldInterface/DefenseBackground/GateSlot/Item";
 
     explicit BuildRound(unsigned seed = 1) : FarmerRound(seed) {
-        // No income of a gold a second: prices and refunds read off the gold exactly.
+        // No income of a gold a second, so that prices and refunds read off the gold exactly, and a
+        // target out of reach, so that the gold tests need does not win the round.
         if (gameplay != nullptr) {
             gameplay->round = 0;
+            gameplay->fullGold = 1000000;
         }
     }
 
@@ -47,9 +50,28 @@ public:
     }
     void DragThrough(const std::vector<Vec2>& points, int fingerId) { ui.DragThrough(points, fingerId); }
 
+    // Where the finger goes to put the lifted preview on a tile: over a part of the tile's top that
+    // the camera sees (a wall in front may hide the rest), as a player would aim.
+    Vec2 AimAt(const SceneObject* tile) const {
+        const Vec3 top = tile->Position() + Vec3(0.0f, 1.0f, 0.0f);
+        for (const Vec2 offset :
+             {Vec2(0.0f), Vec2(0.3f, 0.3f), Vec2(-0.3f, 0.3f), Vec2(0.3f, -0.3f), Vec2(-0.3f, -0.3f),
+              Vec2(0.0f, 0.35f), Vec2(0.35f, 0.0f), Vec2(0.0f, -0.35f), Vec2(-0.35f, 0.0f)}) {
+            const Vec3 point = top + tile->Rotation() * Vec3(offset.x, 0.0f, offset.y);
+            RaycastHit hit;
+            Physics::SyncTransforms();
+            if (Physics::RaycastFromScreen(FarmerCamera(), ScreenOf(point), hit) && hit.object == tile) {
+                return ScreenOf(point) - Vec2(0.0f, Construction::DragLiftPixels);
+            }
+        }
+        ADD_FAILURE() << "the camera sees no part of the tile at " << top.x << ", " << top.z;
+        return ScreenOf(top) - Vec2(0.0f, Construction::DragLiftPixels);
+    }
+
     // Drags the item onto a tile: the preview, lifted above the finger, lands on the tile's top.
     void DropOn(const char* item, const SceneObject* tile) {
-        DragItem(item, DropPointFor(tile->Position() + Vec3(0.0f, 1.0f, 0.0f)));
+        OpenDefenseMenu();
+        DragItem(item, AimAt(tile));
     }
 
     // Drops the item on the tile and lets the farmer build it; the placed construction, or none.
