@@ -114,11 +114,12 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
 }
 
 void BuildLoadingImages(SceneObject* ui) {
-    // Two barn doors cover the screen while the scene comes up, then slide apart and down.
+    // Two barn doors, meeting in the middle, cover the screen while the scene comes up, then slide
+    // apart and down.
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
         SceneObject* door = Element(ui, left ? "LoadingImageLeft" : "LoadingImageRight", Centre,
-                                    {left ? -CurtainStartX : CurtainStartX, 0}, {980, 1500});
+                                    {left ? -CurtainStartX : CurtainStartX, 0}, {1000, 1500});
         AddImage(door, CurtainWood, -1, 24.0f)->raycastTarget = false;
         for (int plank = 1; plank < 5; ++plank) {
             SceneObject* seam = Element(door, "Plank" + std::to_string(plank), Left,
