@@ -1,5 +1,6 @@
 #include "platform/navigation/detail/AgentCrowd.h"
 
+#include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/navigation/PathAgent.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace nav {
 
@@ -80,6 +82,7 @@ struct AgentCrowd::Agent {
     // It stopped at the end of the path to `requested` and stands there still.
     bool arrived = false;
     Vec3 arrivedAt{0.0f};
+    bool warned = false; // about a radius beyond what the crowd handles
 };
 
 AgentCrowd::AgentCrowd(TiledNavMesh& navMesh) : mesh(navMesh) {}
@@ -221,6 +224,12 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     if (ref == 0) {
         agent.velocity = Vec3(0.0f);
         return false; // no ground near: it stands still until a mesh appears here
+    }
+    if (agent.owner->radius > MaxAgentRadius && !agent.warned) {
+        agent.warned = true;
+        Log::Warning("navigation: the path agent on \"" + agent.owner->Object()->Path() + "\" has a radius of " +
+                     std::to_string(agent.owner->radius) + "; agents keep apart as if it were " +
+                     std::to_string(MaxAgentRadius));
     }
     agent.avoiding = false;
     agent.sent = Parameters(agent);
