@@ -227,9 +227,9 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     }
     if (agent.owner->radius > MaxAgentRadius && !agent.warned) {
         agent.warned = true;
-        Log::Warning("navigation: the path agent on \"" + agent.owner->Object()->Path() + "\" has a radius of " +
-                     std::to_string(agent.owner->radius) + "; agents keep apart as if it were " +
-                     std::to_string(MaxAgentRadius));
+        Log::Warning("navigation: the path agent on \"" + agent.owner->Object()->Path() +
+                     "\" has a radius of " + std::to_string(agent.owner->radius) +
+                     "; agents keep apart as if it were " + std::to_string(MaxAgentRadius));
     }
     agent.avoiding = false;
     agent.sent = Parameters(agent);
