@@ -97,7 +97,6 @@ private:
     std::vector<BoneLocal> fadeFrom;
     float fadeSeconds = 0.0f;
     float fadeElapsed = 0.0f;
-    bool needsFade = false; // a change of state waits for the next evaluation to capture its pose
 };
 
 // Evaluates every enabled animator once a frame, after the every-frame callbacks and before the late
