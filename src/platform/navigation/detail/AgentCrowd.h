@@ -50,7 +50,7 @@ private:
     enum class Mode { Idle, Path, Drive };
     struct Agent;
     struct CrowdDeleter {
-        void operator()(dtCrowd* crowd) const { dtFreeCrowd(crowd); }
+        void operator()(dtCrowd* made) const { dtFreeCrowd(made); }
     };
 
     Agent* At(int slot) const;
