@@ -24,7 +24,7 @@
 namespace {
 
 // Wave sizes by size index: the animal's type, weight 2^i and level i + 1.
-constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
+[[maybe_unused]] constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
 constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
 } // namespace
