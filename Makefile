@@ -28,6 +28,7 @@ bench: build
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
+	@echo "fuzz: build/fuzz/fuzz/profile_reader_fuzz -dict=fuzz/nrbf.dict CORPUS_DIR tests/data/nrbf/samples"
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
