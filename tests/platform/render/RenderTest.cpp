@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #ifdef WILDACRE_HAS_SDL
 #include "platform/backend/sdl/SdlBackend.h"
@@ -230,6 +231,69 @@ TEST_F(RenderTest, FramesOfTheSameWorldAreIdenticalAndTheShadowIsKept) {
     engine->GetScene().Find("Pillar")->SetPosition({-1.0f, 1.0f, 0.0f});
     engine->Frame();
     EXPECT_TRUE(backend->LastFrameStats().shadowRendered);
+}
+
+// A plain panel drawn just before a picture whose texture is uploaded in the same frame: the upload
+// must not change the texture the panel's queued quads are drawn with (the world build menus showed
+// the whole sprite sheet across their plain panels). Checked on a world canvas, in front of the land.
+TEST_F(RenderTest, PlainPanelsKeepTheirColourWhenAPictureIsUploadedAfterThem) {
+    Draw(); // every texture of the fixture is on the GPU
+
+    Texture sheet;
+    sheet.name = "Sheet";
+    sheet.width = 4;
+    sheet.height = 4;
+    for (int i = 0; i < 16; ++i) {
+        sheet.rgba.insert(sheet.rgba.end(), {40, 90, 230, 255}); // blue
+    }
+    const Sprite picture{"Picture", &sheet, 0, 0, 4, 4, 0};
+    const Color panelColour = Color::FromBytes(220, 120, 40);
+
+    // A canvas of 300 x 100 units at a hundredth of a unit each, upright above the land, facing the
+    // camera: the panel on its left, the picture on its right.
+    SceneObject* world = SceneObject::Create("WorldCanvas");
+    world->SetPosition({0.0f, 1.6f, -3.0f});
+    world->SetEulerAngles({14.0f, 0.0f, 0.0f});
+    world->SetLocalScale(Vec3(0.01f));
+    Canvas* canvas = world->AddComponent<Canvas>();
+    canvas->renderMode = Canvas::RenderMode::WorldSpace;
+    canvas->SetRectSize({300.0f, 100.0f});
+    SceneObject* panel = SceneObject::Create("Panel", world);
+    panel->AddComponent<RectTransform>()->PlaceAt({0, 0.5f}, {0, 0}, {150, 100});
+    panel->AddComponent<Image>()->color = panelColour;
+    SceneObject* right = SceneObject::Create("Picture", world);
+    right->AddComponent<RectTransform>()->PlaceAt({1, 0.5f}, {0, 0}, {150, 100});
+    right->AddComponent<Image>()->sprite = &picture;
+
+    backend->CaptureNextFrame();
+    engine->Frame();
+    const FrameImage image = backend->CapturedFrame();
+    const Vec3 left = PixelAtWorld(image, *camera, world->Position() + Vec3(-0.75f, 0.0f, 0.0f));
+    const Vec3 shown = PixelAtWorld(image, *camera, world->Position() + Vec3(0.75f, 0.0f, 0.0f));
+    EXPECT_TRUE(Near(left, Rgb(panelColour), 0.03f));
+    EXPECT_TRUE(Near(shown, Vec3(40, 90, 230) / 255.0f, 0.03f));
+}
+
+// An element turned about its centre is drawn turned, counterclockwise for a positive angle: a
+// long thin bar at 45 degrees runs from the bottom-left to the top-right.
+TEST_F(RenderTest, TurnedElementsAreDrawnTurned) {
+    SceneObject* overlay = SceneObject::Create("Overlay");
+    overlay->AddComponent<Canvas>()->sortOrder = 5;
+    SceneObject* bar = SceneObject::Create("Bar", overlay);
+    bar->AddComponent<RectTransform>()->PlaceAt({0.5f, 0.5f}, {0, 0}, {800, 60});
+    bar->AddComponent<Image>()->color = Marker;
+    bar->SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
+
+    const FrameImage image = Draw();
+    const int cx = Width / 2;
+    const int cy = Height / 2;
+    const int d = 60; // a diagonal step of 85 pixels, inside the bar's 100-pixel half length
+    for (const auto& [x, y, onBar] : {std::tuple{cx, cy, true}, std::tuple{cx + d, cy + d, true},
+                                      std::tuple{cx - d, cy - d, true}, std::tuple{cx + d, cy - d, false},
+                                      std::tuple{cx - d, cy + d, false}, std::tuple{cx + 90, cy, false}}) {
+        SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+        EXPECT_EQ(Near(PixelAt(image, x, y), Rgb(Marker), 0.03f), onBar);
+    }
 }
 
 #else

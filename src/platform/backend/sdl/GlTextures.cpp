@@ -4,9 +4,15 @@ namespace {
 
 constexpr std::uint64_t ForgetAfterFrames = 600;
 
-GLuint MakeTexture(int width, int height, const std::uint8_t* rgba) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
+// Fills texture `name` (a new one when 0) and returns it. Uploads leave the texture binding as they
+// found it: a caller may have quads queued for the texture bound now, drawn only after it has asked
+// for the next one.
+GLuint Upload(GLuint name, int width, int height, const std::uint8_t* rgba) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (name == 0) {
+        glGenTextures(1, &name);
+    }
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
@@ -14,6 +20,7 @@ GLuint MakeTexture(int width, int height, const std::uint8_t* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     return name;
 }
 
@@ -21,7 +28,7 @@ GLuint MakeTexture(int width, int height, const std::uint8_t* rgba) {
 
 GlTextures::GlTextures() {
     const std::uint8_t pixel[4] = {255, 255, 255, 255};
-    white = MakeTexture(1, 1, pixel);
+    white = Upload(0, 1, 1, pixel);
 }
 
 GlTextures::~GlTextures() {
@@ -40,11 +47,9 @@ GLuint GlTextures::For(const Texture* texture) {
     Entry& entry = entries[texture];
     if (entry.name == 0 || entry.data != texture->rgba.data() || entry.width != texture->width ||
         entry.height != texture->height) {
-        if (entry.name != 0) {
-            glDeleteTextures(1, &entry.name);
-        }
-        // Rows are stored bottom-up, as GL reads them.
-        entry.name = MakeTexture(texture->width, texture->height, texture->rgba.data());
+        // Rows are stored bottom-up, as GL reads them. New pixels go into the same texture name, so a
+        // binding of it stays valid.
+        entry.name = Upload(entry.name, texture->width, texture->height, texture->rgba.data());
         entry.data = texture->rgba.data();
         entry.width = texture->width;
         entry.height = texture->height;

@@ -207,10 +207,17 @@ void UiRenderer::Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const
     const float radius = std::min({item.cornerRadius, half.x, half.y});
     const std::uint8_t color[4] = {Byte(item.color.r), Byte(item.color.g), Byte(item.color.b),
                                    Byte(item.color.a)};
+    // A turned element turns about its centre; the rounded outline is measured in its own unturned
+    // frame, so only the corners' places change.
+    const float turn = item.rotation * Maths::Deg2Rad;
+    const float cosine = std::cos(turn);
+    const float sine = std::sin(turn);
     auto corner = [&](float x, float y, float u, float v) {
         Vertex vertex{};
-        vertex.x = x;
-        vertex.y = y;
+        const float dx = x - centre.x;
+        const float dy = y - centre.y;
+        vertex.x = centre.x + dx * cosine - dy * sine;
+        vertex.y = centre.y + dx * sine + dy * cosine;
         vertex.u = u;
         vertex.v = v;
         std::copy(color, color + 4, vertex.color);
