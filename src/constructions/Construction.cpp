@@ -102,6 +102,16 @@ void Construction::SetPreviewMaterial(bool bright) {
     for (MeshRenderer* renderer : buildingStructure->GetComponentsInChildren<MeshRenderer>(true)) {
         renderer->SetMaterial(material);
     }
+    // A gate's preview has a skinned leaf as well.
+    for (SkinnedMeshRenderer* renderer :
+         buildingStructure->GetComponentsInChildren<SkinnedMeshRenderer>(true)) {
+        for (const Material*& slot : renderer->materials) {
+            slot = material;
+        }
+        if (renderer->materials.empty()) {
+            renderer->materials.push_back(material);
+        }
+    }
 }
 
 // --- drag and drop -------------------------------------------------------------------------------

@@ -1,12 +1,12 @@
 #include "constructions/Defense.h"
 
-#include <string>
-
 #include "core/Random.h"
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
+
+#include <string>
 
 void Defense::Initialization(float newFullHealth, int newCost, float newHeight) {
     fullHealth = newFullHealth;
@@ -22,10 +22,13 @@ void Defense::UpgradeButton() {
     }
 }
 
-void Defense::Upgrade() { StartSequence(UpgradeSequence()); }
+void Defense::Upgrade() {
+    StartSequence(UpgradeSequence());
+}
 
 SceneObject* Defense::PanelInterface() const {
-    return information ? information->Find("WorldUserInterface") : Object()->Find("Information/WorldUserInterface");
+    return information ? information->Find("WorldUserInterface")
+                       : Object()->Find("Information/WorldUserInterface");
 }
 
 Sequence Defense::UpgradeSequence() {

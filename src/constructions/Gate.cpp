@@ -1,17 +1,20 @@
 #include "constructions/Gate.h"
 
-#include <array>
-#include <string>
-
 #include "constructions/GateWorking.h"
 #include "constructions/Wall.h"
 #include "platform/Rendering.h"
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
 #include "platform/animation/Animator.h"
+#include "platform/animation/Skinning.h"
 #include "player/Player.h"
 
-bool Gate::Compare(const Vec3& a, const Vec3& b) { return Wall::Compare(a, b); }
+#include <array>
+#include <string>
+
+bool Gate::Compare(const Vec3& a, const Vec3& b) {
+    return Wall::Compare(a, b);
+}
 
 void Gate::RotateButton() {
     Rotate(90.0f);
@@ -38,7 +41,9 @@ void Gate::UpdateGate() {
     }
 }
 
-void Gate::Spawn() { StartSequence(StructureSequence()); }
+void Gate::Spawn() {
+    StartSequence(StructureSequence());
+}
 
 Sequence Gate::StructureSequence() {
     if (SceneObject* templ = Resources::LoadTemplate(StructurePrefix + std::to_string(level))) {
@@ -73,20 +78,12 @@ void Gate::Upgrade() {
 
 void Gate::UpgradeModel() {
     SceneObject* structure = buildingStructure.Get();
-    SceneObject* templ = Resources::LoadTemplate(StructurePrefix + std::to_string(level));
+    const SceneObject* templ = Resources::LoadTemplate(StructurePrefix + std::to_string(level));
     if (structure == nullptr || templ == nullptr) {
-        return;
+        return; // destroyed during the upgrade, or a content error already reported by the store
     }
-    SceneObject* leaf = structure->Find("Gate");
-    SceneObject* source = templ->Find("Gate");
-    if (leaf == nullptr || source == nullptr) {
-        return;
-    }
-    auto* target = leaf->GetComponent<SkinnedMeshRenderer>();
-    const auto* model = source->GetComponent<SkinnedMeshRenderer>();
-    if (target != nullptr && model != nullptr) {
-        target->mesh = model->mesh;
-    }
+    // Only the leaf changes; the frame's posts, the opener, its controller and its obstacle stay.
+    ReplaceModelMesh(structure->Find("Gate"), templ->Find("Gate"));
 }
 
 void Gate::OnEndDrag(PointerEvent& eventData) {

@@ -1,12 +1,13 @@
 #include "constructions/Wall.h"
 
-#include <algorithm>
-#include <string>
-
 #include "platform/Rendering.h"
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
+#include "platform/animation/Skinning.h"
 #include "player/Player.h"
+
+#include <algorithm>
+#include <string>
 
 const std::array<Vec3, 4> Wall::NeighbourOffsets = {
     Vec3(-0.70710677f, 0.0f, -0.70710677f),
@@ -68,19 +69,16 @@ void Wall::UpdateWall(bool isBase) {
     }
     // A re-join keeps the structure object and changes only its mesh and heading.
     Rotate(rotationFix ? -90.0f : 0.0f);
-    SceneObject* chosen = ChooseWall(slots);
-    SceneObject* structure = buildingStructure.Get();
-    if (chosen != nullptr && structure != nullptr) {
-        auto* target = structure->GetComponent<MeshRenderer>();
-        const auto* source = chosen->GetComponent<MeshRenderer>();
-        if (target != nullptr && source != nullptr) {
-            target->mesh = source->mesh;
-        }
+    const SceneObject* chosen = ChooseWall(slots);
+    if (SceneObject* structure = buildingStructure.Get(); chosen != nullptr && structure != nullptr) {
+        ReplaceModelMesh(structure, chosen);
     }
     Rotate(rotationFix ? 90.0f : 0.0f);
 }
 
-void Wall::Spawn() { StartSequence(StructureSequence()); }
+void Wall::Spawn() {
+    StartSequence(StructureSequence());
+}
 
 Sequence Wall::StructureSequence() {
     UpdateWall(true);
@@ -97,7 +95,8 @@ Sequence Wall::StructureSequence() {
 void Wall::Destroy() {
     if (thisOwner) {
         auto& walls = thisOwner->walls;
-        walls.erase(std::remove_if(walls.begin(), walls.end(), [this](const Ref<Wall>& w) { return w.Get() == this; }),
+        walls.erase(std::remove_if(walls.begin(), walls.end(),
+                                   [this](const Ref<Wall>& w) { return w.Get() == this; }),
                     walls.end());
     }
     Defense::Destroy();

@@ -42,6 +42,13 @@ public:
         world.Frames(1);
     }
 
+    // Closes it again, as a player does before tapping what he has built.
+    void CloseDefenseMenu() {
+        if (farmer->worldDefenseBackground->ActiveSelf()) {
+            EXPECT_TRUE(ui.PressButton("Player/Interface/DefenseButton"));
+        }
+    }
+
     // A finger drag from the menu item to the screen point `end`, in a few steps.
     void DragItem(const char* item, const Vec2& end, int fingerId = 3) {
         OpenDefenseMenu();

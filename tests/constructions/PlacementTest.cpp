@@ -13,9 +13,22 @@
 
 namespace {
 
+// The material the whole preview is drawn with, or none when its parts differ.
 const Material* PreviewMaterial(const Construction& item) {
-    const auto* renderer = item.buildingStructure->GetComponentInChildren<MeshRenderer>(true);
-    return renderer != nullptr ? renderer->GetMaterial() : nullptr;
+    const Material* found = nullptr;
+    bool mixed = false;
+    auto take = [&](const Material* material) {
+        mixed = mixed || (found != nullptr && material != found);
+        found = material;
+    };
+    for (const MeshRenderer* renderer : item.buildingStructure->GetComponentsInChildren<MeshRenderer>(true)) {
+        take(renderer->GetMaterial());
+    }
+    for (const SkinnedMeshRenderer* renderer :
+         item.buildingStructure->GetComponentsInChildren<SkinnedMeshRenderer>(true)) {
+        take(renderer->materials.empty() ? nullptr : renderer->materials.front());
+    }
+    return mixed ? nullptr : found;
 }
 
 const Material* Dark() {
@@ -175,27 +188,31 @@ TEST(Placement, TheFarmerTurnsTheShortWayTowardsWorkBesideHim) {
 
 TEST(Placement, AnItemBrightAtItsPriceIsDarkAndRefusesTheDragOneGoldBelowIt) {
     struct Case {
+        const char* item;
+        const char* slot;
         int gold;
         bool builds;
     };
-    for (const Case c : {Case{20, true}, Case{19, false}}) {
-        SCOPED_TRACE(c.gold);
+    const Case cases[] = {{BuildRound::WallItem, "WallSlot", 20, true},
+                          {BuildRound::WallItem, "WallSlot", 19, false},
+                          {BuildRound::GateItem, "GateSlot", 40, true},
+                          {BuildRound::GateItem, "GateSlot", 39, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.slot) + " " + std::to_string(c.gold));
         BuildRound round;
         ASSERT_TRUE(round.started);
         round.OpenDefenseMenu();
         round.farmer->GoldUpdate(c.gold);
         round.world.Frames(1);
-        Construction& item = round.Item(BuildRound::WallItem);
+        Construction& item = round.Item(c.item);
         EXPECT_EQ(item.canDrag, c.builds);
         EXPECT_EQ(PreviewMaterial(item), c.builds ? Bright() : Dark());
 
-        round.DropOn(BuildRound::WallItem, round.TileAway(2.5f));
+        round.DropOn(c.item, round.TileAway(2.5f));
         EXPECT_EQ(round.Placed().size(), c.builds ? 1u : 0u);
-        ExpectBackInSlot(item, "WallSlot");
-        if (!c.builds) {
-            EXPECT_EQ(round.farmer->currentGold, c.gold);
-            EXPECT_FALSE(round.farmer->target);
-        }
+        ExpectBackInSlot(item, c.slot);
+        EXPECT_EQ(round.farmer->currentGold, c.builds ? 0 : c.gold);
+        EXPECT_EQ(bool(round.farmer->target), c.builds);
     }
 }
 
