@@ -149,6 +149,17 @@ void BM_NavMeshConstructionUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_NavMeshConstructionUpdate)->Unit(benchmark::kMillisecond);
 
+// The part of every update that reads the scene: the solid boxes of a 5,000-cell map.
+void BM_NavMeshSceneScan(benchmark::State& state) {
+    Engine engine(std::make_unique<HeadlessBackend>());
+    BenchMap map(5000);
+    NavMeshBuilder* builder = Builder();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(builder->CollectBoxes());
+    }
+}
+BENCHMARK(BM_NavMeshSceneScan)->Unit(benchmark::kMillisecond);
+
 // One frame of agents wandering a 5,000-cell map as idle animals do: each walks to a random point up to
 // ten units away on both axes and, once it has stood for a second, picks the next.
 void BM_PathAgents(benchmark::State& state) {

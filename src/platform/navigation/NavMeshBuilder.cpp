@@ -36,23 +36,35 @@ void NavMeshBuilder::Start() {
 
 namespace {
 
-// Walks the scene tree once, carrying each node's world transform down from its parent, so that no
-// box pays for its own walk up to the root.
+// A node's placement in the world, composed down from its parent's (scale, then turn, then move, as
+// every node is placed).
+struct Pose {
+    Vec3 position{0.0f};
+    Quat rotation = Maths::Identity;
+    Vec3 scale{1.0f};
+
+    Pose Child(const SceneObject& node) const {
+        return Pose{position + rotation * (scale * node.LocalPosition()), rotation * node.LocalRotation(),
+                    scale * node.LocalScale()};
+    }
+};
+
+// Walks the scene tree once, carrying each node's placement down from its parent, so that no box pays
+// for its own walk up to the root.
 struct BoxCollector {
     const NavMeshBuilder& rules;
     std::vector<NavBox>& out;
 
     // Whether the node or anything below it carries an obstacle.
-    bool Visit(const SceneObject& node, const Mat4& parentMatrix, const Quat& parentRotation) {
+    bool Visit(const SceneObject& node, const Pose& parent) {
         if (!node.ActiveSelf()) {
             // Nothing inactive is solid, but an obstacle switched off still shapes what holds it.
             return node.GetComponentInChildren<NavMeshObstacle>(true) != nullptr;
         }
-        const Mat4 matrix = parentMatrix * node.LocalMatrix();
-        const Quat rotation = parentRotation * node.LocalRotation();
+        const Pose pose = parent.Child(node);
         bool obstacleBelow = false;
         for (int i = 0; i < node.ChildCount(); ++i) {
-            obstacleBelow = Visit(*node.Child(i), matrix, rotation) || obstacleBelow;
+            obstacleBelow = Visit(*node.Child(i), pose) || obstacleBelow;
         }
         const std::size_t first = out.size();
         for (int i = 0; i < node.ComponentCount(); ++i) {
@@ -61,7 +73,7 @@ struct BoxCollector {
             if (typeid(*component) == typeid(NavMeshObstacle)) {
                 obstacleBelow = true;
             } else if (typeid(*component) == typeid(BoxCollider) && component->IsEnabled()) {
-                Add(node, *static_cast<const BoxCollider*>(component), matrix, rotation);
+                Add(node, *static_cast<const BoxCollider*>(component), pose);
             }
         }
         if (obstacleBelow) {
@@ -71,7 +83,7 @@ struct BoxCollector {
         return obstacleBelow;
     }
 
-    void Add(const SceneObject& node, const BoxCollider& collider, const Mat4& matrix, const Quat& rotation) {
+    void Add(const SceneObject& node, const BoxCollider& collider, const Pose& pose) {
         if (node.layer < 0 || node.layer >= Layers::Count) {
             return;
         }
@@ -80,11 +92,9 @@ struct BoxCollector {
             return;
         }
         NavBox box;
-        box.center = Vec3(matrix * Vec4(collider.Center(), 1.0f));
-        const Vec3 scale(glm::length(Vec3(matrix[0])), glm::length(Vec3(matrix[1])),
-                         glm::length(Vec3(matrix[2])));
-        box.halfExtents = glm::abs(collider.Size() * scale) * 0.5f;
-        box.rotation = glm::normalize(rotation);
+        box.center = pose.position + pose.rotation * (pose.scale * collider.Center());
+        box.halfExtents = glm::abs(collider.Size() * pose.scale) * 0.5f;
+        box.rotation = glm::normalize(pose.rotation);
         box.walkableTop = (rules.walkableLayers & bit) != 0;
         box.source = reinterpret_cast<std::uintptr_t>(&collider);
         out.push_back(box);
@@ -102,7 +112,7 @@ std::vector<NavBox> NavMeshBuilder::CollectBoxes() const {
     }
     BoxCollector collector{*this, boxes};
     for (int i = 0; i < scene->RootCount(); ++i) {
-        collector.Visit(*scene->Root(i), Mat4(1.0f), Maths::Identity);
+        collector.Visit(*scene->Root(i), Pose{});
     }
     return boxes;
 }
