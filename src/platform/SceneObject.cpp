@@ -41,6 +41,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
     raw->object = this;
     raw->createdFrame = Time::FrameCount();
     components.push_back(std::move(component));
+    ++componentsVersion;
     if (scene != nullptr) {
         scene->Register(raw);
         if (ActiveInHierarchy()) {
@@ -487,6 +488,7 @@ public:
             if (it->get() == &component) {
                 std::unique_ptr<Component> owned = std::move(*it);
                 list.erase(it);
+                ++owner->componentsVersion;
                 if (Engine* engine = Engine::Current()) {
                     engine->Bury(std::move(owned));
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ public:
     template <class T>
     T* GetComponentInParent() const;
     int ComponentCount() const { return static_cast<int>(components.size()); }
+    // Changes whenever a component is attached to or removed from this object, so that a cache of its
+    // components (the physics world's list of who hears trigger notifications) can tell it is stale.
+    std::uint32_t ComponentsVersion() const { return componentsVersion; }
     Component* ComponentAt(int index) const { return components[static_cast<std::size_t>(index)].get(); }
 
     bool survivesSceneLoads = false; // roots only: kept when another scene loads
@@ -133,6 +137,7 @@ private:
     Scene* scene = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    std::uint32_t componentsVersion = 0;
 };
 
 // Clones `original` (a template or a live object) with its children and components into the loaded

@@ -16,7 +16,6 @@
 #include <string>
 
 namespace {
-
 // A radius-4 perception sphere covers 3 x 3 cells of this size, and a cell holds a few dozen tiles:
 // smaller cells repeat every turned tile in more cells, larger ones hand more tiles to the exact tests.
 constexpr float BaseCellSize = 4.0f;
@@ -41,6 +40,15 @@ bool IsFinite(const Physics::Aabb& box) {
 
 Physics::Sphere SphereOf(const Physics::OrientedBox& box, float radius) {
     return {box.centre, radius};
+}
+
+// Asks for memory that will be read shortly, so that several fetches can be under way at once.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
 }
 
 } // namespace
@@ -83,13 +91,14 @@ void PhysicsWorld::Add(Collider& collider) {
         bounds.emplace_back();
         stamps.push_back(0);
         places.push_back(0);
-        listenerSpans.emplace_back();
+        listenerLists.emplace_back();
     }
     SceneObject* object = collider.Object();
     const int watch = AcquireWatch(object->Parent());
     identities[slot].collider = &collider;
     identities[slot].object = object;
-    listenerSpans[slot] = {};
+    identities[slot].listenersKnown = false; // gathered afresh at its first notification
+    identities[slot].gatheredStep = 0;
     Proxy& proxy = proxies[slot];
     proxy.parent = object->Parent();
     proxy.watch = watch;
@@ -152,7 +161,8 @@ void PhysicsWorld::Remove(Collider& collider, bool notify) {
     identities[slot].collider = nullptr;
     identities[slot].object = nullptr;
     ++identities[slot].generation;
-    listenerSpans[slot] = {};
+    identities[slot].listenersKnown = false;
+    identities[slot].gatheredStep = 0;
     bodies[slot] = nullptr;
     freeSlots.push_back(slot);
     --liveCount;
@@ -476,7 +486,17 @@ void PhysicsWorld::Sync(bool forStep) {
         }
         Place(slot, WorldMatrixOf(slot));
     }
-    for (std::uint32_t slot : staticSlots) {
+    for (std::size_t i = 0; i < staticSlots.size(); ++i) {
+        // Scenery lies scattered in memory: ask for what a few colliders ahead will need.
+        if (i + 8 < staticSlots.size()) {
+            const Identity& ahead = identities[staticSlots[i + 8]];
+            const auto* bytes = reinterpret_cast<const char*>(ahead.object);
+            Prefetch(bytes);
+            Prefetch(bytes + 64);
+            Prefetch(bytes + 128);
+            Prefetch(ahead.collider);
+        }
+        const std::uint32_t slot = staticSlots[i];
         const Proxy& proxy = proxies[slot];
         const SceneObject& object = *identities[slot].object;
         const bool moved = reparented(slot);
@@ -580,12 +600,15 @@ bool PhysicsWorld::Covers(const Physics::Aabb& box) const {
            box.max.z <= originZ + static_cast<float>(cellsZ) * cellSize;
 }
 
-PhysicsWorld::CellEntry PhysicsWorld::EntryOf(std::uint32_t slot) const {
-    CellEntry entry;
-    entry.bounds = bounds[slot];
-    entry.slot = slot;
-    entry.isTrigger = identities[slot].isTrigger ? 1u : 0u;
-    return entry;
+Physics::CellItem PhysicsWorld::ItemOf(std::uint32_t slot) const {
+    Physics::CellItem item;
+    item.slot = slot;
+    item.isTrigger = identities[slot].isTrigger;
+    item.isSphere = shapes[slot].IsSphere();
+    item.bounds = bounds[slot];
+    item.box = shapes[slot].box;
+    item.radius = shapes[slot].radius;
+    return item;
 }
 
 namespace {
@@ -606,12 +629,11 @@ void PhysicsWorld::Bin(std::uint32_t slot) {
     }
     const CellRange range = RangeOf(box);
     proxy.cells = range;
-    const CellEntry entry = EntryOf(slot);
+    const Physics::CellItem item = ItemOf(slot);
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            cells[static_cast<std::size_t>(z * cellsX + x)]
-                .statics[ListOf(x, z, range.x0, range.z0)]
-                .push_back(entry);
+            cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)].Add(
+                item);
         }
     }
     staticMinY = std::min(staticMinY, box.min.y);
@@ -623,15 +645,8 @@ void PhysicsWorld::Unbin(std::uint32_t slot) {
     const CellRange range = proxy.cells;
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            auto& list =
-                cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)];
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (list[i].slot == slot) {
-                    list[i] = list.back();
-                    list.pop_back();
-                    break;
-                }
-            }
+            cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)].Remove(
+                slot);
         }
     }
     proxy.cells = {};
@@ -653,8 +668,8 @@ void PhysicsWorld::RebuildGrid() {
     }
     for (Cell& cell : cells) {
         for (int list = 0; list < 4; ++list) {
-            cell.statics[list].clear();
-            cell.moving[list].clear();
+            cell.statics[list].Clear();
+            cell.moving[list].Clear();
         }
     }
     movingCells.clear();
@@ -685,7 +700,7 @@ void PhysicsWorld::RebuildGrid() {
 void PhysicsWorld::BinMoving() {
     for (int index : movingCells) {
         for (auto& list : cells[static_cast<std::size_t>(index)].moving) {
-            list.clear();
+            list.Clear();
         }
     }
     movingCells.clear();
@@ -702,17 +717,16 @@ void PhysicsWorld::BinMoving() {
         movingMinY = std::min(movingMinY, box.min.y);
         movingMaxY = std::max(movingMaxY, box.max.y);
         const CellRange range = RangeOf(box);
-        const CellEntry entry = EntryOf(slot);
+        const Physics::CellItem item = ItemOf(slot);
         for (int z = range.z0; z <= range.z1; ++z) {
             for (int x = range.x0; x <= range.x1; ++x) {
                 const int index = z * cellsX + x;
                 Cell& cell = cells[static_cast<std::size_t>(index)];
-                auto& list = cell.moving[ListOf(x, z, range.x0, range.z0)];
-                if (cell.moving[0].empty() && cell.moving[1].empty() && cell.moving[2].empty() &&
-                    cell.moving[3].empty()) {
+                if (cell.moving[0].Size() == 0 && cell.moving[1].Size() == 0 && cell.moving[2].Size() == 0 &&
+                    cell.moving[3].Size() == 0) {
                     movingCells.push_back(index);
                 }
-                list.push_back(entry);
+                cell.moving[ListOf(x, z, range.x0, range.z0)].Add(item);
             }
         }
     }
@@ -733,7 +747,6 @@ void PhysicsWorld::FixedStep(float /*seconds*/) {
         return;
     }
     ++step;
-    listenerPool.clear();
     Sync(true);
     Detect();
     ResolveCarried();
@@ -744,7 +757,6 @@ void PhysicsWorld::FixedStep(float /*seconds*/) {
 void PhysicsWorld::Detect() {
     leaves.clear();
     enters.clear();
-    stays.clear();
     for (std::size_t i = 0; i < movingSlots.size(); ++i) {
         const std::uint32_t slot = movingSlots[i];
         FindOverlaps(slot, foundScratch);
@@ -758,54 +770,75 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
     if (!IsFinite(box) || cellsX == 0) {
         return;
     }
-    const ShapeData self = shapes[slot];
+    const ShapeData& self = shapes[slot];
     const bool selfIsTrigger = identities[slot].isTrigger;
     const RigidBody* selfBody = bodies[slot];
-    const Physics::Sphere selfSphere{self.box.centre, self.radius};
-    auto touching = [&](std::uint32_t other) {
-        const ShapeData& shape = shapes[other];
-        if (self.IsSphere()) {
-            return shape.IsSphere() ? Physics::Overlap(selfSphere, SphereOf(shape.box, shape.radius))
-                                    : Physics::Overlap(selfSphere, shape.box);
-        }
-        return shape.IsSphere() ? Physics::Overlap(SphereOf(shape.box, shape.radius), self.box)
-                                : Physics::Overlap(self.box, shape.box);
-    };
-    auto scanStatics = [&](const std::vector<CellEntry>& list) {
-        for (const CellEntry& entry : list) {
-            if (Physics::Overlaps(entry.bounds, box) && (selfIsTrigger || entry.isTrigger != 0) &&
-                touching(entry.slot)) {
-                found.push_back(entry.slot);
-            }
-        }
-    };
-    // Of two bodies, the one in the lower slot keeps the pair.
-    auto scanMoving = [&](const std::vector<CellEntry>& list) {
-        for (const CellEntry& entry : list) {
-            if (entry.slot > slot && Physics::Overlaps(entry.bounds, box) &&
-                (selfIsTrigger || entry.isTrigger != 0) && bodies[entry.slot] != selfBody &&
-                touching(entry.slot)) {
-                found.push_back(entry.slot);
-            }
-        }
-    };
     const CellRange range = RangeOf(box);
-    for (int z = range.z0; z <= range.z1; ++z) {
-        for (int x = range.x0; x <= range.x1; ++x) {
-            const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-            // What begins further left or down was met in an earlier cell, unless this is the first
-            // cell of the query that way.
-            const bool firstColumn = x == range.x0;
-            const bool firstRow = z == range.z0;
-            for (int list = 0; list < 4; ++list) {
-                if (((list & 1) != 0 && !firstColumn) || ((list & 2) != 0 && !firstRow)) {
-                    continue;
+    // Every list of the cells this collider covers, except those holding colliders that begin further
+    // left or down, which were met in an earlier cell unless this is the first cell that way.
+    auto forEachList = [&](auto&& visit) {
+        for (int z = range.z0; z <= range.z1; ++z) {
+            for (int x = range.x0; x <= range.x1; ++x) {
+                const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
+                const bool firstColumn = x == range.x0;
+                const bool firstRow = z == range.z0;
+                for (int list = 0; list < 4; ++list) {
+                    if (((list & 1) == 0 || firstColumn) && ((list & 2) == 0 || firstRow)) {
+                        visit(cell.statics[list], cell.moving[list]);
+                    }
                 }
-                scanStatics(cell.statics[list]);
-                scanMoving(cell.moving[list]);
             }
         }
+    };
+
+    if (self.IsSphere()) {
+        // Nearly every body's trigger: four colliders of a list are tested at once.
+        std::size_t most = 0;
+        forEachList([&most](const Physics::CellList& statics, const Physics::CellList& moving) {
+            most += statics.Size() + moving.Size();
+        });
+        found.resize(most);
+        Physics::SphereQuery scenery;
+        scenery.bounds = box;
+        scenery.centre = self.box.centre;
+        scenery.radius = self.radius;
+        scenery.isTrigger = selfIsTrigger;
+        // Of two bodies, the one in the lower slot keeps the pair.
+        Physics::SphereQuery others = scenery;
+        others.firstSlot = slot;
+        others.body = selfBody;
+        others.bodies = bodies.data();
+        std::size_t count = 0;
+        forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
+            statics.FindTouching(scenery, found.data(), count);
+            moving.FindTouching(others, found.data(), count);
+        });
+        found.resize(count);
+        return;
     }
+
+    // A box: the farmer's or an animal's body.
+    const Vec3 low = box.min;
+    const Vec3 high = box.max;
+    auto test = [&](const Physics::CellItem& item, bool isBody) {
+        if (item.bounds.min.x > high.x || low.x > item.bounds.max.x || item.bounds.min.z > high.z ||
+            low.z > item.bounds.max.z || (!selfIsTrigger && !item.isTrigger)) {
+            return;
+        }
+        if (isBody && (item.slot <= slot || bodies[item.slot] == selfBody)) {
+            return;
+        }
+        const bool meet = item.isSphere
+                              ? Physics::Overlap(Physics::Sphere{item.box.centre, item.radius}, self.box)
+                              : Physics::Overlap(self.box, item.box);
+        if (meet) {
+            found.push_back(item.slot);
+        }
+    };
+    forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
+        statics.ForEach([&](const Physics::CellItem& item) { test(item, false); });
+        moving.ForEach([&](const Physics::CellItem& item) { test(item, true); });
+    });
 }
 
 void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found) {
@@ -823,12 +856,15 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     mergeScratch.clear();
     for (std::uint32_t other : found) {
         if (stamps[other] == mark) {
-            const Partner entry = old[places[other]];
+            Partner entry = old[places[other]];
             stamps[other] = 0; // still overlapping: not a leave
+            entry.fresh = !entry.delivered;
             mergeScratch.push_back(entry);
-            (entry.delivered ? stays : enters).push_back(pairEvent(other));
+            if (!entry.delivered) {
+                enters.push_back(pairEvent(other));
+            }
         } else {
-            mergeScratch.push_back({other, false});
+            mergeScratch.push_back({other, false, true});
             proxies[other].holders.push_back(slot);
             enters.push_back(pairEvent(other));
         }
@@ -856,10 +892,11 @@ void PhysicsWorld::ResolveCarried() {
             const bool delivered = found->second.delivered;
             carried.erase(found);
             if (delivered) {
+                // The pair goes on: it hears a stay, as if nothing had happened.
                 if (Partner* entry = FindPartner(event.owner, event.partner)) {
                     entry->delivered = true;
+                    entry->fresh = false;
                 }
-                stays.push_back(event);
                 continue;
             }
         }
@@ -882,13 +919,10 @@ void PhysicsWorld::Deliver() {
     }
     GatherListeners();
     for (std::size_t i = 0; i < enters.size(); ++i) {
-        DeliverPair(EventKind::Enter, enters[i]);
+        DeliverEnter(enters[i]);
         DeliverQueued();
     }
-    for (std::size_t i = 0; i < stays.size(); ++i) {
-        DeliverPair(EventKind::Stay, stays[i]);
-        DeliverQueued();
-    }
+    DeliverStays();
     delivering = false;
     DeliverQueued();
 }
@@ -901,29 +935,66 @@ void PhysicsWorld::DeliverQueued() {
     queuedLeaves.clear();
 }
 
-void PhysicsWorld::DeliverPair(EventKind kind, const PairEvent& event) {
+void PhysicsWorld::DeliverEnter(const PairEvent& event) {
     // A pair whose collider left during this step's notifications has been told, or ended silently.
-    const Identity owner = identities[event.owner];
-    const Identity partner = identities[event.partner];
+    const Identity& owner = identities[event.owner];
+    const Identity& partner = identities[event.partner];
     if (owner.generation != event.ownerGeneration || partner.generation != event.partnerGeneration ||
         owner.collider == nullptr || partner.collider == nullptr) {
         return;
     }
-    if (kind == EventKind::Enter) {
-        Partner* entry = FindPartner(event.owner, event.partner);
-        if (entry == nullptr) {
-            return;
-        }
-        entry->delivered = true; // before the callbacks, so a leave they cause is delivered too
+    Partner* entry = FindPartner(event.owner, event.partner);
+    if (entry == nullptr) {
+        return;
     }
+    entry->delivered = true; // before the callbacks, so a leave they cause is delivered too
+    DeliverPairTo<EventKind::Enter>(event.owner, event.partner);
+}
+
+void PhysicsWorld::DeliverStays() {
+    // Every pair that was there before this step and still is, body by body. The lists are copied
+    // first: the callbacks may end pairs or add colliders. While no collider has left since the copy,
+    // every pair in it is still there.
+    ownerScratch.assign(movingSlots.begin(), movingSlots.end());
+    ownerGenerations.resize(ownerScratch.size());
+    for (std::size_t i = 0; i < ownerScratch.size(); ++i) {
+        ownerGenerations[i] = identities[ownerScratch[i]].generation;
+    }
+    for (std::size_t i = 0; i < ownerScratch.size(); ++i) {
+        const std::uint32_t owner = ownerScratch[i];
+        if (identities[owner].generation != ownerGenerations[i] || identities[owner].collider == nullptr) {
+            continue;
+        }
+        partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
+        const std::uint64_t base = removals;
+        for (const Partner& entry : partnerScratch) {
+            if (entry.fresh || !entry.delivered) {
+                continue;
+            }
+            if (removals != base && (identities[owner].generation != ownerGenerations[i] ||
+                                     FindPartner(owner, entry.slot) == nullptr)) {
+                continue;
+            }
+            DeliverPairTo<EventKind::Stay>(owner, entry.slot);
+            if (!queuedLeaves.empty()) {
+                DeliverQueued();
+            }
+        }
+    }
+}
+
+template <PhysicsWorld::EventKind Kind>
+void PhysicsWorld::DeliverPairTo(std::uint32_t owner, std::uint32_t partner) {
+    Collider* ownerCollider = identities[owner].collider;
+    Collider* partnerCollider = identities[partner].collider;
     const std::uint64_t before = removals;
     // The trigger's object first; of two triggers, the partner's (scenery such as a pickup).
-    if (partner.isTrigger) {
-        DeliverToSlot(kind, event.partner, *owner.collider, true);
-        DeliverToSlot(kind, event.owner, *partner.collider, removals == before);
+    if (identities[partner].isTrigger) {
+        DeliverToSlot<Kind>(partner, *ownerCollider, true);
+        DeliverToSlot<Kind>(owner, *partnerCollider, removals == before);
     } else {
-        DeliverToSlot(kind, event.owner, *partner.collider, true);
-        DeliverToSlot(kind, event.partner, *owner.collider, removals == before);
+        DeliverToSlot<Kind>(owner, *partnerCollider, true);
+        DeliverToSlot<Kind>(partner, *ownerCollider, removals == before);
     }
 }
 
@@ -975,26 +1046,13 @@ bool PhysicsWorld::IsSilent(const Component& component) {
     return silent;
 }
 
-namespace {
-
-inline void Prefetch(const void* address) {
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
-
-} // namespace
-
 void PhysicsWorld::GatherListeners() {
-    // Every object told something this step has its components looked at once, before any callback.
-    // Thousands of tiles lie scattered in memory: their objects and components are fetched a batch
-    // at a time, so that the fetches overlap instead of queueing one behind the other.
+    // Every object told something this step has its list of listeners brought up to date, before any
+    // callback: looked at again only when its components changed, which for a tile is never.
     involved.clear();
     auto note = [this](std::uint32_t slot) {
-        if (listenerSpans[slot].step != step) {
-            listenerSpans[slot].step = step;
+        if (identities[slot].gatheredStep != step) {
+            identities[slot].gatheredStep = step;
             involved.push_back(slot);
         }
     };
@@ -1002,68 +1060,70 @@ void PhysicsWorld::GatherListeners() {
         note(event.owner);
         note(event.partner);
     }
-    for (const PairEvent& event : stays) {
-        note(event.owner);
-        note(event.partner);
+    for (std::uint32_t owner : movingSlots) {
+        const std::vector<Partner>& owned = proxies[owner].owned;
+        if (!owned.empty()) {
+            note(owner);
+        }
+        for (const Partner& entry : owned) {
+            note(entry.slot);
+        }
     }
-    constexpr std::size_t Batch = 16;
-    constexpr int MostComponents = 8; // more than this are read as they come
-    Component* found[Batch][MostComponents];
-    int counts[Batch];
-    for (std::size_t first = 0; first < involved.size(); first += Batch) {
-        const std::size_t size = std::min(Batch, involved.size() - first);
-        for (std::size_t k = 0; k < size; ++k) {
-            const auto* bytes = reinterpret_cast<const char*>(identities[involved[first + k]].object);
-            for (std::size_t offset = 0; offset < sizeof(SceneObject); offset += 64) {
-                Prefetch(bytes + offset);
+    for (std::size_t i = 0; i < involved.size(); ++i) {
+        if (i + 8 < involved.size()) {
+            Prefetch(identities[involved[i + 8]].object);
+        }
+        Identity& identity = identities[involved[i]];
+        const SceneObject* object = identity.object;
+        const std::uint32_t version = object->ComponentsVersion();
+        if (identity.listenersKnown && identity.listenerVersion == version) {
+            continue;
+        }
+        std::vector<Component*>& listeners = listenerLists[involved[i]];
+        listeners.clear();
+        for (int c = 0; c < object->ComponentCount(); ++c) {
+            Component* component = object->ComponentAt(c);
+            if (!component->destroyed && !IsSilent(*component)) {
+                listeners.push_back(component);
             }
         }
-        for (std::size_t k = 0; k < size; ++k) {
-            const SceneObject* object = identities[involved[first + k]].object;
-            counts[k] = object->ComponentCount();
-            for (int i = 0; i < counts[k] && i < MostComponents; ++i) {
-                found[k][i] = object->ComponentAt(i);
-                Prefetch(found[k][i]);
-            }
-        }
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::uint32_t slot = involved[first + k];
-            const SceneObject* object = identities[slot].object;
-            ListenerSpan& span = listenerSpans[slot];
-            span.start = static_cast<std::uint32_t>(listenerPool.size());
-            for (int i = 0; i < counts[k]; ++i) {
-                Component* component = i < MostComponents ? found[k][i] : object->ComponentAt(i);
-                if (!component->destroyed && !IsSilent(*component)) {
-                    listenerPool.push_back(component);
-                }
-            }
-            span.count = static_cast<std::uint32_t>(listenerPool.size()) - span.start;
-        }
+        identity.listenersKnown = true;
+        identity.listenerVersion = version;
     }
 }
 
-void PhysicsWorld::DeliverToSlot(EventKind kind, std::uint32_t slot, Collider& other, bool knownActive) {
+template <PhysicsWorld::EventKind Kind>
+inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, bool knownActive) {
+    // The lists change only when the notifications are gathered, before the first callback, so they
+    // can be read in place. Most colliders met are scenery that nothing listens to.
+    const std::vector<Component*>& listeners = listenerLists[slot];
+    if (listeners.empty() || identities[slot].gatheredStep != step) {
+        return; // (a collider that joined during the notifications is told from the next step on)
+    }
     // Both colliders of a live pair are registered, so their objects are active; after a callback
     // took a collider out, look again.
     SceneObject* object = identities[slot].object;
     if (!knownActive && !object->ActiveInHierarchy()) {
         return;
     }
-    const ListenerSpan span = listenerSpans[slot];
-    if (span.step != step) {
-        return; // a collider that joined during the notifications is told from the next step on
-    }
+    Component* const* list = listeners.data(); // stays put even if the list of lists grows
+    const std::size_t count = listeners.size();
     const std::uint64_t before = removals;
-    for (std::uint32_t i = 0; i < span.count; ++i) {
-        // The pool may grow during the callbacks: index it afresh each time.
-        Component* component = listenerPool[span.start + i];
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = list[i];
         if (component->destroyed || !component->enabled || !component->created) {
             continue;
         }
         if (removals != before && !object->ActiveInHierarchy()) {
             return; // an earlier callback deactivated or destroyed the object
         }
-        Call(kind, *component, other);
+        if constexpr (Kind == EventKind::Enter) {
+            component->OnTriggerEnter(other);
+        } else if constexpr (Kind == EventKind::Stay) {
+            component->OnTriggerStay(other);
+        } else {
+            component->OnTriggerLeave(other);
+        }
     }
 }
 
@@ -1180,17 +1240,16 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     const std::uint32_t mark = NextStamp();
     float best = maxDistance;
     int found = -1;
-    auto testList = [&](const std::vector<CellEntry>& list) {
-        for (const CellEntry& entry : list) {
-            const std::uint32_t slot = entry.slot;
+    auto testList = [&](const Physics::CellList& list) {
+        list.ForEachSlot([&](std::uint32_t slot) {
             if (stamps[slot] == mark) {
-                continue;
+                return;
             }
             stamps[slot] = mark;
             const int layer = identities[slot].layer;
             if (layerMask != Physics::AllLayers &&
                 (layer < 0 || layer >= 32 || (layerMask & (1 << layer)) == 0)) {
-                continue;
+                return;
             }
             const ShapeData& shape = shapes[slot];
             float distance = 0.0f;
@@ -1202,7 +1261,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
                 best = distance;
                 found = static_cast<int>(slot);
             }
-        }
+        });
     };
     for (;;) {
         const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];

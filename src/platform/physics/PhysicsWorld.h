@@ -4,6 +4,7 @@
 #include "platform/Backend.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
+#include "platform/physics/CellList.h"
 #include "platform/physics/Geometry.h"
 #include "platform/physics/Physics.h"
 
@@ -69,6 +70,11 @@ private:
         std::uint32_t generation = 0; // grows when the slot is freed, so stale events are recognised
         int layer = 0;
         bool isTrigger = false;
+        // Which of the object's components hear its notifications (listenerLists) is known for this
+        // version of the object's component list.
+        bool listenersKnown = false;
+        std::uint32_t listenerVersion = 0;
+        std::uint64_t gatheredStep = 0; // the last step that looked at them
     };
     // The exact shape, one cache line, read by the exact tests. A sphere keeps its centre in
     // box.centre and has a radius of 0 or more; a box has a radius below 0.
@@ -81,6 +87,7 @@ private:
     struct Partner {
         std::uint32_t slot = 0;
         bool delivered = false; // its enter notification has gone out
+        bool fresh = false;     // entered this step: no stay notification yet
     };
     struct CellRange {
         int x0 = 0;
@@ -116,17 +123,13 @@ private:
         bool moved = false;
         bool chainChanged = false;
     };
-    // A collider's bounds as binned. Each cell keeps four lists by where its colliders' cells begin:
-    // here, further left, further down, or both. A query then reads, in each cell, only the colliders
-    // it has not met in an earlier cell, so none is tested twice.
-    struct CellEntry {
-        Physics::Aabb bounds;
-        std::uint32_t slot = 0;
-        std::uint32_t isTrigger = 0;
-    };
+    // Each cell keeps four lists by where its colliders' cells begin: here, further left, further
+    // down, or both. A query then reads, in each cell, only the colliders it has not met in an earlier
+    // cell, so none is tested twice. The lists copy what the tests need, so that a query reads them
+    // from start to end and never fetches colliders scattered in memory.
     struct Cell {
-        std::vector<CellEntry> statics[4];
-        std::vector<CellEntry> moving[4];
+        Physics::CellList statics[4];
+        Physics::CellList moving[4];
     };
     enum class EventKind : std::uint8_t { Enter, Stay, Leave };
     // An enter or stay: both colliders are live, as the generations check.
@@ -145,12 +148,6 @@ private:
         bool delivered = false;
         Collider* owner = nullptr;
         Collider* partner = nullptr;
-    };
-    // The components of a collider's object that hear its notifications in the current step.
-    struct ListenerSpan {
-        std::uint32_t start = 0;
-        std::uint32_t count = 0;
-        std::uint64_t step = 0;
     };
 
     // Called by colliders and bodies.
@@ -178,7 +175,7 @@ private:
     int CellZ(float z) const;
     CellRange RangeOf(const Physics::Aabb& bounds) const;
     bool Covers(const Physics::Aabb& bounds) const;
-    CellEntry EntryOf(std::uint32_t slot) const;
+    Physics::CellItem ItemOf(std::uint32_t slot) const;
     void Bin(std::uint32_t slot);
     void Unbin(std::uint32_t slot);
     void RebuildGrid();
@@ -191,9 +188,11 @@ private:
     void Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found);
     void ResolveCarried();
     void Deliver();
-    void DeliverPair(EventKind kind, const PairEvent& event);
+    void DeliverEnter(const PairEvent& event);
+    void DeliverStays();
+    template <EventKind Kind> void DeliverPairTo(std::uint32_t owner, std::uint32_t partner);
     void DeliverLeave(const LeaveEvent& event);
-    void DeliverToSlot(EventKind kind, std::uint32_t slot, Collider& other, bool knownActive);
+    template <EventKind Kind> void DeliverToSlot(std::uint32_t slot, Collider& other, bool knownActive);
     void DeliverTo(EventKind kind, Collider& side, Collider& other);
     void DeliverQueued();
     void GatherListeners();
@@ -210,7 +209,6 @@ private:
     std::vector<Physics::Aabb> bounds;
     std::vector<std::uint32_t> stamps; // per collider: the last ray or diff that marked it
     std::vector<std::uint32_t> places; // per collider: its place in the old pair list during a diff
-    std::vector<ListenerSpan> listenerSpans;
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::uint32_t> movingSlots;
     std::vector<std::uint32_t> staticSlots;
@@ -244,12 +242,14 @@ private:
 
     std::vector<LeaveEvent> leaves;
     std::vector<PairEvent> enters;
-    std::vector<PairEvent> stays;
     std::vector<LeaveEvent> queuedLeaves; // pairs ended while notifications were going out
     std::unordered_map<std::uint64_t, CarriedPair> carried;
     std::vector<std::uint32_t> foundScratch;
     std::vector<Partner> mergeScratch;
-    std::vector<Component*> listenerPool;
+    std::vector<Partner> partnerScratch;
+    std::vector<std::uint32_t> ownerScratch;
+    std::vector<std::uint32_t> ownerGenerations;
+    std::vector<std::vector<Component*>> listenerLists; // per collider: its object's listeners
     // Which kinds of component ignore trigger notifications, by their clone function (one per type).
     std::unordered_map<Component::Cloner, bool> silentKinds;
     Component::Cloner lastKind = nullptr;

@@ -341,3 +341,28 @@ TEST(TriggerNotifications, ABodyAddedOrRemovedLaterChangesWhatPairs) {
     EXPECT_EQ(Steps(notes, "Tile", 'L', "Zone"), std::vector<long long>{8});
     EXPECT_EQ(Steps(notes, "Zone", 'S', "Tile"), Range(4, 7));
 }
+
+TEST(TriggerNotifications, ComponentsAddedOrRemovedLaterAreToldFromTheNextStep) {
+    std::vector<Note> notes;
+    HeadlessWorld world(OneStepPerFrame());
+    SceneObject* tile = MakeBox("Tile", Vec3(0.0f));
+    SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
+    world.Frames(2);
+    EXPECT_EQ(Steps(notes, "Body", 'S', "Tile"), std::vector<long long>{2});
+
+    auto* late = tile->AddComponent<TriggerLog>();
+    late->notes = &notes;
+    world.Frames(2);
+    EXPECT_EQ(Steps(notes, "Tile", 'S', "Body"), Range(3, 4));
+
+    // Gone at once: its notifications stop, and nothing reaches the freed component.
+    DestroyImmediate(late);
+    world.Frames(2);
+    EXPECT_EQ(Steps(notes, "Tile", 'S', "Body"), Range(3, 4));
+    auto* again = tile->AddComponent<TriggerLog>();
+    again->notes = &notes;
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Tile", 'S', "Body"), (std::vector<long long>{3, 4, 7}));
+    EXPECT_EQ(Steps(notes, "Body", 'S', "Tile"), Range(2, 7));
+    (void)body;
+}
