@@ -1,4 +1,5 @@
 #include "app/MapTool.h"
+#include "core/Decimal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,14 +30,7 @@ namespace {
 const char* const Usage = "usage: wildacre map --round R --seed S [--png FILE]\n";
 
 // Keeps six significant digits: enough for a designer, and free of float noise in the JSON.
-double Tidy(float value) {
-    char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    (void)error;
-    double tidy = 0.0;
-    std::from_chars(text, end, tidy);
-    return tidy;
-}
+double Tidy(float value) { return core::ShortestDecimal(value, 6); }
 
 std::string KindOfTree(const std::string& name) {
     const std::string suffix = "Tree";

@@ -1,4 +1,5 @@
 #include "app/ScriptRunner.h"
+#include "core/Decimal.h"
 
 #include "app/CommandLine.h"
 #include "platform/Engine.h"
@@ -47,16 +48,7 @@ std::vector<std::string> Words(std::string_view line) {
     return words;
 }
 
-// A float as its shortest decimal form (1, not 1.0000001192092896 printed as a double).
-double Tidy(float value) {
-    char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    double tidy = 0.0;
-    if (error == std::errc()) {
-        std::from_chars(text, end, tidy);
-    }
-    return tidy;
-}
+double Tidy(float value) { return core::ShortestDecimal(value); }
 
 bool ParseNumber(const std::string& text, double& value) {
     const char* begin = text.data();

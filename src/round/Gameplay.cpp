@@ -2,6 +2,7 @@
 // round runs, and the running day with its sun, sounds, tick, win test, speed steps, retreat and
 // day-end waves.
 #include "round/Gameplay.h"
+#include "core/Decimal.h"
 
 #include "menu/Menu.h"
 #include "platform/Audio.h"
@@ -45,16 +46,7 @@ SceneObject* BindObject(SceneObject* from, std::string_view path) {
     return node;
 }
 
-// A float as its shortest decimal form (0.2, not 0.20000000298023224).
-double Tidy(float value) {
-    char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    double tidy = 0.0;
-    if (error == std::errc()) {
-        std::from_chars(text, end, tidy);
-    }
-    return tidy;
-}
+double Tidy(float value) { return core::ShortestDecimal(value); }
 
 } // namespace
 
