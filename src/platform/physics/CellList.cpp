@@ -174,6 +174,13 @@ inline bool Any(Int4 mask) {
 
 } // namespace
 
+unsigned CellList::MeetingLanes(const Block& block, const Aabb& bounds) {
+    const Int4 mask = (Load(block.minX) <= Splat(bounds.max.x)) & (Splat(bounds.min.x) <= Load(block.maxX)) &
+                      (Load(block.minZ) <= Splat(bounds.max.z)) & (Splat(bounds.min.z) <= Load(block.maxZ));
+    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) |
+           (mask[3] != 0 ? 8u : 0u);
+}
+
 void CellList::FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const {
     const Float4 lowX = Splat(query.bounds.min.x);
     const Float4 highX = Splat(query.bounds.max.x);
@@ -224,6 +231,17 @@ void CellList::FindTouching(const SphereQuery& query, std::uint32_t* out, std::s
 }
 
 #else
+
+unsigned CellList::MeetingLanes(const Block& block, const Aabb& bounds) {
+    unsigned lanes = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (block.minX[lane] <= bounds.max.x && bounds.min.x <= block.maxX[lane] &&
+            block.minZ[lane] <= bounds.max.z && bounds.min.z <= block.maxZ[lane]) {
+            lanes |= 1u << lane;
+        }
+    }
+    return lanes;
+}
 
 void CellList::FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const {
     const Sphere sphere{query.centre, query.radius};

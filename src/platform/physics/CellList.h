@@ -46,6 +46,18 @@ public:
     // pair with it (one of the two a trigger). `out` has room for Size() more.
     void FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const;
 
+    // Calls visit(item) for every collider whose bounds meet `bounds` on the ground plane.
+    template <class Visit> void ForEachMeeting(const Aabb& bounds, Visit&& visit) const {
+        const std::size_t blockCount = (count + 3) / 4;
+        for (std::size_t b = 0; b < blockCount; ++b) {
+            const unsigned lanes = MeetingLanes(blocks[b], bounds);
+            for (int lane = 0; lane < 4; ++lane) {
+                if ((lanes & (1u << lane)) != 0) {
+                    visit(ItemAt(b * 4 + static_cast<std::size_t>(lane)));
+                }
+            }
+        }
+    }
     // Calls visit(slot) for every collider, in order.
     template <class Visit> void ForEachSlot(Visit&& visit) const {
         for (std::size_t i = 0; i < count; ++i) {
@@ -73,6 +85,8 @@ private:
         std::uint32_t slot[4];
         std::uint32_t flags[4];
     };
+    // Bit n set when lane n's bounds meet `bounds` on the ground plane.
+    static unsigned MeetingLanes(const Block& block, const Aabb& bounds);
     static void Write(Block& block, int lane, const CellItem& item);
     static void Copy(Block& to, int toLane, const Block& from, int fromLane);
     static void Empty(Block& block, int lane);

@@ -818,14 +818,9 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
     }
 
     // A box: the farmer's or an animal's body.
-    const Vec3 low = box.min;
-    const Vec3 high = box.max;
     auto test = [&](const Physics::CellItem& item, bool isBody) {
-        if (item.bounds.min.x > high.x || low.x > item.bounds.max.x || item.bounds.min.z > high.z ||
-            low.z > item.bounds.max.z || (!selfIsTrigger && !item.isTrigger)) {
-            return;
-        }
-        if (isBody && (item.slot <= slot || bodies[item.slot] == selfBody)) {
+        if ((!selfIsTrigger && !item.isTrigger) ||
+            (isBody && (item.slot <= slot || bodies[item.slot] == selfBody))) {
             return;
         }
         const bool meet = item.isSphere
@@ -836,8 +831,8 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         }
     };
     forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
-        statics.ForEach([&](const Physics::CellItem& item) { test(item, false); });
-        moving.ForEach([&](const Physics::CellItem& item) { test(item, true); });
+        statics.ForEachMeeting(box, [&](const Physics::CellItem& item) { test(item, false); });
+        moving.ForEachMeeting(box, [&](const Physics::CellItem& item) { test(item, true); });
     });
 }
 
