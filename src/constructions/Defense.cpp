@@ -17,7 +17,13 @@ void Defense::Initialization(float newFullHealth, int newCost, float newHeight) 
 }
 
 void Defense::UpgradeButton() {
+    // The button hides during an upgrade and for good at the last level; a press that still comes
+    // (a script, a second finger in the same frame) cannot take a defence past it.
+    if (level >= MaximumLevel || isUpgrading) {
+        return;
+    }
     if (thisOwner && thisOwner->currentGold >= upgradeCost) {
+        isUpgrading = true;
         Upgrade();
     }
 }
@@ -71,6 +77,7 @@ Sequence Defense::UpgradeStep() {
     if (SceneObject* panel = PanelInterface()) {
         panel->SetActive(true);
     }
+    isUpgrading = false;
 }
 
 void Defense::ShowUpgradePrice() {

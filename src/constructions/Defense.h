@@ -37,4 +37,7 @@ protected:
     // Creates the placed construction of a drop: `templatePath` configured with this item's values,
     // cloned under the construction container, and the farmer sent to build it.
     void DropNew(const char* templatePath);
+
+private:
+    bool isUpgrading = false; // from the press until the new level stands
 };

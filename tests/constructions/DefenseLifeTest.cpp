@@ -49,7 +49,7 @@ const Mesh* ModelOf(const Defense& defense) {
 const Mesh* ModelOfLevel(const Defense& defense, int level) {
     const std::string suffix = std::to_string(level);
     return Resources::Load<Mesh>(dynamic_cast<const Gate*>(&defense) != nullptr
-                                     ? "Construction/Defense/Gate/Meshes/Leaf" + suffix
+                                     ? "Construction/Defense/Gate/Meshes/Gate" + suffix
                                      : "Construction/Defense/Wall/Meshes/BaseWall" + suffix);
 }
 
@@ -199,6 +199,13 @@ TEST(DefenseLife, AnUpgradeCostsThreeThenTwelveTimesThePriceQuadruplesHealthAndK
             // The model of the new level, on the same structure (a gate keeps its opener's parts).
             EXPECT_EQ(defense->buildingStructure.Get(), structure);
             EXPECT_EQ(ModelOf(*defense), ModelOfLevel(*defense, step.level));
+            if (step.level == 3) {
+                // Two upgrades at most, even for a press the hidden button cannot give.
+                defense->UpgradeButton();
+                round.world.GameSeconds(3.2);
+                EXPECT_EQ(defense->level, 3);
+                EXPECT_EQ(farmer.currentGold, 5000 - step.gold);
+            }
             if (auto* gate = dynamic_cast<Gate*>(defense)) {
                 EXPECT_EQ(gate->animationController.Get(), animator);
                 EXPECT_TRUE(obstacle);

@@ -1,8 +1,5 @@
 #include "content/constructions/ConstructionContent.h"
 
-#include <memory>
-#include <string>
-
 #include "constructions/Gate.h"
 #include "constructions/Wall.h"
 #include "content/ui/UiKit.h"
@@ -18,14 +15,17 @@
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/Skeletons.h"
 #include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/physics/BoxCollider.h"
 #include "player/Dust.h"
 #include "player/Player.h"
+
+#include <memory>
+#include <string>
 
 namespace content {
 namespace {
@@ -37,17 +37,21 @@ constexpr int WallCost = 20;
 constexpr float WallHealth = 100.0f;
 constexpr int GateCost = 40;
 constexpr float GateHealth = 100.0f;
-constexpr float ItemRectWidth = 1.2f;  // world units
-constexpr float ItemRectHeight = 2.0f; // half of it is the placed construction's height
+constexpr float ItemRectWidth = 1.2f;      // world units
+constexpr float ItemRectHeight = 2.0f;     // half of it is the placed construction's height
 constexpr float PanelPitchDegrees = 55.0f; // panels face the farmer's camera
 
-Color Hex(unsigned rgb) { return Color::FromHex(rgb); }
+Color Hex(unsigned rgb) {
+    return Color::FromHex(rgb);
+}
 
 void RegisterMesh(const std::string& path, Mesh (*make)(int), int level) {
     Resources::Register<Mesh>(path, [make, level] { return std::make_unique<Mesh>(make(level)); });
 }
 
-const Material* Painted() { return Resources::Load<Material>("Material/Material"); }
+const Material* Painted() {
+    return Resources::Load<Material>("Material/Material");
+}
 
 // --- wall models --------------------------------------------------------------------------------
 // Each level has its own material so a player tells them apart at a glance: wood, stone, and dark
@@ -61,7 +65,7 @@ struct WallLook {
 };
 
 constexpr WallLook WallLooks[] = {
-    {0x9B6A3C, 0x6E4524, 0xB98A55, 0.8f}, // level 1: a wooden palisade
+    {0x9B6A3C, 0x6E4524, 0xB98A55, 0.8f},  // level 1: a wooden palisade
     {0x9A9A94, 0x6E6E68, 0xB5B5AE, 0.95f}, // level 2: stone
     {0x4E5058, 0x2F3036, 0xC9A227, 1.1f},  // level 3: dark stone, iron and gold caps
 };
@@ -96,19 +100,29 @@ Mesh WallSegment(int level) {
 }
 
 Mesh WallPost(int level) {
+    // A post stands alone, at a corner or at the end of a run: wider and taller than a segment, so a
+    // player tells it from a straight wall, and wide enough that the segment beside it reaches it.
     const WallLook& look = WallLooks[level - 1];
     MeshBuilder post;
-    const float height = look.height + 0.15f;
+    const float height = look.height + 0.2f;
     if (level == 1) {
-        post.Cylinder(0.2f, height, Hex(look.body), Place::At({0.0f, height * 0.5f, 0.0f}), 8);
-        post.Cone(0.2f, 0.22f, Hex(look.cap), Place::At({0.0f, height + 0.11f, 0.0f}), 8);
-        post.Cylinder(0.22f, 0.07f, Hex(look.trim), Place::At({0.0f, 0.3f, 0.0f}), 8);
+        // A bundle of four thick stakes, pointed like the palisade's, lashed together twice.
+        for (const float x : {-0.14f, 0.14f}) {
+            for (const float z : {-0.14f, 0.14f}) {
+                const float tall = height - (x > 0.0f ? 0.06f : 0.0f) - (z > 0.0f ? 0.04f : 0.0f);
+                post.Cylinder(0.14f, tall, Hex(look.body), Place::At({x, tall * 0.5f, z}), 7);
+                post.Cone(0.14f, 0.24f, Hex(look.cap), Place::At({x, tall + 0.12f, z}), 7);
+            }
+        }
+        post.Box({0.6f, 0.08f, 0.6f}, Hex(look.trim), Place::At({0.0f, 0.25f, 0.0f}));
+        post.Box({0.6f, 0.08f, 0.6f}, Hex(look.trim), Place::At({0.0f, height * 0.72f, 0.0f}));
     } else {
-        post.Box({0.46f, height, 0.46f}, Hex(look.body), Place::At({0.0f, height * 0.5f, 0.0f}));
-        post.Box({0.52f, 0.08f, 0.52f}, Hex(look.cap), Place::At({0.0f, height + 0.04f, 0.0f}));
-        post.Box({0.5f, 0.05f, 0.5f}, Hex(look.trim), Place::At({0.0f, height * 0.5f, 0.0f}));
+        // A square pier with a coping, a course round its middle and, at level 3, a spire.
+        post.Box({0.62f, height, 0.62f}, Hex(look.body), Place::At({0.0f, height * 0.5f, 0.0f}));
+        post.Box({0.7f, 0.1f, 0.7f}, Hex(look.cap), Place::At({0.0f, height + 0.05f, 0.0f}));
+        post.Box({0.66f, 0.06f, 0.66f}, Hex(look.trim), Place::At({0.0f, height * 0.5f, 0.0f}));
         if (level == 3) {
-            post.Cone(0.2f, 0.3f, Hex(look.cap), Place::At({0.0f, height + 0.23f, 0.0f}), 4);
+            post.Cone(0.26f, 0.36f, Hex(look.cap), Place::At({0.0f, height + 0.28f, 0.0f}), 4);
         }
     }
     return post.Build("BaseWall" + std::to_string(level));
@@ -123,69 +137,104 @@ std::unique_ptr<SceneObject> StaticModel(const std::string& name, const std::str
 }
 
 // --- gate models --------------------------------------------------------------------------------
-// Two posts and a lintel stand still; the leaf hangs from a hinge bone at the right-hand post and
-// swings through the clips of the gate's controller.
+// One skinned mesh per level holds the whole gate: the posts and lintel ride the still bone "Frame",
+// the leaf hangs from the bone "Hinge" at the right-hand post and swings through the clips of the
+// gate's controller. An upgrade swaps the whole mesh, so every level looks its own: a wooden gate,
+// stone piers with an iron-banded leaf, dark piers with gold caps and an iron-clad leaf.
 
 constexpr float HingeX = 0.45f;
 
 Skeleton GateSkeleton() {
     Skeleton skeleton;
-    skeleton.Add("Hinge", "", Vec3(HingeX, 0.0f, 0.0f));
+    skeleton.Add("Frame", "", Vec3(0.0f));
+    skeleton.Add("Hinge", "Frame", Vec3(HingeX, 0.0f, 0.0f));
     return skeleton;
 }
 
-Mesh GateFrame(int level) {
-    const WallLook& look = WallLooks[level - 1];
-    const float height = look.height + 0.25f;
-    MeshBuilder frame;
-    for (float x : {-0.5f, 0.5f}) {
-        frame.Box({0.14f, height, 0.3f}, Hex(look.trim), Place::At({x, height * 0.5f, 0.0f}));
-    }
-    frame.Box({1.14f, 0.12f, 0.32f}, Hex(look.cap), Place::At({0.0f, height + 0.06f, 0.0f}));
-    return frame.Build("GateFrame" + std::to_string(level));
-}
+struct GateLook {
+    unsigned post;
+    unsigned lintel;
+    unsigned plank;
+    unsigned band;
+    float postWidth;
+};
 
-Mesh GateLeaf(int level) {
-    const WallLook& look = WallLooks[level - 1];
-    const float height = look.height - 0.05f;
-    SkinnedModelBuilder leaf(GateSkeleton());
-    leaf.On("Hinge");
-    // Planks from the hinge across to the far post, then bands that tell the levels apart.
-    const float span = 2.0f * HingeX - 0.04f;
-    for (int i = 0; i < 4; ++i) {
-        const float x = -span * (static_cast<float>(i) + 0.5f) / 4.0f;
-        leaf.Box({span / 4.0f - 0.02f, height, 0.07f}, Hex(level == 1 ? look.body : 0x8A5A33),
-                 Place::At({x, height * 0.5f + 0.04f, 0.0f}));
+constexpr GateLook GateLooks[] = {
+    {0x6E4524, 0xB98A55, 0x9B6A3C, 0x6E4524, 0.14f}, // wood
+    {0x9A9A94, 0xB5B5AE, 0x8A5A33, 0x5E5E64, 0.2f},  // stone piers, iron bands
+    {0x4E5058, 0xC9A227, 0x3A3C44, 0xC9A227, 0.22f}, // dark piers, iron-clad leaf, gold
+};
+
+Mesh GateModel(int level) {
+    const WallLook& wall = WallLooks[level - 1];
+    const GateLook& look = GateLooks[level - 1];
+    SkinnedModelBuilder gate(GateSkeleton());
+
+    gate.On("Frame");
+    const float height = wall.height + 0.25f;
+    for (const float side : {-1.0f, 1.0f}) {
+        // The posts stand just outside the leaf's reach.
+        const float x = side * (HingeX - 0.02f + look.postWidth * 0.5f);
+        gate.Box({look.postWidth, height, 0.3f}, Hex(look.post), Place::At({x, height * 0.5f, 0.0f}));
+        if (level == 3) {
+            gate.Cone(look.postWidth * 0.8f, 0.22f, Hex(look.lintel), Place::At({x, height + 0.23f, 0.0f}),
+                      4);
+        }
     }
-    const unsigned band = level == 1 ? look.trim : (level == 2 ? 0x7C7C80 : 0xC9A227);
-    leaf.Box({span, 0.07f, 0.09f}, Hex(band), Place::At({-span * 0.5f, height * 0.25f, 0.0f}));
-    leaf.Box({span, 0.07f, 0.09f}, Hex(band), Place::At({-span * 0.5f, height * 0.8f, 0.0f}));
+    const float span = 2.0f * (HingeX - 0.02f + look.postWidth);
+    gate.Box({span, 0.12f, 0.32f}, Hex(look.lintel), Place::At({0.0f, height + 0.06f, 0.0f}));
     if (level >= 2) {
-        leaf.Box({0.07f, height * 0.8f, 0.09f}, Hex(band),
-                 Place::At({-span * 0.5f, height * 0.52f, 0.0f}, {0.0f, 0.0f, 38.0f}));
+        gate.Box({span, 0.05f, 0.34f}, Hex(wall.trim), Place::At({0.0f, height - 0.02f, 0.0f}));
     }
-    return leaf.Build("Gate" + std::to_string(level));
+
+    gate.On("Hinge");
+    // Planks from the hinge across to the far post, held by bands (and a brace from level 2 on).
+    const float leafHeight = wall.height - 0.05f;
+    const float reach = 2.0f * HingeX - 0.04f;
+    for (int i = 0; i < 4; ++i) {
+        const float x = -reach * (static_cast<float>(i) + 0.5f) / 4.0f;
+        gate.Box({reach / 4.0f - 0.02f, leafHeight, 0.07f}, Hex(look.plank),
+                 Place::At({x, leafHeight * 0.5f + 0.04f, 0.0f}));
+    }
+    gate.Box({reach, 0.07f, 0.09f}, Hex(look.band), Place::At({-reach * 0.5f, leafHeight * 0.25f, 0.0f}));
+    gate.Box({reach, 0.07f, 0.09f}, Hex(look.band), Place::At({-reach * 0.5f, leafHeight * 0.8f, 0.0f}));
+    if (level >= 2) {
+        gate.Box({0.07f, leafHeight * 0.8f, 0.09f}, Hex(look.band),
+                 Place::At({-reach * 0.5f, leafHeight * 0.52f, 0.0f}, {0.0f, 0.0f, 38.0f}));
+    }
+    if (level == 3) {
+        // Studs along the bands.
+        for (int i = 0; i < 4; ++i) {
+            const float x = -reach * (static_cast<float>(i) + 0.5f) / 4.0f;
+            for (const float y : {0.25f, 0.8f}) {
+                gate.Box({0.05f, 0.05f, 0.11f}, Hex(0xE8D08A), Place::At({x, leafHeight * y, 0.0f}));
+            }
+        }
+    }
+    return gate.Build("Gate" + std::to_string(level));
 }
 
 std::unique_ptr<SceneObject> GateStructure(int level) {
-    const std::string suffix = std::to_string(level);
-    auto root = MakeSkinnedModel("Gate" + suffix, GateSkeleton(),
-                                 Resources::Load<Mesh>("Construction/Defense/Gate/Meshes/Leaf" + suffix),
-                                 {Painted()}, "Gate");
-    auto* frame = root->AddComponent<MeshRenderer>();
-    frame->mesh = Resources::Load<Mesh>("Construction/Defense/Gate/Meshes/Frame" + suffix);
-    frame->materials = {Painted()};
+    auto root = MakeSkinnedModel(
+        "Gate" + std::to_string(level), GateSkeleton(),
+        Resources::Load<Mesh>("Construction/Defense/Gate/Meshes/Gate" + std::to_string(level)), {Painted()},
+        "Gate");
     root->AddComponent<Animator>();
     return root;
 }
 
 std::unique_ptr<AnimatorController> GateController() {
     constexpr float OpenSeconds = 1.0f / 3.0f;
-    auto forward = ClipBuilder("OpenForward").Rotate("Hinge", {{0.0f, {0, 0, 0}}, {OpenSeconds, {0, -90, 0}}}).Share();
-    auto backward = ClipBuilder("OpenBackward").Rotate("Hinge", {{0.0f, {0, 0, 0}}, {OpenSeconds, {0, 90, 0}}}).Share();
+    auto forward =
+        ClipBuilder("OpenForward").Rotate("Hinge", {{0.0f, {0, 0, 0}}, {OpenSeconds, {0, -90, 0}}}).Share();
+    auto backward =
+        ClipBuilder("OpenBackward").Rotate("Hinge", {{0.0f, {0, 0, 0}}, {OpenSeconds, {0, 90, 0}}}).Share();
     auto closed = ClipBuilder("Closed").Rotate("Hinge", {{0.0f, {0, 0, 0}}}).Share();
     auto controller = std::make_unique<AnimatorController>("GateAnimation");
-    controller->Idle(closed).Flag("IsForwardOpening", forward).Flag("IsBackwardOpening", backward).CrossFade(0.1f);
+    controller->Idle(closed)
+        .Flag("IsForwardOpening", forward)
+        .Flag("IsBackwardOpening", backward)
+        .CrossFade(0.1f);
     return controller;
 }
 
@@ -200,48 +249,56 @@ std::unique_ptr<SceneObject> GateObstacle() {
 
 // --- placed constructions -----------------------------------------------------------------------
 
-// A world canvas in thousandths of a world unit, turned to face the farmer's camera from a
-// construction that stands turned 45 degrees with the map.
+// A world canvas in five-hundredths of a world unit, turned to face the farmer's camera from a
+// construction that stands turned 45 degrees with the map. The farmer centres it (height + 0.5) / 2
+// above the construction, inside the structure, so its lower half lies behind the structure's near
+// half and would be hidden by it: the buttons sit in the upper half (canvas y from about 60 up),
+// which shows over the structure's top and back, close to where the finger tapped. A row of 250
+// units is about 100 pixels of a 1080-pixel screen, a size a finger hits.
+constexpr float PanelScale = 0.002f;
+
 Canvas* PanelCanvas(SceneObject* object) {
     object->SetLocalEulerAngles(Vec3(PanelPitchDegrees, -45.0f, 0.0f));
-    object->SetLocalScale(Vec3(0.001f));
+    object->SetLocalScale(Vec3(PanelScale));
     auto* canvas = object->AddComponent<Canvas>();
     canvas->renderMode = Canvas::RenderMode::WorldSpace;
     canvas->SetRectSize(Vec2(1000.0f, 1500.0f));
     return canvas;
 }
 
-template <class T>
-void BuildPanels(SceneObject* root, T* construction, bool withRotate) {
+template <class T> void BuildPanels(SceneObject* root, T* construction, bool withRotate) {
     SceneObject* information = SceneObject::Create("Information", root);
     SceneObject* panel = SceneObject::Create("WorldUserInterface", information);
     PanelCanvas(panel);
-    Button* upgrade = MakeButton(panel, "UpgradeButton", Top, {withRotate ? -170.0f : 0.0f, -60.0f}, {320, 150},
-                                 Palette::Sun, "0$", 64);
+    // Upper row: the upgrade with its price (and a gate's turn); below it the call for a repair.
+    const float rowWidth = withRotate ? 470.0f : 560.0f;
+    Button* upgrade = MakeButton(panel, "UpgradeButton", Centre, {withRotate ? -245.0f : 0.0f, 440.0f},
+                                 {rowWidth, 250}, Palette::Sun, "0$", 110);
     upgrade->onClick.Bind("Defense.UpgradeButton", static_cast<Defense*>(construction),
                           [](Defense& defense) { defense.UpgradeButton(); });
     if (withRotate) {
-        Button* rotate = MakeButton(panel, "RotateButton", Top, {170.0f, -60.0f}, {320, 150}, Palette::Sky, "Turn", 64,
-                                    Palette::Cream);
+        Button* rotate = MakeButton(panel, "RotateButton", Centre, {245.0f, 440.0f}, {rowWidth, 250},
+                                    Palette::Sky, "Turn", 100, Palette::Cream);
         rotate->onClick.Bind("Gate.RotateButton", construction, [](T& gate) {
             if constexpr (std::is_same_v<T, Gate>) {
                 gate.RotateButton();
             }
         });
     }
-    Button* mend = MakeButton(panel, "RepairButton", Top, {0.0f, -230.0f}, {320, 150}, Palette::Leaf, "Repair", 64);
+    Button* mend =
+        MakeButton(panel, "RepairButton", Centre, {0.0f, 175.0f}, {560, 230}, Palette::Leaf, "Repair", 96);
     mend->onClick.Bind("Construction.RepairButton", static_cast<Construction*>(construction),
                        [](Construction& c) { c.RepairButton(); });
     information->SetActive(false);
 
+    // The repair indicator: a wrench badge over the structure, beside the repair button.
     SceneObject* repair = SceneObject::Create("Repair", root);
     PanelCanvas(repair);
-    Icon(repair, "RepairIcon", RepairOff, Top, {0.0f, -40.0f}, {260, 260}, Palette::Berry);
+    Icon(repair, "RepairIcon", RepairOff, Centre, {395.0f, 175.0f}, {210, 210}, Palette::Berry);
     repair->SetActive(false);
 }
 
-template <class T>
-std::unique_ptr<SceneObject> PlacedConstruction(const std::string& name, bool withRotate) {
+template <class T> std::unique_ptr<SceneObject> PlacedConstruction(const std::string& name, bool withRotate) {
     auto root = SceneObject::CreateDetached(name);
     root->layer = Layers::Construction;
     T* construction = root->AddComponent<T>();
@@ -284,16 +341,17 @@ void AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int co
         preview->SetLocalScale(Vec3(0.9f));
         construction->buildingStructure = preview;
     }
-    Label(menu, slotName + "Price", priceText, 30, Palette::Cream, Centre, {x, -75.0f}, {120.0f, 34.0f});
+    // The price sits at the top of the slot: the preview stands in front of the lower part.
+    Label(menu, slotName + "Price", priceText, 40, Palette::Sun, Centre, {x, 62.0f}, {150.0f, 46.0f});
 }
 
 } // namespace
 
 void BuildDefenseMenu(SceneObject* defenseBackground) {
-    AddMenuItem<Wall>(defenseBackground, "WallSlot", -120.0f, WallCost, WallHealth, "Construction/Defense/Wall/Wall1",
-                      std::to_string(WallCost) + "$");
-    AddMenuItem<Gate>(defenseBackground, "GateSlot", 120.0f, GateCost, GateHealth, "Construction/Defense/Gate/Gate1",
-                      std::to_string(GateCost) + "$");
+    AddMenuItem<Wall>(defenseBackground, "WallSlot", -120.0f, WallCost, WallHealth,
+                      "Construction/Defense/Wall/Wall1", std::to_string(WallCost) + "$");
+    AddMenuItem<Gate>(defenseBackground, "GateSlot", 120.0f, GateCost, GateHealth,
+                      "Construction/Defense/Gate/Gate1", std::to_string(GateCost) + "$");
 }
 
 void RegisterConstructions() {
@@ -328,8 +386,7 @@ void RegisterConstructions() {
         const std::string suffix = std::to_string(level);
         RegisterMesh("Construction/Defense/Wall/Meshes/Wall" + suffix, WallSegment, level);
         RegisterMesh("Construction/Defense/Wall/Meshes/BaseWall" + suffix, WallPost, level);
-        RegisterMesh("Construction/Defense/Gate/Meshes/Frame" + suffix, GateFrame, level);
-        RegisterMesh("Construction/Defense/Gate/Meshes/Leaf" + suffix, GateLeaf, level);
+        RegisterMesh("Construction/Defense/Gate/Meshes/Gate" + suffix, GateModel, level);
         Resources::RegisterTemplate(Wall::SegmentPrefix + suffix, [suffix] {
             return StaticModel("Wall" + suffix, "Construction/Defense/Wall/Meshes/Wall" + suffix);
         });

@@ -65,8 +65,8 @@ public:
         world.Backend().HoldAxis("Vertical", vertical);
     }
 
-    // Land tiles of the map at ground level (their tops at height 1) that carry nothing, nearest to
-    // `from` first.
+    // Land tiles of the map at ground level (their tops at height 1) that carry nothing, not even a
+    // construction placed since, nearest to `from` first.
     std::vector<SceneObject*> FreeTilesNear(const Vec3& from) const;
 
     // The tile whose centre is at one of the four grid steps of `slot` from `tile` (the map's grid
@@ -107,8 +107,14 @@ inline Vec2 FarmerRound::CentreOf(const std::string& path) const {
 
 inline std::vector<SceneObject*> FarmerRound::FreeTilesNear(const Vec3& from) const {
     std::vector<SceneObject*> tiles;
+    const SceneObject* placed = gameplay->constructions.Get();
     for (const Ref<SceneObject>& land : gameplay->lands) {
-        if (land && std::abs(land->Position().y) < 0.01f) {
+        bool taken = false;
+        for (int i = 0; placed != nullptr && i < placed->ChildCount(); ++i) {
+            const Vec3 offset = placed->Child(i)->Position() - land->Position();
+            taken = taken || (std::abs(offset.x) < 0.01f && std::abs(offset.z) < 0.01f);
+        }
+        if (land && !taken && std::abs(land->Position().y) < 0.01f) {
             tiles.push_back(land.Get());
         }
     }
