@@ -368,3 +368,34 @@ TEST(Placement, AnAbandonedSiteIsRefundedAndRemoved) {
         }
     }
 }
+
+TEST(Placement, TheDragFollowsTheMouseOrOnlyTheFingerThatBeganIt) {
+    for (const bool mouse : {true, false}) {
+        SCOPED_TRACE(mouse ? "the mouse" : "a finger, with another on the stick");
+        BuildRound round;
+        ASSERT_TRUE(round.started);
+        SceneObject* tile = round.TileAway(2.5f);
+        const Vec3 top = tile->Position() + Vec3(0.0f, 1.0f, 0.0f);
+        round.OpenDefenseMenu();
+        const Vec2 from = round.CentreOf(BuildRound::WallItem);
+        const Vec2 to = round.AimAt(tile);
+        const Vec2 stick = round.CentreOf("Player/Interface/Joystick");
+        const Construction& item = round.Item(BuildRound::WallItem); // off its slot while dragged
+        if (mouse) {
+            round.ui.MouseDragThrough({from, (from + to) * 0.5f, to, to});
+        } else {
+            round.ui.TouchDown(3, from);
+            round.ui.TouchMove(3, (from + to) * 0.5f);
+            // A second finger comes down on the stick, at rest, after the drag began: it is the last
+            // touch now, and the preview must not follow it.
+            round.ui.TouchDown(9, stick);
+            round.ui.TouchMove(3, to);
+            EXPECT_LT(Maths::Distance(item.Object()->Position(), top), 1e-4f);
+            round.ui.TouchUp(3, to);
+            round.ui.TouchUp(9, stick);
+        }
+        const std::vector<Construction*> placed = round.Placed();
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_LT(Maths::Distance(placed.front()->Object()->Position(), top), 1e-4f);
+    }
+}
