@@ -170,3 +170,22 @@ TEST(Gate, OpensForwardOrBackwardByTheSideTheFarmerComesFromAndClosesBehindHim) 
         EXPECT_LT(Maths::Angle(leaf.LocalRotation(), Maths::Identity), 0.1f);
     }
 }
+
+TEST(Gate, TheTurnButtonOnItsPanelTurnsItAQuarterAndKeepsThePanelUp) {
+    BuildRound round;
+    ASSERT_TRUE(round.started);
+    Gate* gate = round.Build<Gate>(BuildRound::GateItem, round.TileAway(2.5f));
+    ASSERT_NE(gate, nullptr);
+    round.CloseDefenseMenu();
+    const Vec3 before = gate->buildingStructure->Forward();
+    round.ui.TapAt(round.ScreenOf(gate->buildingStructure->Position() + Vec3(0.0f, 0.6f, 0.0f)));
+    ASSERT_TRUE(gate->information->ActiveSelf());
+    round.world.GameSeconds(1.0);
+    ASSERT_TRUE(round.ui.PressButton(gate->information->Path() + "/WorldUserInterface/RotateButton"));
+    EXPECT_NEAR(Maths::SignedAngle(before, gate->buildingStructure->Forward(), Maths::Up), 90.0f, 0.01f);
+    // The panel stays 1.5 s from the press, not from the tap.
+    round.world.GameSeconds(1.3);
+    EXPECT_TRUE(gate->information->ActiveSelf());
+    round.world.GameSeconds(0.4);
+    EXPECT_FALSE(gate->information->ActiveSelf());
+}
