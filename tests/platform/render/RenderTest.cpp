@@ -274,6 +274,37 @@ TEST_F(RenderTest, PlainPanelsKeepTheirColourWhenAPictureIsUploadedAfterThem) {
     EXPECT_TRUE(Near(shown, Vec3(40, 90, 230) / 255.0f, 0.03f));
 }
 
+// Skinned models of one mesh are drawn together, each from its own bones: the part carried by a
+// bone shows where that model's bone is, not where another's is or where the model's object stands.
+TEST_F(RenderTest, EachSkinnedModelFollowsItsOwnBones) {
+    MeshBuilder builder;
+    builder.AddBone("Root", Mat4(1.0f));
+    builder.AddBone("Part", Mat4(1.0f));
+    builder.UseBone(1).Box({0.6f, 0.6f, 0.6f}, Color::FromHex(0x2E5BD8));
+    const Mesh figure = builder.Build("Figure");
+    const Vec3 parts[] = {{-2.0f, 0.3f, -2.0f}, {-0.4f, 1.4f, -3.5f}};
+    for (const Vec3& part : parts) {
+        SceneObject* object = SceneObject::Create("Figure");
+        object->SetPosition({0.0f, 0.3f, -2.0f}); // both stand here; their parts are elsewhere
+        auto* skin = object->AddComponent<SkinnedMeshRenderer>();
+        skin->mesh = &figure;
+        skin->rootBone = object;
+        SceneObject* root = SceneObject::Create("Root", object);
+        SceneObject* bone = SceneObject::Create("Part", root);
+        bone->SetPosition(part);
+        skin->bones = {root, bone};
+    }
+    const FrameImage image = Draw();
+    EXPECT_EQ(backend->LastFrameStats().skinned, 2);
+    for (const Vec3& part : parts) {
+        SCOPED_TRACE(::testing::Message() << "part at " << part.x << ", " << part.y);
+        const Vec3 top = PixelAtWorld(image, *camera, part + Vec3(0.0f, 0.3f, 0.0f));
+        EXPECT_GT(top.z, top.x + 0.3f); // the part's blue
+    }
+    const Vec3 between = PixelAtWorld(image, *camera, {0.0f, 0.3f, -2.0f});
+    EXPECT_GT(between.y, between.z); // grass: nothing is drawn at the objects themselves
+}
+
 // An element turned about its centre is drawn turned, counterclockwise for a positive angle: a
 // long thin bar at 45 degrees runs from the bottom-left to the top-right.
 TEST_F(RenderTest, TurnedElementsAreDrawnTurned) {

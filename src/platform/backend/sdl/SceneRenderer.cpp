@@ -5,6 +5,7 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/backend/sdl/GlShader.h"
+#include "platform/backend/sdl/MeshPacking.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int MaxBones = 64;
+constexpr int BonesPerRow = 256; // of the bone texture (three texels a bone)
 constexpr std::uint64_t ForgetMeshAfterFrames = 600;
 
 // --- shaders -------------------------------------------------------------------------------------
@@ -32,19 +34,33 @@ layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
 uniform mat4 uViewProjection;
 #ifdef SKINNED
-uniform vec4 uBones[192];
+// Three rows of each bone's affine matrix, 256 bones to a row of the texture; an instance's first
+// bone comes in aModel0.x.
+uniform highp sampler2D uBones;
 #endif
 #ifndef DEPTH_ONLY
 uniform mat4 uShadowMatrix;
 uniform vec4 uTint;
-flat out vec3 vNormal;
-flat out vec4 vColor;
-out vec4 vShadow;
+uniform vec3 uTowardsLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientAbove;
+uniform vec3 uAmbientBelow;
+uniform float uShadowStrength;
+uniform float uUnlit;
+uniform float uShadowTexel;
+// A face is flat and the light directional, so all but the shadow is the same over the face and is
+// worked out here once: the colour under ambient light, and the sunlight it adds where unshadowed
+// (w: the depth bias of its shadow lookup, below 0 for none).
+flat out vec4 vAmbient;
+flat out vec4 vDirect;
+out vec3 vShadow;
 #endif
 void main() {
 #ifdef SKINNED
-    int b = int(aBone + 0.5) * 3;
-    mat4 model = transpose(mat4(uBones[b], uBones[b + 1], uBones[b + 2], vec4(0.0, 0.0, 0.0, 1.0)));
+    int bone = int(aModel0.x + 0.5) + int(aBone + 0.5);
+    ivec2 at = ivec2((bone % 256) * 3, bone / 256);
+    mat4 model = transpose(mat4(texelFetch(uBones, at, 0), texelFetch(uBones, at + ivec2(1, 0), 0),
+                                texelFetch(uBones, at + ivec2(2, 0), 0), vec4(0.0, 0.0, 0.0, 1.0)));
 #else
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
 #endif
@@ -55,9 +71,19 @@ void main() {
     // its squared scale: far cheaper per vertex than an inverse.
     mat3 linear = mat3(model);
     vec3 squared = vec3(dot(linear[0], linear[0]), dot(linear[1], linear[1]), dot(linear[2], linear[2]));
-    vNormal = normalize(linear * (aNormal / max(squared, vec3(1e-8))));
-    vColor = aColor * uTint;
-    vShadow = uShadowMatrix * world;
+    vec3 n = normalize(linear * (aNormal / max(squared, vec3(1e-8))));
+    vec4 albedo = aColor * uTint;
+    if (uUnlit > 0.5) {
+        vAmbient = albedo;
+        vDirect = vec4(0.0, 0.0, 0.0, -1.0);
+    } else {
+        float facing = max(dot(n, uTowardsLight), 0.0);
+        vAmbient = vec4(albedo.rgb * mix(uAmbientBelow, uAmbientAbove, n.y * 0.5 + 0.5), albedo.a);
+        float bias = facing > 0.0 && uShadowStrength > 0.0 ? uShadowTexel * (0.6 + 1.5 * (1.0 - facing)) : -1.0;
+        vDirect = vec4(albedo.rgb * uLightColor * facing, bias);
+    }
+    // The light's projection is orthographic: w stays 1.
+    vShadow = (uShadowMatrix * world).xyz;
 #endif
 }
 )";
@@ -67,38 +93,23 @@ const char* const ModelFragment = R"(
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 #else
-flat in vec3 vNormal;
-flat in vec4 vColor;
-in vec4 vShadow;
-uniform vec3 uTowardsLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientAbove;
-uniform vec3 uAmbientBelow;
+flat in vec4 vAmbient;
+flat in vec4 vDirect;
+in vec3 vShadow;
 uniform float uShadowStrength;
-uniform float uUnlit;
-uniform float uShadowTexel;
 uniform highp sampler2DShadow uShadowMap;
 out vec4 fragColor;
 void main() {
-    if (uUnlit > 0.5) {
-        fragColor = vColor;
-        return;
-    }
-    vec3 n = normalize(vNormal);
-    float facing = max(dot(n, uTowardsLight), 0.0);
     float lit = 1.0;
-    if (facing > 0.0 && uShadowStrength > 0.0) {
-        vec3 p = vShadow.xyz / vShadow.w;
+    if (vDirect.w >= 0.0) {
+        vec3 p = vShadow;
         if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
             // One filtered lookup (four compared texels) gives a soft enough edge for low-poly shapes;
             // on a software rasteriser every further tap costs a few milliseconds a frame.
-            float bias = uShadowTexel * (0.6 + 1.5 * (1.0 - facing));
-            lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+            lit = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vec3(p.xy, p.z - vDirect.w)));
         }
     }
-    lit = 1.0 - uShadowStrength * (1.0 - lit);
-    vec3 ambient = mix(uAmbientBelow, uAmbientAbove, n.y * 0.5 + 0.5);
-    fragColor = vec4(vColor.rgb * (ambient + uLightColor * facing * lit), vColor.a);
+    fragColor = vec4(vAmbient.rgb + vDirect.rgb * lit, vAmbient.a);
 }
 #endif
 )";
@@ -157,13 +168,6 @@ void main() {
     fragColor = color;
 }
 )";
-
-struct Vertex {
-    float position[3];
-    float normal[3];
-    std::uint8_t color[4];
-    float bone;
-};
 
 struct IconVertex {
     float position[3];
@@ -258,6 +262,19 @@ SceneRenderer::SceneRenderer(GlTextures& sharedTextures, Settings chosen)
             glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
         }
     }
+    for (GLuint program : {skinnedProgram, skinnedDepthProgram}) {
+        if (program != 0) {
+            glUseProgram(program);
+            glUniform1i(glGetUniformLocation(program, "uBones"), 2);
+        }
+    }
+    glGenTextures(1, &boneTexture);
+    glBindTexture(GL_TEXTURE_2D, boneTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     if (spriteProgram != 0) {
         glUseProgram(spriteProgram);
         glUniform1i(glGetUniformLocation(spriteProgram, "uTexture"), 0);
@@ -324,6 +341,7 @@ SceneRenderer::~SceneRenderer() {
         glDeleteBuffers(1, &gpu.vbo);
         glDeleteBuffers(1, &gpu.ibo);
     }
+    glDeleteTextures(1, &boneTexture);
     glDeleteFramebuffers(1, &shadowFramebuffer);
     glDeleteTextures(1, &shadowTexture);
     glDeleteFramebuffers(1, &stillShadowFramebuffer);
@@ -355,59 +373,29 @@ const SceneRenderer::GpuMesh* SceneRenderer::GpuFor(const Mesh* mesh) {
         gpu = GpuMesh{};
     }
     if (gpu.vao == 0) {
-        std::vector<Vertex> vertices(mesh->positions.size());
-        for (std::size_t i = 0; i < vertices.size(); ++i) {
-            Vertex& v = vertices[i];
-            const Vec3& p = mesh->positions[i];
-            const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0.0f, 1.0f, 0.0f);
-            const Color c = i < mesh->colors.size() ? mesh->colors[i] : Colors::White;
-            v.position[0] = p.x;
-            v.position[1] = p.y;
-            v.position[2] = p.z;
-            v.normal[0] = n.x;
-            v.normal[1] = n.y;
-            v.normal[2] = n.z;
-            v.color[0] = Byte(c.r);
-            v.color[1] = Byte(c.g);
-            v.color[2] = Byte(c.b);
-            v.color[3] = Byte(c.a);
-            const int bone = i < mesh->boneIndices.size() ? mesh->boneIndices[i] : 0;
-            v.bone = static_cast<float>(std::min(bone, MaxBones - 1));
-        }
-        // Indices past the end would read outside the buffer: keep only whole, valid triangles.
-        std::vector<std::uint32_t> indices;
-        indices.reserve(mesh->indices.size());
-        for (std::size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
-            const std::uint32_t a = mesh->indices[i];
-            const std::uint32_t b = mesh->indices[i + 1];
-            const std::uint32_t c = mesh->indices[i + 2];
-            const auto limit = static_cast<std::uint32_t>(vertices.size());
-            if (a < limit && b < limit && c < limit) {
-                indices.insert(indices.end(), {a, b, c});
-            } else {
-                indices.insert(indices.end(), {0u, 0u, 0u}); // degenerate, keeps sub-mesh ranges in place
-            }
-        }
+        const PackedMesh packed = PackForFlatShading(*mesh, MaxBones - 1);
+        const std::vector<PackedVertex>& vertices = packed.vertices;
+        const std::vector<std::uint32_t>& indices = packed.indices;
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
         glGenBuffers(1, &gpu.ibo);
         glBindVertexArray(gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PackedVertex)),
                      vertices.data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, position)));
+                              reinterpret_cast<void*>(offsetof(PackedVertex, position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
+                              reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
+                              reinterpret_cast<void*>(offsetof(PackedVertex, color)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, bone)));
+                              reinterpret_cast<void*>(offsetof(PackedVertex, bone)));
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         for (GLuint i = 0; i < 4; ++i) {
             glEnableVertexAttribArray(4 + i);
@@ -441,7 +429,9 @@ void SceneRenderer::BindInstances(const GpuMesh& gpu, std::size_t firstMatrix) {
 void SceneRenderer::Collect(Scene& scene) {
     batchIndex.clear();
     batches.clear();
-    skinnedDraws.clear();
+    skinnedBatches.clear();
+    skinnedIndex.clear();
+    boneRows.clear();
     seeThrough.clear();
     sprites.clear();
 
@@ -551,18 +541,39 @@ void SceneRenderer::Collect(Scene& scene) {
                 continue;
             }
             const Mesh& mesh = *skinned->mesh;
-            SkinnedDraw draw;
-            draw.gpu = gpu;
-            draw.mesh = &mesh;
+            const Vec3 centre = skinned->rootBone ? skinned->rootBone->Position() : object->Position();
+            const float radius = glm::length(mesh.BoundsSize()) + 1.0f;
+            const bool visible = SphereInside(frustum, centre, radius);
+            const bool casts = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius);
+            if (!visible && !casts) {
+                ++stats.culled;
+                continue;
+            }
+            // Models of one mesh and one set of materials are drawn together, each instance reading
+            // its own bones from the bone texture.
+            std::vector<const Material*> materials;
             for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
-                draw.materials.push_back(materialOf(skinned->materials, slot));
+                materials.push_back(materialOf(skinned->materials, slot));
+            }
+            SkinnedBatch* batch = nullptr;
+            for (std::size_t index : skinnedIndex[&mesh]) {
+                if (skinnedBatches[index].materials == materials) {
+                    batch = &skinnedBatches[index];
+                }
+            }
+            if (batch == nullptr) {
+                skinnedIndex[&mesh].push_back(skinnedBatches.size());
+                batch = &skinnedBatches.emplace_back();
+                batch->gpu = gpu;
+                batch->mesh = &mesh;
+                batch->materials = std::move(materials);
             }
             // Each bone's matrix carries the mesh from its bind pose to where the bone is now; a bone
             // that is gone leaves its part where the renderer's object is.
+            const auto first = static_cast<float>(boneRows.size() / 3);
             const Mat4 fallback = object->LocalToWorld();
             const std::size_t boneCount =
                 std::min<std::size_t>(std::max(mesh.boneNames.size(), mesh.bindPoses.size()), MaxBones);
-            draw.boneRows.reserve(std::max<std::size_t>(boneCount, 1) * 3);
             for (std::size_t i = 0; i < std::max<std::size_t>(boneCount, 1); ++i) {
                 Mat4 matrix = fallback;
                 if (mesh.IsSkinned() && i < skinned->bones.size() && skinned->bones[i]) {
@@ -570,22 +581,20 @@ void SceneRenderer::Collect(Scene& scene) {
                     if (i < mesh.bindPoses.size()) {
                         matrix = matrix * mesh.bindPoses[i];
                     }
-                } else if (!mesh.IsSkinned()) {
-                    matrix = fallback;
                 }
                 const Mat4 rows = glm::transpose(matrix);
-                draw.boneRows.push_back(rows[0]);
-                draw.boneRows.push_back(rows[1]);
-                draw.boneRows.push_back(rows[2]);
+                boneRows.push_back(rows[0]);
+                boneRows.push_back(rows[1]);
+                boneRows.push_back(rows[2]);
             }
-            const Vec3 centre = skinned->rootBone ? skinned->rootBone->Position() : object->Position();
-            const float radius = glm::length(mesh.BoundsSize()) + 1.0f;
-            draw.visible = SphereInside(frustum, centre, radius);
-            draw.castsShadow = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius);
-            if (draw.visible || draw.castsShadow) {
-                skinnedDraws.push_back(std::move(draw));
-            } else {
-                ++stats.culled;
+            Mat4 instance(0.0f);
+            instance[0][0] = first;
+            if (visible) {
+                batch->visible.push_back(instance);
+            }
+            if (casts) {
+                batch->casters.push_back(instance);
+                batch->casterBones.push_back({static_cast<std::size_t>(first) * 3, boneRows.size()});
             }
         } else if (auto* icon = dynamic_cast<SpriteRenderer*>(component)) {
             const Vec3 position = object->Position();
@@ -611,10 +620,17 @@ void SceneRenderer::Collect(Scene& scene) {
         batch.movingFirst = instanceData.size();
         instanceData.insert(instanceData.end(), batch.movingCasters.begin(), batch.movingCasters.end());
     }
+    for (SkinnedBatch& batch : skinnedBatches) {
+        batch.visibleFirst = instanceData.size();
+        instanceData.insert(instanceData.end(), batch.visible.begin(), batch.visible.end());
+        batch.castersFirst = instanceData.size();
+        instanceData.insert(instanceData.end(), batch.casters.begin(), batch.casters.end());
+    }
     for (SeeThrough& item : seeThrough) {
         item.first = instanceData.size();
         instanceData.push_back(item.model);
     }
+    UploadBones();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     if (instanceData.size() > instanceCapacity) {
         instanceCapacity = instanceData.size() * 3 / 2;
@@ -694,10 +710,8 @@ void SceneRenderer::DrawCasters(bool moving) {
     glUseProgram(skinnedDepthProgram);
     glUniformMatrix4fv(glGetUniformLocation(skinnedDepthProgram, "uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(lightViewProjection));
-    for (const SkinnedDraw& draw : skinnedDraws) {
-        if (draw.castsShadow) {
-            DrawSkinned(draw, true);
-        }
+    for (const SkinnedBatch& batch : skinnedBatches) {
+        DrawSkinned(batch, true);
     }
 }
 
@@ -717,16 +731,16 @@ void SceneRenderer::UpdateShadow() {
             anyMovingCaster = true;
         }
     }
-    for (const SkinnedDraw& draw : skinnedDraws) {
-        if (!draw.castsShadow) {
-            continue;
-        }
-        anyMovingCaster = true;
-        for (const Vec4& row : draw.boneRows) {
-            moving.Add(row.x);
-            moving.Add(row.y);
-            moving.Add(row.z);
-            moving.Add(row.w);
+    for (const SkinnedBatch& batch : skinnedBatches) {
+        for (const auto& [from, to] : batch.casterBones) {
+            anyMovingCaster = true;
+            for (std::size_t i = from; i < to; ++i) {
+                const Vec4& row = boneRows[i];
+                moving.Add(row.x);
+                moving.Add(row.y);
+                moving.Add(row.z);
+                moving.Add(row.w);
+            }
         }
     }
     const bool stillChanged = !shadowValid || still.value != stillKey;
@@ -781,23 +795,44 @@ void SceneRenderer::SetLitUniforms(GLuint program) {
                 1.0f / static_cast<float>(settings.shadowMapSize));
 }
 
-void SceneRenderer::DrawSkinned(const SkinnedDraw& draw, bool depthOnly) {
+void SceneRenderer::UploadBones() {
+    if (boneRows.empty()) {
+        return;
+    }
+    const std::size_t bones = boneRows.size() / 3;
+    const auto rows = static_cast<GLsizei>((bones + BonesPerRow - 1) / BonesPerRow);
+    // Whole rows are sent; the part past the last bone is never read.
+    boneRows.resize(static_cast<std::size_t>(rows) * BonesPerRow * 3, Vec4(0.0f));
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, boneTexture);
+    if (rows > boneTextureRows) {
+        boneTextureRows = std::max<GLsizei>(rows, boneTextureRows * 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, BonesPerRow * 3, boneTextureRows, 0, GL_RGBA, GL_FLOAT,
+                     nullptr);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, BonesPerRow * 3, rows, GL_RGBA, GL_FLOAT, boneRows.data());
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void SceneRenderer::DrawSkinned(const SkinnedBatch& batch, bool depthOnly) {
+    const std::size_t count = depthOnly ? batch.casters.size() : batch.visible.size();
+    if (count == 0) {
+        return;
+    }
     const GLuint program = depthOnly ? skinnedDepthProgram : skinnedProgram;
-    BindInstances(*draw.gpu, 0);
-    glUniform4fv(glGetUniformLocation(program, "uBones"), static_cast<GLsizei>(draw.boneRows.size()),
-                 glm::value_ptr(draw.boneRows.front()));
-    const Mesh& mesh = *draw.mesh;
+    BindInstances(*batch.gpu, depthOnly ? batch.castersFirst : batch.visibleFirst);
+    const Mesh& mesh = *batch.mesh;
     const std::size_t slots = mesh.subMeshes.empty() ? 1 : mesh.subMeshes.size();
     const auto total = static_cast<std::uint32_t>(mesh.indices.size() / 3 * 3);
     for (std::size_t slot = 0; slot < slots; ++slot) {
         std::uint32_t first = 0;
-        std::uint32_t count = total;
+        std::uint32_t indices = total;
         if (!mesh.subMeshes.empty()) {
             first = std::min(mesh.subMeshes[slot].firstIndex, total);
-            count = std::min(mesh.subMeshes[slot].indexCount, total - first) / 3 * 3;
+            indices = std::min(mesh.subMeshes[slot].indexCount, total - first) / 3 * 3;
         }
-        const Material* material = draw.materials[slot];
-        if (count == 0 || (depthOnly && material->transparent)) {
+        const Material* material = batch.materials[slot];
+        if (indices == 0 || (depthOnly && material->transparent)) {
             continue;
         }
         if (!depthOnly) {
@@ -805,11 +840,14 @@ void SceneRenderer::DrawSkinned(const SkinnedDraw& draw, bool depthOnly) {
             glUniform4f(glGetUniformLocation(program, "uTint"), c.r, c.g, c.b, c.a);
             glUniform1f(glGetUniformLocation(program, "uUnlit"), material->unlit ? 1.0f : 0.0f);
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4));
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4),
+                                static_cast<GLsizei>(count));
         ++stats.drawCalls;
     }
-    ++stats.skinned;
+    if (!depthOnly) {
+        stats.skinned += static_cast<int>(count);
+    }
 }
 
 void SceneRenderer::DrawSky() {
@@ -839,6 +877,26 @@ void SceneRenderer::DrawOpaque() {
     glBindTexture(GL_TEXTURE_2D, anyMovingCaster ? shadowTexture : stillShadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
+    // A software rasteriser bins the triangles of a frame and draws them at the end; handed the
+    // first half of the frame's triangles early, it draws those while the second half is still being
+    // binned. (Elsewhere the flush costs next to nothing.)
+    std::size_t total = 0;
+    for (const Batch& batch : batches) {
+        total += batch.indexCount / 3 * batch.visible.size();
+    }
+    for (const SkinnedBatch& batch : skinnedBatches) {
+        total += batch.mesh->indices.size() / 3 * batch.visible.size();
+    }
+    std::size_t sent = 0;
+    bool flushed = false;
+    const auto handOver = [&](std::size_t triangles) {
+        sent += triangles;
+        if (!flushed && sent * 2 >= total) {
+            glFlush();
+            flushed = true;
+        }
+    };
+
     SetLitUniforms(litProgram);
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
@@ -855,12 +913,12 @@ void SceneRenderer::DrawOpaque() {
                                 static_cast<GLsizei>(batch.visible.size()));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(batch.visible.size());
+        handOver(batch.indexCount / 3 * batch.visible.size());
     }
     SetLitUniforms(skinnedProgram);
-    for (const SkinnedDraw& draw : skinnedDraws) {
-        if (draw.visible) {
-            DrawSkinned(draw, false);
-        }
+    for (const SkinnedBatch& batch : skinnedBatches) {
+        DrawSkinned(batch, false);
+        handOver(batch.mesh->indices.size() / 3 * batch.visible.size());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Scene;
@@ -78,13 +79,17 @@ private:
         std::uint64_t movedFrame = 0;
         std::uint64_t seenFrame = 0;
     };
-    struct SkinnedDraw {
+    // Skinned models of one mesh and set of materials: one instanced draw per material slot. An
+    // instance's matrix carries only where its bones start in the bone texture.
+    struct SkinnedBatch {
         const GpuMesh* gpu = nullptr;
         const Mesh* mesh = nullptr;
         std::vector<const Material*> materials;
-        std::vector<Vec4> boneRows; // three rows of each bone's affine matrix
-        bool visible = false;
-        bool castsShadow = false;
+        std::vector<Mat4> visible;
+        std::vector<Mat4> casters;
+        std::vector<std::pair<std::size_t, std::size_t>> casterBones; // rows of boneRows, for the hash
+        std::size_t visibleFirst = 0;
+        std::size_t castersFirst = 0;
     };
     struct SeeThrough {
         const GpuMesh* gpu = nullptr;
@@ -117,7 +122,8 @@ private:
     void DrawSprites(const Quat& cameraRotation);
     void SetLitUniforms(GLuint program);
     void BindInstances(const GpuMesh& gpu, std::size_t firstMatrix);
-    void DrawSkinned(const SkinnedDraw& draw, bool depthOnly);
+    void UploadBones();
+    void DrawSkinned(const SkinnedBatch& batch, bool depthOnly);
 
     GlTextures& textures;
     Settings settings;
@@ -153,7 +159,11 @@ private:
     };
     std::unordered_map<BatchKey, std::size_t, BatchKeyHash> batchIndex;
     std::vector<Batch> batches;
-    std::vector<SkinnedDraw> skinnedDraws;
+    std::vector<SkinnedBatch> skinnedBatches;
+    std::unordered_map<const Mesh*, std::vector<std::size_t>> skinnedIndex;
+    std::vector<Vec4> boneRows; // three rows of each bone's affine matrix, every skinned model's
+    GLuint boneTexture = 0;
+    GLsizei boneTextureRows = 0;
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
     std::vector<Mat4> instanceData;
