@@ -24,6 +24,7 @@
 #include "player/Dust.h"
 #include "player/Player.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -251,10 +252,8 @@ std::unique_ptr<SceneObject> GateObstacle() {
 
 // A world canvas in five-hundredths of a world unit, turned to face the farmer's camera from a
 // construction that stands turned 45 degrees with the map. The farmer centres it (height + 0.5) / 2
-// above the construction, inside the structure, so its lower half lies behind the structure's near
-// half and would be hidden by it: the buttons sit in the upper half (canvas y from about 60 up),
-// which shows over the structure's top and back, close to where the finger tapped. A row of 250
-// units is about 100 pixels of a 1080-pixel screen, a size a finger hits.
+// above its node. A row of 250 units is about 100 pixels of a 1080-pixel screen, a size a finger
+// hits.
 constexpr float PanelScale = 0.002f;
 
 Canvas* PanelCanvas(SceneObject* object) {
@@ -266,18 +265,32 @@ Canvas* PanelCanvas(SceneObject* object) {
     return canvas;
 }
 
+// How far the selection panel stands out of the structure towards the camera: more than half a
+// tile's diagonal, so that no part of a structure, however tall, stands in front of its buttons. A
+// shift along the line of sight leaves the panel where the structure shows on the screen.
+constexpr float PanelLift = 0.85f;
+
+Vec3 TowardsCamera(float distance) {
+    const float pitch = PanelPitchDegrees * Maths::Deg2Rad;
+    const Vec3 lineOfSight(0.0f, -std::sin(pitch), std::cos(pitch));
+    // In the construction's own frame, which the map turns 45 degrees.
+    return glm::inverse(Maths::Euler(0.0f, 45.0f, 0.0f)) * (-lineOfSight * distance);
+}
+
 template <class T> void BuildPanels(SceneObject* root, T* construction, bool withRotate) {
     SceneObject* information = SceneObject::Create("Information", root);
+    information->SetLocalPosition(TowardsCamera(PanelLift));
     SceneObject* panel = SceneObject::Create("WorldUserInterface", information);
     PanelCanvas(panel);
-    // Upper row: the upgrade with its price (and a gate's turn); below it the call for a repair.
+    // Over the structure: the upgrade with its price (and a gate's turn), below it the call for a
+    // repair.
     const float rowWidth = withRotate ? 470.0f : 560.0f;
-    Button* upgrade = MakeButton(panel, "UpgradeButton", Centre, {withRotate ? -245.0f : 0.0f, 440.0f},
+    Button* upgrade = MakeButton(panel, "UpgradeButton", Centre, {withRotate ? -245.0f : 0.0f, 170.0f},
                                  {rowWidth, 250}, Palette::Sun, "0$", 110);
     upgrade->onClick.Bind("Defense.UpgradeButton", static_cast<Defense*>(construction),
                           [](Defense& defense) { defense.UpgradeButton(); });
     if (withRotate) {
-        Button* rotate = MakeButton(panel, "RotateButton", Centre, {245.0f, 440.0f}, {rowWidth, 250},
+        Button* rotate = MakeButton(panel, "RotateButton", Centre, {245.0f, 170.0f}, {rowWidth, 250},
                                     Palette::Sky, "Turn", 100, Palette::Cream);
         rotate->onClick.Bind("Gate.RotateButton", construction, [](T& gate) {
             if constexpr (std::is_same_v<T, Gate>) {
@@ -286,15 +299,16 @@ template <class T> void BuildPanels(SceneObject* root, T* construction, bool wit
         });
     }
     Button* mend =
-        MakeButton(panel, "RepairButton", Centre, {0.0f, 175.0f}, {560, 230}, Palette::Leaf, "Repair", 96);
+        MakeButton(panel, "RepairButton", Centre, {0.0f, -100.0f}, {560, 230}, Palette::Leaf, "Repair", 96);
     mend->onClick.Bind("Construction.RepairButton", static_cast<Construction*>(construction),
                        [](Construction& c) { c.RepairButton(); });
     information->SetActive(false);
 
-    // The repair indicator: a wrench badge over the structure, beside the repair button.
+    // The repair indicator: a wrench badge above the structure (its canvas stands in it, so the badge
+    // sits in the upper half, over the structure's back and clear of its front).
     SceneObject* repair = SceneObject::Create("Repair", root);
     PanelCanvas(repair);
-    Icon(repair, "RepairIcon", RepairOff, Centre, {395.0f, 175.0f}, {210, 210}, Palette::Berry);
+    Icon(repair, "RepairIcon", RepairOff, Centre, {0.0f, 520.0f}, {220, 220}, Palette::Berry);
     repair->SetActive(false);
 }
 
