@@ -17,21 +17,24 @@
 
 namespace {
 
-// Taps a built construction where the camera sees its structure.
+// Taps a built construction where the camera sees its structure and no panel covers it (a shown
+// panel's buttons lie over the middle of the structure).
 void TapOn(BuildRound& round, const Construction& construction) {
     const SceneObject* structure = construction.buildingStructure.Get();
     ASSERT_NE(structure, nullptr);
-    for (const float up : {0.5f, 0.8f, 0.3f, 0.95f}) {
-        const Vec2 at = round.ScreenOf(structure->Position() + Vec3(0.0f, up, 0.0f));
-        RaycastHit hit;
-        Physics::SyncTransforms();
-        if (!UserInterface::Current()->IsPointerOverInterface(at) &&
-            Physics::RaycastFromScreen(round.FarmerCamera(), at, hit) && hit.object == structure) {
-            round.ui.TapAt(at);
-            return;
+    for (const float up : {0.5f, 0.8f, 0.3f, 0.95f, 0.15f, 0.05f}) {
+        for (const float aside : {0.0f, 0.25f, -0.25f, 0.4f, -0.4f}) {
+            const Vec2 at = round.ScreenOf(structure->Position() + Vec3(aside, up, 0.0f));
+            RaycastHit hit;
+            Physics::SyncTransforms();
+            if (!UserInterface::Current()->IsPointerOverInterface(at) &&
+                Physics::RaycastFromScreen(round.FarmerCamera(), at, hit) && hit.object == structure) {
+                round.ui.TapAt(at);
+                return;
+            }
         }
     }
-    ADD_FAILURE() << "the camera does not see the structure";
+    ADD_FAILURE() << "the camera sees no uncovered part of the structure";
 }
 
 bool Shown(const Ref<SceneObject>& node) {
@@ -70,8 +73,9 @@ TEST(DefenseLife, ATapShowsThePanelForOneAndAHalfSecondsAndSendsTheFarmerToDamag
     EXPECT_FALSE(farmer.target);
     round.world.GameSeconds(1.4);
     EXPECT_TRUE(Shown(wall->information));
-    // A second tap keeps it up 1.5 s from then.
-    TapOn(round, *wall);
+    // A second selection keeps it up 1.5 s from then. (The shown panel now covers the structure,
+    // so a finger would land on its buttons: the selection is made as a tap makes it.)
+    farmer.SelectConstruction(wall->Object());
     round.world.GameSeconds(1.4);
     EXPECT_TRUE(Shown(wall->information));
     round.world.GameSeconds(0.3);
