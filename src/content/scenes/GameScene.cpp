@@ -34,9 +34,14 @@ const Color CurtainWood = Color::FromHex(0x7A4B28);
 
 // The title starts at 200: ten frames of growth by 5 reach 250, nine more bring it back to 200.
 constexpr int TitleStartSize = 200;
-// The loading images start half a screen apart and slide 10 units a frame until the left one
-// reaches x = -1600, which is 112 frames from -480.
-constexpr float CurtainStartX = 480.0f;
+// The loading images are two barn doors that meet in the middle, then slide 10 units a frame, sink
+// 5 and turn a quarter of a degree until the left one's pivot reaches x = -1600: 120 frames from
+// -400, 30 degrees. Each door turns about a point 400 units inside its inner edge, at its top for
+// the right door and at its bottom for the left one (both turn counterclockwise), so no corner
+// swings back into view: at the end both lie wholly beyond x = +-1250, off a 19.5:9 phone's
+// 2340-unit-wide canvas. At the start they cover 2600 x 1500, more than any screen shape's canvas.
+constexpr float CurtainStartX = 400.0f;
+constexpr Vec2 CurtainSize{1300.0f, 1500.0f};
 
 AudioSource* AddMusic(SceneObject* object, const char* clipPath, bool playAtStart) {
     AudioSource* music = object->AddComponent<AudioSource>();
@@ -114,16 +119,19 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
 }
 
 void BuildLoadingImages(SceneObject* ui) {
-    // Two barn doors, meeting in the middle, cover the screen while the scene comes up, then slide
-    // apart and down.
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
-        SceneObject* door = Element(ui, left ? "LoadingImageLeft" : "LoadingImageRight", Centre,
-                                    {left ? -CurtainStartX : CurtainStartX, 0}, {1000, 1500});
+        SceneObject* door = SceneObject::Create(left ? "LoadingImageLeft" : "LoadingImageRight", ui);
+        const float inside = CurtainStartX / CurtainSize.x; // the pivot's distance from the inner edge
+        const Vec2 pivot = left ? Vec2(1.0f - inside, 0.0f) : Vec2(inside, 1.0f);
+        const Vec2 position =
+            left ? Vec2(-CurtainStartX, -CurtainSize.y * 0.5f) : Vec2(CurtainStartX, CurtainSize.y * 0.5f);
+        door->AddComponent<RectTransform>()->Place(Centre, Centre, pivot, position, CurtainSize);
         AddImage(door, CurtainWood, -1, 24.0f)->raycastTarget = false;
-        for (int plank = 1; plank < 5; ++plank) {
-            SceneObject* seam = Element(door, "Plank" + std::to_string(plank), Left,
-                                        {static_cast<float>(plank) * 196.0f - 4.0f, 0}, {8, 1500});
+        for (int plank = 1; plank < 6; ++plank) {
+            SceneObject* seam =
+                Element(door, "Plank" + std::to_string(plank), Left,
+                        {static_cast<float>(plank) * CurtainSize.x / 6.0f - 4.0f, 0}, {8, CurtainSize.y});
             AddImage(seam, Color::FromHex(0x5A3518))->raycastTarget = false;
         }
         Icon(door, "Emblem", left ? BarnIcon : WildPaw, left ? Right : Left, {left ? -140.0f : 140.0f, 0},
