@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UserInterface.h"
 #include "player/Player.h"
 
 #include <cmath>
@@ -55,6 +56,12 @@ void Player::Update() {
 }
 
 void Player::TapAt(const Vec2& screenPoint) {
+    // A tap on a button (the display's, or a construction panel's) is the interface's alone: it must
+    // not also select what stands behind it and send the farmer there.
+    if (const UserInterface* ui = UserInterface::Current();
+        ui != nullptr && ui->IsPointerOverInterface(screenPoint)) {
+        return;
+    }
     const Camera* camera = playerCamera.Get();
     RaycastHit hit;
     if (camera == nullptr || !Physics::RaycastFromScreen(*camera, screenPoint, hit) ||

@@ -107,10 +107,13 @@ void BuildControls(SceneObject* display, Player* player) {
 
     // The screen halves of the build menus: what to do with the items the world menu offers.
     // Each sits beside its row of the world menu: barns at the top of the view, defences at the bottom.
+    // They only tell; taps go through them to the world and its panels.
     SceneObject* barnPanel = Panel(display, "BarnBackground", Top, {0, -172}, {900, 84}, PanelWood);
+    barnPanel->GetComponent<Image>()->raycastTarget = false;
     Label(barnPanel, "Text", "Drag a barn onto a free tile", 42, Palette::Cream, Centre, {0, 0}, {880, 90});
     barnPanel->SetActive(false);
     SceneObject* defensePanel = Panel(display, "DefenseBackground", Bottom, {0, 430}, {900, 84}, PanelWood);
+    defensePanel->GetComponent<Image>()->raycastTarget = false;
     Label(defensePanel, "Text", "Drag a defence onto a free tile", 42, Palette::Cream, Centre, {0, 0},
           {880, 90});
     defensePanel->SetActive(false);
