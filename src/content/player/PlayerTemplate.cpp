@@ -39,6 +39,8 @@ constexpr float CameraFieldOfView = 40.0f;
 // between the rows is where the farmer shows.
 constexpr float WorldRowHeight = 180.0f;
 constexpr float WorldMenuHeight = 480.0f;
+// Narrow enough to leave the build buttons at the right of a 16:9 screen clear.
+constexpr float WorldMenuWidth = 480.0f;
 
 const Color PanelWood = Color{0.36f, 0.23f, 0.12f, 0.82f};
 const Color PauseButtonFace = Color::FromHex(0xFFF7E6);
@@ -243,11 +245,11 @@ void BuildWorldInterface(SceneObject* rig, Camera* camera) {
     Canvas* canvas = world->AddComponent<Canvas>();
     canvas->renderMode = Canvas::RenderMode::WorldSpace;
     canvas->eventCamera = camera;
-    canvas->SetRectSize(Vec2(600.0f, WorldMenuHeight));
+    canvas->SetRectSize(Vec2(WorldMenuWidth, WorldMenuHeight));
     for (const char* name : {"BarnBackground", "DefenseBackground"}) {
         const bool barns = std::string_view(name) == "BarnBackground";
         SceneObject* panel =
-            Element(world, name, barns ? Top : Bottom, {0.0f, 0.0f}, {600.0f, WorldRowHeight});
+            Element(world, name, barns ? Top : Bottom, {0.0f, 0.0f}, {WorldMenuWidth, WorldRowHeight});
         AddImage(panel, PanelWood, -1, 30.0f)->raycastTarget = false; // the items take the drags
         if (!barns) {
             BuildDefenseMenu(panel);

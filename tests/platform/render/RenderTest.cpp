@@ -274,6 +274,37 @@ TEST_F(RenderTest, PlainPanelsKeepTheirColourWhenAPictureIsUploadedAfterThem) {
     EXPECT_TRUE(Near(shown, Vec3(40, 90, 230) / 255.0f, 0.03f));
 }
 
+// An in-world menu is never hidden in the ground it stands in, and the models it holds (the items
+// it offers) show in front of its panels.
+TEST_F(RenderTest, WorldCanvasesShowOverTheGroundWithTheirModelsOnTop) {
+    const Color panelColour = Color::FromBytes(220, 120, 40);
+    // 3 x 2 units, tilted back a little, standing on the tile with its lower part inside it.
+    SceneObject* world = SceneObject::Create("WorldCanvas");
+    world->SetPosition({0.0f, 0.2f, -2.0f});
+    world->SetEulerAngles({14.0f, 0.0f, 0.0f});
+    world->SetLocalScale(Vec3(0.01f));
+    Canvas* canvas = world->AddComponent<Canvas>();
+    canvas->renderMode = Canvas::RenderMode::WorldSpace;
+    canvas->SetRectSize({300.0f, 200.0f});
+    SceneObject* panel = SceneObject::Create("Panel", world);
+    panel->AddComponent<RectTransform>()->Stretch();
+    panel->AddComponent<Image>()->color = panelColour;
+    const Mesh item = MeshBuilder().Box({40, 40, 40}, Marker).Build("Item");
+    SceneObject* model = SceneObject::Create("Item", world);
+    model->SetLocalPosition({60.0f, 40.0f, -30.0f}); // in front of the panel, towards the camera
+    model->AddComponent<MeshRenderer>()->mesh = &item;
+
+    const FrameImage image = Draw();
+    const Mat4 toWorld = world->LocalToWorld();
+    const Vec3 buried = Vec3(toWorld * Vec4(-100.0f, -80.0f, 0.0f, 1.0f));
+    ASSERT_LT(buried.y, -0.5f); // inside the tile
+    EXPECT_TRUE(Near(PixelAtWorld(image, *camera, buried), Rgb(panelColour), 0.03f));
+    const Vec3 itemFront = Vec3(toWorld * Vec4(60.0f, 40.0f, -50.0f, 1.0f));
+    const Vec3 shown = PixelAtWorld(image, *camera, itemFront);
+    EXPECT_GT(shown.x, shown.y + 0.3f); // the item's red, not the panel's orange
+    EXPECT_GT(shown.x, shown.z + 0.3f);
+}
+
 // Skinned models of one mesh are drawn together, each from its own bones: the part carried by a
 // bone shows where that model's bone is, not where another's is or where the model's object stands.
 TEST_F(RenderTest, EachSkinnedModelFollowsItsOwnBones) {

@@ -6,6 +6,7 @@
 #include "platform/SceneObject.h"
 #include "platform/backend/sdl/GlShader.h"
 #include "platform/backend/sdl/MeshPacking.h"
+#include "platform/ui/Canvas.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -237,7 +238,7 @@ std::size_t SceneRenderer::BatchKeyHash::operator()(const BatchKey& key) const {
     std::size_t h = std::hash<const void*>()(key.mesh);
     h = h * 31 + std::hash<std::uint32_t>()(key.slot);
     h = h * 31 + std::hash<const void*>()(key.material);
-    return h;
+    return h * 2 + (key.inCanvas ? 1 : 0);
 }
 
 Mat4 SceneRenderer::ViewFor(const Vec3& position, const Quat& rotation) {
@@ -466,6 +467,26 @@ void SceneRenderer::Collect(Scene& scene) {
         return m != nullptr ? m : &DefaultMaterial();
     };
 
+    worldCanvases.clear();
+    anyInCanvas = false;
+    for (Component* component : scene.Components()) {
+        if (auto* canvas = dynamic_cast<Canvas*>(component);
+            canvas != nullptr && canvas->IsWorld() && canvas->IsActiveAndEnabled()) {
+            worldCanvases.push_back(canvas->Object());
+        }
+    }
+    const auto insideCanvas = [this](const SceneObject* object) {
+        if (worldCanvases.empty()) {
+            return false;
+        }
+        for (const SceneObject* at = object->Parent(); at != nullptr; at = at->Parent()) {
+            if (std::find(worldCanvases.begin(), worldCanvases.end(), at) != worldCanvases.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+
     for (Component* component : scene.Components()) {
         if (component == nullptr || !component->IsActiveAndEnabled()) {
             continue;
@@ -501,6 +522,8 @@ void SceneRenderer::Collect(Scene& scene) {
             if (!visible && !casts) {
                 continue;
             }
+            const bool inCanvas = insideCanvas(object);
+            anyInCanvas = anyInCanvas || (inCanvas && visible);
             for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
                 const Material* material = materialOf(renderer->materials, slot);
                 std::uint32_t first = 0;
@@ -511,12 +534,12 @@ void SceneRenderer::Collect(Scene& scene) {
                 }
                 if (material->transparent) {
                     if (visible) {
-                        seeThrough.push_back(
-                            {gpu, first, count, material, model, Maths::Distance(centre, cameraPosition)});
+                        seeThrough.push_back({gpu, first, count, material, model,
+                                              Maths::Distance(centre, cameraPosition), 0, inCanvas});
                     }
                     continue;
                 }
-                const BatchKey key{&mesh, static_cast<std::uint32_t>(slot), material};
+                const BatchKey key{&mesh, static_cast<std::uint32_t>(slot), material, inCanvas};
                 auto [at, added] = batchIndex.try_emplace(key, batches.size());
                 if (added) {
                     Batch batch;
@@ -525,6 +548,7 @@ void SceneRenderer::Collect(Scene& scene) {
                     batch.firstIndex = first;
                     batch.indexCount = count;
                     batch.material = material;
+                    batch.inCanvas = inCanvas;
                     batches.push_back(std::move(batch));
                 }
                 Batch& batch = batches[at->second];
@@ -555,9 +579,12 @@ void SceneRenderer::Collect(Scene& scene) {
             for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
                 materials.push_back(materialOf(skinned->materials, slot));
             }
+            const bool inCanvas = insideCanvas(object);
+            anyInCanvas = anyInCanvas || (inCanvas && visible);
             SkinnedBatch* batch = nullptr;
             for (std::size_t index : skinnedIndex[&mesh]) {
-                if (skinnedBatches[index].materials == materials) {
+                if (skinnedBatches[index].materials == materials &&
+                    skinnedBatches[index].inCanvas == inCanvas) {
                     batch = &skinnedBatches[index];
                 }
             }
@@ -567,6 +594,7 @@ void SceneRenderer::Collect(Scene& scene) {
                 batch->gpu = gpu;
                 batch->mesh = &mesh;
                 batch->materials = std::move(materials);
+                batch->inCanvas = inCanvas;
             }
             // Each bone's matrix carries the mesh from its bind pose to where the bone is now; a bone
             // that is gone leaves its part where the renderer's object is.
@@ -868,7 +896,7 @@ void SceneRenderer::DrawSky() {
     glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::DrawOpaque() {
+void SceneRenderer::DrawOpaqueState() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -876,19 +904,26 @@ void SceneRenderer::DrawOpaque() {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, anyMovingCaster ? shadowTexture : stillShadowTexture);
     glActiveTexture(GL_TEXTURE0);
+}
 
+void SceneRenderer::DrawOpaque() {
+    DrawOpaqueState();
+    DrawBatches(false);
+}
+
+void SceneRenderer::DrawBatches(bool inCanvas) {
     // A software rasteriser bins the triangles of a frame and draws them at the end; handed the
     // first half of the frame's triangles early, it draws those while the second half is still being
     // binned. (Elsewhere the flush costs next to nothing.)
     std::size_t total = 0;
     for (const Batch& batch : batches) {
-        total += batch.indexCount / 3 * batch.visible.size();
+        total += batch.inCanvas == inCanvas ? batch.indexCount / 3 * batch.visible.size() : 0;
     }
     for (const SkinnedBatch& batch : skinnedBatches) {
-        total += batch.mesh->indices.size() / 3 * batch.visible.size();
+        total += batch.inCanvas == inCanvas ? batch.mesh->indices.size() / 3 * batch.visible.size() : 0;
     }
     std::size_t sent = 0;
-    bool flushed = false;
+    bool flushed = inCanvas;
     const auto handOver = [&](std::size_t triangles) {
         sent += triangles;
         if (!flushed && sent * 2 >= total) {
@@ -901,7 +936,7 @@ void SceneRenderer::DrawOpaque() {
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
     for (const Batch& batch : batches) {
-        if (batch.visible.empty()) {
+        if (batch.visible.empty() || batch.inCanvas != inCanvas) {
             continue;
         }
         const Color& c = batch.material->color;
@@ -917,12 +952,29 @@ void SceneRenderer::DrawOpaque() {
     }
     SetLitUniforms(skinnedProgram);
     for (const SkinnedBatch& batch : skinnedBatches) {
+        if (batch.inCanvas != inCanvas) {
+            continue;
+        }
         DrawSkinned(batch, false);
         handOver(batch.mesh->indices.size() / 3 * batch.visible.size());
     }
 }
 
-void SceneRenderer::DrawSeeThrough() {
+void SceneRenderer::DrawCanvasModels() {
+    if (!anyInCanvas) {
+        return;
+    }
+    glFrontFace(GL_CW);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    DrawOpaqueState();
+    DrawBatches(true);
+    DrawSeeThrough(true);
+    glBindVertexArray(0);
+}
+
+void SceneRenderer::DrawSeeThrough(bool inCanvas) {
     if (seeThrough.empty()) {
         return;
     }
@@ -935,6 +987,9 @@ void SceneRenderer::DrawSeeThrough() {
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
     for (const SeeThrough& item : seeThrough) {
+        if (item.inCanvas != inCanvas) {
+            continue;
+        }
         const Color& c = item.material->color;
         glUniform4f(tint, c.r, c.g, c.b, c.a);
         glUniform1f(unlit, item.material->unlit ? 1.0f : 0.0f);
@@ -1082,7 +1137,7 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
     // rasteriser the hidden sky would cost as much as the land.
     DrawOpaque();
     DrawSky();
-    DrawSeeThrough();
+    DrawSeeThrough(false);
     DrawSprites(rotation);
     glBindVertexArray(0);
 

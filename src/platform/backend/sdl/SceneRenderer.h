@@ -43,6 +43,10 @@ public:
 
     bool IsReady() const { return litProgram != 0 && skinnedProgram != 0; }
     void Render(Scene& scene, int width, int height);
+    // Models inside world canvases (the items of an in-world menu) are left out of Render: the
+    // canvases are drawn over the world, never hidden in the ground, and these models then over
+    // them, on a cleared depth buffer. Call after the world canvases' pass of the frame.
+    void DrawCanvasModels();
 
     const Stats& LastStats() const { return stats; }
     const Mat4& ViewProjection() const { return viewProjection; }
@@ -67,6 +71,7 @@ private:
         std::uint32_t firstIndex = 0;
         std::uint32_t indexCount = 0;
         const Material* material = nullptr;
+        bool inCanvas = false;           // drawn by DrawCanvasModels
         std::vector<Mat4> visible;       // in the camera's view
         std::vector<Mat4> casters;       // in the shadow's box, standing still
         std::vector<Mat4> movingCasters; // in the shadow's box, moved within the last second or so
@@ -85,6 +90,7 @@ private:
         const GpuMesh* gpu = nullptr;
         const Mesh* mesh = nullptr;
         std::vector<const Material*> materials;
+        bool inCanvas = false;
         std::vector<Mat4> visible;
         std::vector<Mat4> casters;
         std::vector<std::pair<std::size_t, std::size_t>> casterBones; // rows of boneRows, for the hash
@@ -99,6 +105,7 @@ private:
         Mat4 model{1.0f};
         float distance = 0.0f;
         std::size_t first = 0;
+        bool inCanvas = false;
     };
     struct SpriteDraw {
         const Sprite* sprite = nullptr;
@@ -117,8 +124,10 @@ private:
     void UpdateShadow();
     void DrawCasters(bool moving);
     void DrawSky();
+    void DrawOpaqueState();
     void DrawOpaque();
-    void DrawSeeThrough();
+    void DrawBatches(bool inCanvas);
+    void DrawSeeThrough(bool inCanvas);
     void DrawSprites(const Quat& cameraRotation);
     void SetLitUniforms(GLuint program);
     void BindInstances(const GpuMesh& gpu, std::size_t firstMatrix);
@@ -152,6 +161,7 @@ private:
         const Mesh* mesh;
         std::uint32_t slot;
         const Material* material;
+        bool inCanvas;
         bool operator==(const BatchKey&) const = default;
     };
     struct BatchKeyHash {
@@ -166,6 +176,8 @@ private:
     GLsizei boneTextureRows = 0;
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
+    std::vector<const SceneObject*> worldCanvases;
+    bool anyInCanvas = false;
     std::vector<Mat4> instanceData;
 
     Mat4 view{1.0f};

@@ -419,7 +419,10 @@ void SdlBackendImpl::Render(Scene& scene) {
     SDL_GL_MakeCurrent(window, context);
     sceneRenderer->Render(scene, drawableWidth, drawableHeight);
     const UiDrawList list = BuildUiDrawList(scene, drawableWidth, drawableHeight);
-    uiRenderer->Draw(list, drawableWidth, drawableHeight, sceneRenderer->ViewProjection());
+    const Mat4& viewProjection = sceneRenderer->ViewProjection();
+    uiRenderer->Draw(list, UiRenderer::Pass::World, drawableWidth, drawableHeight, viewProjection);
+    sceneRenderer->DrawCanvasModels();
+    uiRenderer->Draw(list, UiRenderer::Pass::Screen, drawableWidth, drawableHeight, viewProjection);
     const SceneRenderer::Stats& drawn = sceneRenderer->LastStats();
     stats.drawCalls = drawn.drawCalls;
     stats.instances = drawn.instances;

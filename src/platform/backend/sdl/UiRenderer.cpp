@@ -131,8 +131,10 @@ UiRenderer::~UiRenderer() {
     glDeleteProgram(program);
 }
 
-void UiRenderer::Draw(const UiDrawList& list, int width, int height, const Mat4& viewProjection) {
-    if (program == 0 || list.batches.empty()) {
+void UiRenderer::Draw(const UiDrawList& list, Pass pass, int width, int height, const Mat4& viewProjection) {
+    const bool world = pass == Pass::World;
+    if (program == 0 || std::none_of(list.batches.begin(), list.batches.end(),
+                                     [world](const UiDrawBatch& batch) { return batch.inWorld == world; })) {
         return;
     }
     screenWidth = width;
@@ -144,19 +146,18 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height, const Mat4&
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);
     const Mat4 screen =
         glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
 
     for (const UiDrawBatch& batch : list.batches) {
+        if (batch.inWorld != world) {
+            continue;
+        }
         inWorld = batch.inWorld;
         const Mat4 transform = inWorld ? viewProjection * batch.canvasToWorld : screen;
         glUniformMatrix4fv(transformLocation, 1, GL_FALSE, glm::value_ptr(transform));
-        if (inWorld) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
         boundTexture = 0;
         clipMin = clipMax = Vec2(0.0f);
         glDisable(GL_SCISSOR_TEST);

@@ -11,7 +11,8 @@
 #include <vector>
 
 // Draws the interface: images (sprite, fill, colour, rounded corners) and text, screen canvases in
-// pixels over everything and world canvases in the world, tested against its depth.
+// pixels over everything and world canvases placed in the world, over it (an in-world menu is never
+// hidden in the ground or behind a tree).
 class UiRenderer {
 public:
     UiRenderer(GlTextures& textures, const std::string& fontPath);
@@ -20,8 +21,9 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     bool IsReady() const { return program != 0; }
-    // `viewProjection` places world canvases.
-    void Draw(const UiDrawList& list, int width, int height, const Mat4& viewProjection);
+    enum class Pass { World, Screen };
+    // Draws the list's world canvases or its screen canvases; `viewProjection` places world canvases.
+    void Draw(const UiDrawList& list, Pass pass, int width, int height, const Mat4& viewProjection);
 
     FontAtlas& Font() { return font; }
 
