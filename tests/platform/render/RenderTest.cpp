@@ -233,6 +233,29 @@ TEST_F(RenderTest, FramesOfTheSameWorldAreIdenticalAndTheShadowIsKept) {
     EXPECT_TRUE(backend->LastFrameStats().shadowRendered);
 }
 
+// A caster that keeps moving leaves no shadow behind: each frame's shadow map holds it only where it
+// is now (the still layer is copied back over where it was).
+TEST_F(RenderTest, AMovingCastersShadowFollowsIt) {
+    SceneObject* pillar = engine->GetScene().Find("Pillar");
+    Draw();
+    FrameImage image;
+    // The pillar's shadow falls a unit towards +x of it. Each step is longer than the pillar.
+    for (const Vec3& at : {Vec3(-1.0f, 1.0f, -1.6f), Vec3(-2.5f, 1.0f, 1.6f)}) {
+        pillar->SetPosition(at);
+        backend->CaptureNextFrame();
+        engine->Frame();
+        image = backend->CapturedFrame();
+    }
+    const SkyLight sky = SkyFor(sunForward, Vec3(1.0f), 1.0f, Rgb(camera->background));
+    const Vec3 sunlit = glm::min(LitColor(sky, Rgb(Grass), Maths::Up), Vec3(1.0f));
+    for (const Vec3& was : {Vec3(0.0f, 0.0f, 1.6f), Vec3(0.0f, 0.0f, -1.6f)}) {
+        SCOPED_TRACE(::testing::Message() << "where the shadow was, z " << was.z);
+        EXPECT_TRUE(Near(PixelAtWorld(image, *camera, was), sunlit, 0.04f));
+    }
+    EXPECT_TRUE(Near(PixelAtWorld(image, *camera, {-1.5f, 0.0f, 1.6f}),
+                     LitColor(sky, Rgb(Grass), Maths::Up, 0.0f), 0.05f));
+}
+
 // A plain panel drawn just before a picture whose texture is uploaded in the same frame: the upload
 // must not change the texture the panel's queued quads are drawn with (the world build menus showed
 // the whole sprite sheet across their plain panels). Checked on a world canvas, in front of the land.

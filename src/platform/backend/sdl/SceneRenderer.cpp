@@ -437,12 +437,21 @@ void SceneRenderer::Collect(Scene& scene) {
     sprites.clear();
 
     const bool shadowsWanted = shadowsOn;
+    const Mat4 toLight = glm::mat4_cast(glm::inverse(lightRotation));
     const auto inShadowBox = [&](const Vec3& centre, float radius) {
-        const Vec3 p = Vec3(glm::mat4_cast(glm::inverse(lightRotation)) * Vec4(centre, 1.0f));
+        const Vec3 p = Vec3(toLight * Vec4(centre, 1.0f));
         // Light space here is left-handed (z along the rays); the box's z runs the same way.
         return p.x + radius >= lightBoxMin.x && p.x - radius <= lightBoxMax.x &&
                p.y + radius >= lightBoxMin.y && p.y - radius <= lightBoxMax.y &&
                p.z - radius <= lightBoxMax.z;
+    };
+    // Where the moving casters fall on the shadow map, in light space.
+    movingLow = Vec2(1e30f);
+    movingHigh = Vec2(-1e30f);
+    const auto movesOnMap = [&](const Vec3& centre, float radius) {
+        const Vec2 p = Vec2(toLight * Vec4(centre, 1.0f));
+        movingLow = glm::min(movingLow, p - Vec2(radius));
+        movingHigh = glm::max(movingHigh, p + Vec2(radius));
     };
 
     const auto slotsOf = [](const Mesh& mesh) {
@@ -557,6 +566,9 @@ void SceneRenderer::Collect(Scene& scene) {
                 }
                 if (casts) {
                     (moving ? batch.movingCasters : batch.casters).push_back(model);
+                    if (moving) {
+                        movesOnMap(centre, radius);
+                    }
                 }
             }
         } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component)) {
@@ -621,6 +633,7 @@ void SceneRenderer::Collect(Scene& scene) {
                 batch->visible.push_back(instance);
             }
             if (casts) {
+                movesOnMap(centre, radius);
                 batch->casters.push_back(instance);
                 batch->casterBones.push_back({static_cast<std::size_t>(first) * 3, boneRows.size()});
             }
@@ -791,11 +804,33 @@ void SceneRenderer::UpdateShadow() {
         DrawCasters(false);
     }
     if (anyMovingCaster) {
+        // Only the texels the moving casters cover now or covered when last drawn differ from the
+        // still layer: copying just those saves a full-map copy a frame.
+        const Vec2 toTexels = Vec2(static_cast<float>(size)) / Vec2(lightBoxMax - lightBoxMin);
+        const Vec2 low = glm::floor((movingLow - Vec2(lightBoxMin)) * toTexels) - Vec2(2.0f);
+        const Vec2 high = glm::ceil((movingHigh - Vec2(lightBoxMin)) * toTexels) + Vec2(2.0f);
+        ShadowRect now;
+        now.x0 = static_cast<GLint>(std::clamp(low.x, 0.0f, static_cast<float>(size)));
+        now.y0 = static_cast<GLint>(std::clamp(low.y, 0.0f, static_cast<float>(size)));
+        now.x1 = static_cast<GLint>(std::clamp(high.x, 0.0f, static_cast<float>(size)));
+        now.y1 = static_cast<GLint>(std::clamp(high.y, 0.0f, static_cast<float>(size)));
+        ShadowRect copy{0, 0, size, size};
+        if (!stillChanged && !movingLayerStale) {
+            copy = ShadowRect{std::min(now.x0, lastMoving.x0), std::min(now.y0, lastMoving.y0),
+                              std::max(now.x1, lastMoving.x1), std::max(now.y1, lastMoving.y1)};
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFramebuffer);
-        glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        if (copy.x1 > copy.x0 && copy.y1 > copy.y0) {
+            glBlitFramebuffer(copy.x0, copy.y0, copy.x1, copy.y1, copy.x0, copy.y0, copy.x1, copy.y1,
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
         DrawCasters(true);
+        lastMoving = now;
+        movingLayerStale = false;
+    } else if (stillChanged) {
+        movingLayerStale = true; // copied whole when something moves again
     }
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

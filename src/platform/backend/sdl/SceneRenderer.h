@@ -152,6 +152,17 @@ private:
     GLuint stillShadowTexture = 0; // casters standing still
     GLuint stillShadowFramebuffer = 0;
     bool anyMovingCaster = false;
+    // Texels of the shadow map, [x0, x1) by [y0, y1).
+    struct ShadowRect {
+        GLint x0 = 0;
+        GLint y0 = 0;
+        GLint x1 = 0;
+        GLint y1 = 0;
+    };
+    Vec2 movingLow{0.0f}; // the moving casters' extent in light space this frame
+    Vec2 movingHigh{0.0f};
+    ShadowRect lastMoving;        // where moving casters were drawn into the moving layer last
+    bool movingLayerStale = true; // the moving layer no longer holds the still one outside lastMoving
     std::unordered_map<const void*, Motion> motion;
 
     std::unordered_map<const Mesh*, GpuMesh> meshes;
