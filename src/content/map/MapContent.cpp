@@ -7,9 +7,12 @@
 #include "platform/Resources.h"
 #include "platform/SceneObject.h"
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace content {
 
@@ -44,6 +47,23 @@ Color Hex(unsigned rgb) {
 
 // --- land tiles ---------------------------------------------------------------------------------
 
+// Removes the triangles lying wholly in the horizontal plane at `height`.
+void DropFacesAt(Mesh& mesh, float height) {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(mesh.indices.size());
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        bool inPlane = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            inPlane = inPlane && std::abs(mesh.positions[mesh.indices[i + k]].y - height) < 1e-4f;
+        }
+        if (!inPlane) {
+            kept.insert(kept.end(), mesh.indices.begin() + static_cast<std::ptrdiff_t>(i),
+                        mesh.indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        }
+    }
+    mesh.indices = std::move(kept);
+}
+
 Mesh LandMesh(const LandLook& look) {
     // A unit block standing on its origin: a band of surface on top of the earth. Rock is rock all
     // the way down, with a few stones on it; the others carry a little of what grows there.
@@ -72,7 +92,11 @@ Mesh LandMesh(const LandLook& look) {
         tile.Sphere(0.04f, Hex(0xF4ECD0),
                     Place::At(Vec3(0.2f, 1.01f, -0.28f), Vec3(0.0f), Vec3(1.2f, 0.5f, 0.8f)), 0);
     }
-    return tile.Build(std::string(kind));
+    Mesh mesh = tile.Build(std::string(kind));
+    // The earth's top and the surface band's bottom lie on each other inside the block: never seen,
+    // but the earth's top would be shaded under the whole ground before the band covers it.
+    DropFacesAt(mesh, 0.82f);
+    return mesh;
 }
 
 // --- trees --------------------------------------------------------------------------------------

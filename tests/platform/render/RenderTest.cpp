@@ -256,6 +256,42 @@ TEST_F(RenderTest, AMovingCastersShadowFollowsIt) {
                      LitColor(sky, Rgb(Grass), Maths::Up, 0.0f), 0.05f));
 }
 
+// Land tiles that stand still side by side are merged into one mesh without the faces they hide
+// from each other: fewer triangles, and the same picture as when each is drawn alone.
+TEST_F(RenderTest, StillNeighboursDrawAsOneChunkAndLookTheSame) {
+    engine->GetScene().Find("Land")->SetActive(false);
+    const Mesh block = MeshBuilder().Box({1, 1, 1}, Grass).Build("Block");
+    for (int x = -3; x < 3; ++x) {
+        for (int z = -3; z < 3; ++z) {
+            Add("Block", block, {static_cast<float>(x) + 0.5f, -0.5f, static_cast<float>(z) + 0.5f});
+        }
+    }
+    const FrameImage single = Draw(); // models seen for the first time are drawn one by one
+    for (int i = 0; i < 3; ++i) {
+        engine->Frame();
+    }
+    backend->CaptureNextFrame();
+    engine->Frame();
+    const FrameImage merged = backend->CapturedFrame();
+    EXPECT_LT(backend->LastFrameStats().instances, 36); // the blocks are no longer instances
+
+    int differing = 0;
+    for (std::size_t i = 0; i < merged.rgba.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs(int(merged.rgba[i + c]) - int(single.rgba[i + c])) > 8) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_LT(differing, Width * Height / 200) << "of " << Width * Height << " pixels";
+    const Vec3 shaded = PixelAtWorld(merged, *camera, {0.0f, 0.0f, 1.6f});
+    EXPECT_TRUE(Near(
+        shaded,
+        LitColor(SkyFor(sunForward, Vec3(1.0f), 1.0f, Rgb(camera->background)), Rgb(Grass), Maths::Up, 0.0f),
+        0.05f)); // the pillar's shadow still falls on the merged tops
+}
+
 // A plain panel drawn just before a picture whose texture is uploaded in the same frame: the upload
 // must not change the texture the panel's queued quads are drawn with (the world build menus showed
 // the whole sprite sheet across their plain panels). Checked on a world canvas, in front of the land.

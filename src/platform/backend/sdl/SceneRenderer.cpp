@@ -6,6 +6,7 @@
 #include "platform/SceneObject.h"
 #include "platform/backend/sdl/GlShader.h"
 #include "platform/backend/sdl/MeshPacking.h"
+#include "platform/backend/sdl/StaticChunks.h"
 #include "platform/ui/Canvas.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr int MaxBones = 64;
-constexpr int BonesPerRow = 256; // of the bone texture (three texels a bone)
+constexpr int BonesPerRow = 256;  // of the bone texture (three texels a bone)
+constexpr float ChunkSize = 8.0f; // world units on a side of a chunk of still neighbours
 constexpr std::uint64_t ForgetMeshAfterFrames = 600;
 
 // --- shaders -------------------------------------------------------------------------------------
@@ -437,22 +439,12 @@ void SceneRenderer::Collect(Scene& scene) {
     sprites.clear();
 
     const bool shadowsWanted = shadowsOn;
-    const Mat4 toLight = glm::mat4_cast(glm::inverse(lightRotation));
-    const auto inShadowBox = [&](const Vec3& centre, float radius) {
-        const Vec3 p = Vec3(toLight * Vec4(centre, 1.0f));
-        // Light space here is left-handed (z along the rays); the box's z runs the same way.
-        return p.x + radius >= lightBoxMin.x && p.x - radius <= lightBoxMax.x &&
-               p.y + radius >= lightBoxMin.y && p.y - radius <= lightBoxMax.y &&
-               p.z - radius <= lightBoxMax.z;
-    };
+    toLight = glm::mat4_cast(glm::inverse(lightRotation));
+    const auto inShadowBox = [this](const Vec3& centre, float radius) { return InShadowBox(centre, radius); };
     // Where the moving casters fall on the shadow map, in light space.
     movingLow = Vec2(1e30f);
     movingHigh = Vec2(-1e30f);
-    const auto movesOnMap = [&](const Vec3& centre, float radius) {
-        const Vec2 p = Vec2(toLight * Vec4(centre, 1.0f));
-        movingLow = glm::min(movingLow, p - Vec2(radius));
-        movingHigh = glm::max(movingHigh, p + Vec2(radius));
-    };
+    const auto movesOnMap = [this](const Vec3& centre, float radius) { MovesOnMap(centre, radius); };
 
     const auto slotsOf = [](const Mesh& mesh) {
         return mesh.subMeshes.empty() ? std::size_t{1} : mesh.subMeshes.size();
@@ -510,29 +502,21 @@ void SceneRenderer::Collect(Scene& scene) {
             const Mat4 model = object->LocalToWorld();
             const Vec3 centre = Vec3(model * Vec4(mesh.BoundsCentre(), 1.0f));
             const float radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
-            const bool visible = SphereInside(frustum, centre, radius);
-            const bool casts = shadowsWanted && renderer->castShadows && inShadowBox(centre, radius);
-            bool moving = false;
-            if (casts) {
-                // About a second without moving makes a model part of the still shadow layer.
-                Motion& seen = motion[renderer];
-                if (seen.seenFrame == 0) {
-                    seen.movedFrame = 0;
-                } else if (seen.model != model) {
-                    seen.movedFrame = frame;
-                }
-                seen.model = model;
-                seen.seenFrame = frame;
-                moving = seen.movedFrame != 0 && frame - seen.movedFrame < 60;
+            // About a second without moving makes a model part of the still shadow layer; a model
+            // that has not moved since it came, or not for that long, may join a chunk of its
+            // neighbours.
+            Motion& seen = motion[renderer];
+            if (seen.seenFrame == 0) {
+                seen.movedFrame = 0;
+                seen.firstFrame = frame;
+            } else if (seen.model != model) {
+                seen.movedFrame = frame;
             }
-            if (!visible) {
-                ++stats.culled;
-            }
-            if (!visible && !casts) {
-                continue;
-            }
+            seen.model = model;
+            seen.seenFrame = frame;
+            const bool moving = seen.movedFrame != 0 && frame - seen.movedFrame < 60;
             const bool inCanvas = insideCanvas(object);
-            anyInCanvas = anyInCanvas || (inCanvas && visible);
+            const bool settled = !moving && !inCanvas && frame - seen.firstFrame >= 2;
             for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
                 const Material* material = materialOf(renderer->materials, slot);
                 std::uint32_t first = 0;
@@ -541,35 +525,30 @@ void SceneRenderer::Collect(Scene& scene) {
                 if (count == 0) {
                     continue;
                 }
-                if (material->transparent) {
-                    if (visible) {
-                        seeThrough.push_back({gpu, first, count, material, model,
-                                              Maths::Distance(centre, cameraPosition), 0, inCanvas});
+                Placed placed{
+                    gpu,    &mesh,   first, count, material, model, centre, radius, renderer->castShadows,
+                    moving, inCanvas};
+                if (settled && !material->transparent) {
+                    const ChunkKey key{static_cast<int>(std::floor(centre.x / ChunkSize)),
+                                       static_cast<int>(std::floor(centre.z / ChunkSize)), material};
+                    std::unique_ptr<Chunk>& chunk = chunks[key];
+                    if (chunk == nullptr) {
+                        chunk = std::make_unique<Chunk>();
                     }
+                    if (chunk->seenFrame != frame) {
+                        chunk->seenFrame = frame;
+                        chunk->members.clear();
+                        chunk->signature = 1469598103934665603ull;
+                    }
+                    ShadowHasher hash{chunk->signature};
+                    hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(&mesh) & 0xFFFFF));
+                    hash.Add(static_cast<float>(first));
+                    hash.Add(model);
+                    chunk->signature = hash.value;
+                    chunk->members.push_back(placed);
                     continue;
                 }
-                const BatchKey key{&mesh, static_cast<std::uint32_t>(slot), material, inCanvas};
-                auto [at, added] = batchIndex.try_emplace(key, batches.size());
-                if (added) {
-                    Batch batch;
-                    batch.gpu = gpu;
-                    batch.mesh = &mesh;
-                    batch.firstIndex = first;
-                    batch.indexCount = count;
-                    batch.material = material;
-                    batch.inCanvas = inCanvas;
-                    batches.push_back(std::move(batch));
-                }
-                Batch& batch = batches[at->second];
-                if (visible) {
-                    batch.visible.push_back(model);
-                }
-                if (casts) {
-                    (moving ? batch.movingCasters : batch.casters).push_back(model);
-                    if (moving) {
-                        movesOnMap(centre, radius);
-                    }
-                }
+                Place(placed);
             }
         } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component)) {
             const GpuMesh* gpu = GpuFor(skinned->mesh);
@@ -649,6 +628,8 @@ void SceneRenderer::Collect(Scene& scene) {
         }
     }
 
+    SettleChunks();
+
     // One upload for the whole frame: every batch's visible models, then its casters, then the
     // see-through ones.
     instanceData.clear();
@@ -683,6 +664,98 @@ void SceneRenderer::Collect(Scene& scene) {
                     instanceData.data());
 }
 
+void SceneRenderer::Place(const Placed& placed) {
+    const bool visible = SphereInside(frustum, placed.centre, placed.radius);
+    const bool casts = shadowsOn && placed.castShadows && InShadowBox(placed.centre, placed.radius);
+    if (!visible) {
+        ++stats.culled;
+    }
+    if (!visible && !casts) {
+        return;
+    }
+    anyInCanvas = anyInCanvas || (placed.inCanvas && visible);
+    if (placed.material->transparent) {
+        if (visible) {
+            seeThrough.push_back({placed.gpu, placed.first, placed.count, placed.material, placed.model,
+                                  Maths::Distance(placed.centre, cameraPosition), 0, placed.inCanvas});
+        }
+        return;
+    }
+    const BatchKey key{placed.mesh, placed.first, placed.material, placed.inCanvas};
+    auto [at, added] = batchIndex.try_emplace(key, batches.size());
+    if (added) {
+        Batch batch;
+        batch.gpu = placed.gpu;
+        batch.mesh = placed.mesh;
+        batch.firstIndex = placed.first;
+        batch.indexCount = placed.count;
+        batch.material = placed.material;
+        batch.inCanvas = placed.inCanvas;
+        batches.push_back(std::move(batch));
+    }
+    Batch& batch = batches[at->second];
+    if (visible) {
+        batch.visible.push_back(placed.model);
+    }
+    if (casts) {
+        (placed.moving ? batch.movingCasters : batch.casters).push_back(placed.model);
+        if (placed.moving) {
+            MovesOnMap(placed.centre, placed.radius);
+        }
+    }
+}
+
+bool SceneRenderer::InShadowBox(const Vec3& centre, float radius) const {
+    const Vec3 p = Vec3(toLight * Vec4(centre, 1.0f));
+    // Light space here is left-handed (z along the rays); the box's z runs the same way.
+    return p.x + radius >= lightBoxMin.x && p.x - radius <= lightBoxMax.x && p.y + radius >= lightBoxMin.y &&
+           p.y - radius <= lightBoxMax.y && p.z - radius <= lightBoxMax.z;
+}
+
+void SceneRenderer::MovesOnMap(const Vec3& centre, float radius) {
+    const Vec2 p = Vec2(toLight * Vec4(centre, 1.0f));
+    movingLow = glm::min(movingLow, p - Vec2(radius));
+    movingHigh = glm::max(movingHigh, p + Vec2(radius));
+}
+
+void SceneRenderer::SettleChunks() {
+    for (auto it = chunks.begin(); it != chunks.end();) {
+        Chunk& chunk = *it->second;
+        if (chunk.seenFrame != frame) {
+            it = chunks.erase(it); // nothing is left in it
+            continue;
+        }
+        if (chunk.signature != chunk.builtSignature) {
+            std::vector<ChunkPart> parts;
+            parts.reserve(chunk.members.size());
+            for (const Placed& member : chunk.members) {
+                parts.push_back({member.mesh, member.first, member.count, member.model});
+            }
+            ChunkMesh built = MergeTouching(parts);
+            chunk.mesh = std::move(built.mesh);
+            chunk.merged = std::move(built.merged);
+            chunk.downFacesTop = built.downFacesTop;
+            chunk.builtSignature = chunk.signature;
+            chunk.centre = chunk.mesh.BoundsCentre();
+            chunk.radius = glm::length(chunk.mesh.BoundsSize()) * 0.5f;
+        }
+        // Members that lost no face are drawn as they are.
+        chunk.castShadows = false;
+        for (std::size_t i = 0; i < chunk.members.size(); ++i) {
+            if (i < chunk.merged.size() && chunk.merged[i]) {
+                chunk.castShadows = chunk.castShadows || chunk.members[i].castShadows;
+            } else {
+                Place(chunk.members[i]);
+            }
+        }
+        chunk.gpu = GpuFor(&chunk.mesh);
+        chunk.visible = chunk.gpu != nullptr && SphereInside(frustum, chunk.centre, chunk.radius);
+        chunk.casts =
+            chunk.gpu != nullptr && shadowsOn && chunk.castShadows && InShadowBox(chunk.centre, chunk.radius);
+        ++it;
+    }
+}
+
 // --- shadows -------------------------------------------------------------------------------------
 
 void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float fov, float aspect,
@@ -704,7 +777,7 @@ void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float 
             points.push_back(position + direction * std::max(reach, nearClip));
         }
     }
-    const Mat4 toLight = glm::mat4_cast(glm::inverse(lightRotation));
+    toLight = glm::mat4_cast(glm::inverse(lightRotation));
     Vec3 low(1e30f);
     Vec3 high(-1e30f);
     for (const Vec3& p : points) {
@@ -730,10 +803,41 @@ void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float 
     lightViewProjection = lightProjection * lightView;
 }
 
+void SceneRenderer::DrawChunks(bool depthOnly) {
+    // Chunks are in world space: their one instance is the identity at the start of the buffer.
+    const GLint tint = glGetUniformLocation(litProgram, "uTint");
+    const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    for (const auto& [key, chunk] : chunks) {
+        if (!(depthOnly ? chunk->casts : chunk->visible) || chunk->mesh.subMeshes.size() < 2) {
+            continue;
+        }
+        if (!depthOnly) {
+            const Color& c = key.material->color;
+            glUniform4f(tint, c.r, c.g, c.b, c.a);
+            glUniform1f(unlit, key.material->unlit ? 1.0f : 0.0f);
+        }
+        // The faces looking straight down are drawn only for a camera below the highest of them;
+        // the sun always sees their backs, which is what the shadow map keeps.
+        const Mesh::SubMesh& up = chunk->mesh.subMeshes[0];
+        const Mesh::SubMesh& down = chunk->mesh.subMeshes[1];
+        const bool downSeen = depthOnly || cameraPosition.y <= chunk->downFacesTop;
+        const std::uint32_t count = up.indexCount + (downSeen ? down.indexCount : 0);
+        if (count == 0) {
+            continue;
+        }
+        BindInstances(*chunk->gpu, 0);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr, 1);
+        ++stats.drawCalls;
+    }
+}
+
 void SceneRenderer::DrawCasters(bool moving) {
     glUseProgram(depthProgram);
     glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(lightViewProjection));
+    if (!moving) {
+        DrawChunks(true);
+    }
     for (const Batch& batch : batches) {
         const std::size_t count = moving ? batch.movingCasters.size() : batch.casters.size();
         if (count == 0) {
@@ -757,15 +861,25 @@ void SceneRenderer::DrawCasters(bool moving) {
 }
 
 void SceneRenderer::UpdateShadow() {
-    ShadowHasher still;
+    // The still casters' key is a sum over them, so it does not depend on the order they came in
+    // (models settling into chunks or out of them change the order, not the shadow).
+    ShadowHasher light;
+    light.Add(lightViewProjection);
+    std::uint64_t stillSum = light.value;
     ShadowHasher moving;
-    still.Add(lightViewProjection);
     anyMovingCaster = false;
+    for (const auto& [key, chunk] : chunks) {
+        if (chunk->casts) {
+            stillSum += chunk->builtSignature * 0x9E3779B97F4A7C15ull;
+        }
+    }
     for (const Batch& batch : batches) {
-        still.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
-        still.Add(static_cast<float>(batch.casters.size()));
         for (const Mat4& m : batch.casters) {
-            still.Add(m);
+            ShadowHasher one;
+            one.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
+            one.Add(static_cast<float>(batch.firstIndex));
+            one.Add(m);
+            stillSum += one.value;
         }
         for (const Mat4& m : batch.movingCasters) {
             moving.Add(m);
@@ -784,9 +898,9 @@ void SceneRenderer::UpdateShadow() {
             }
         }
     }
-    const bool stillChanged = !shadowValid || still.value != stillKey;
+    const bool stillChanged = !shadowValid || stillSum != stillKey;
     const bool movingChanged = stillChanged || moving.value != movingKey;
-    stillKey = still.value;
+    stillKey = stillSum;
     movingKey = moving.value;
     if (!stillChanged && !(anyMovingCaster && movingChanged)) {
         return;
@@ -947,29 +1061,23 @@ void SceneRenderer::DrawOpaque() {
 }
 
 void SceneRenderer::DrawBatches(bool inCanvas) {
-    // A software rasteriser bins the triangles of a frame and draws them at the end; handed the
-    // first half of the frame's triangles early, it draws those while the second half is still being
-    // binned. (Elsewhere the flush costs next to nothing.)
-    std::size_t total = 0;
-    for (const Batch& batch : batches) {
-        total += batch.inCanvas == inCanvas ? batch.indexCount / 3 * batch.visible.size() : 0;
-    }
-    for (const SkinnedBatch& batch : skinnedBatches) {
-        total += batch.inCanvas == inCanvas ? batch.mesh->indices.size() / 3 * batch.visible.size() : 0;
-    }
-    std::size_t sent = 0;
-    bool flushed = inCanvas;
-    const auto handOver = [&](std::size_t triangles) {
-        sent += triangles;
-        if (!flushed && sent * 2 >= total) {
+    // A software rasteriser bins the triangles of a frame and draws them at the end. Handed each kind
+    // of work as soon as it is binned, it draws the ground (few triangles, most of the pixels) while
+    // the models on it are binned, and those while the characters are: the frame then takes about
+    // as long as the binning. (Elsewhere a flush costs next to nothing.)
+    const auto handOver = [inCanvas] {
+        if (!inCanvas) {
             glFlush();
-            flushed = true;
         }
     };
 
     SetLitUniforms(litProgram);
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    if (!inCanvas && !chunks.empty()) {
+        DrawChunks(false);
+        handOver();
+    }
     for (const Batch& batch : batches) {
         if (batch.visible.empty() || batch.inCanvas != inCanvas) {
             continue;
@@ -983,7 +1091,9 @@ void SceneRenderer::DrawBatches(bool inCanvas) {
                                 static_cast<GLsizei>(batch.visible.size()));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(batch.visible.size());
-        handOver(batch.indexCount / 3 * batch.visible.size());
+    }
+    if (!skinnedBatches.empty()) {
+        handOver();
     }
     SetLitUniforms(skinnedProgram);
     for (const SkinnedBatch& batch : skinnedBatches) {
@@ -991,7 +1101,6 @@ void SceneRenderer::DrawBatches(bool inCanvas) {
             continue;
         }
         DrawSkinned(batch, false);
-        handOver(batch.mesh->indices.size() / 3 * batch.visible.size());
     }
 }
 

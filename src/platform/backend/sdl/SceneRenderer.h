@@ -8,6 +8,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -83,6 +84,50 @@ private:
         Mat4 model{1.0f};
         std::uint64_t movedFrame = 0;
         std::uint64_t seenFrame = 0;
+        std::uint64_t firstFrame = 0;
+    };
+    // One material slot of a static model where it stands this frame.
+    struct Placed {
+        const GpuMesh* gpu = nullptr;
+        const Mesh* mesh = nullptr;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        const Material* material = nullptr;
+        Mat4 model{1.0f};
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        bool castShadows = true;
+        bool moving = false;
+        bool inCanvas = false;
+    };
+    // Still models of one material whose centres lie in one square of the ground, merged where they
+    // touch (StaticChunks.h) and rebuilt when any of them changes.
+    struct Chunk {
+        std::vector<Placed> members; // this frame's
+        std::uint64_t signature = 0; // of the members
+        std::uint64_t builtSignature = 0;
+        std::uint64_t seenFrame = 0;
+        Mesh mesh;
+        std::vector<bool> merged;
+        float downFacesTop = -1e30f;
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        const GpuMesh* gpu = nullptr;
+        bool castShadows = false;
+        bool visible = false;
+        bool casts = false;
+    };
+    struct ChunkKey {
+        int x;
+        int z;
+        const Material* material;
+        bool operator==(const ChunkKey&) const = default;
+    };
+    struct ChunkKeyHash {
+        std::size_t operator()(const ChunkKey& key) const {
+            return std::hash<const void*>()(key.material) ^ (static_cast<std::size_t>(key.x) * 73856093u) ^
+                   (static_cast<std::size_t>(key.z) * 19349663u);
+        }
     };
     // Skinned models of one mesh and set of materials: one instanced draw per material slot. An
     // instance's matrix carries only where its bones start in the bone texture.
@@ -117,6 +162,11 @@ private:
 
     const GpuMesh* GpuFor(const Mesh* mesh);
     void Collect(Scene& scene);
+    void Place(const Placed& placed); // into the frame's batches
+    bool InShadowBox(const Vec3& centre, float radius) const;
+    void MovesOnMap(const Vec3& centre, float radius);
+    void SettleChunks();
+    void DrawChunks(bool depthOnly);
     void FitShadow(const Vec3& cameraPosition, const Quat& cameraRotation, float fov, float aspect,
                    float nearClip);
     // The shadow map is kept in two layers: what stands still (tiles, trees, buildings) is drawn
@@ -187,6 +237,8 @@ private:
     GLsizei boneTextureRows = 0;
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
+    std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks;
+    Mat4 toLight{1.0f};
     std::vector<const SceneObject*> worldCanvases;
     bool anyInCanvas = false;
     std::vector<Mat4> instanceData;

@@ -1,0 +1,80 @@
+#include "platform/MeshKit.h"
+
+#include <gtest/gtest.h>
+
+#ifdef WILDACRE_HAS_SDL
+#include "platform/backend/sdl/StaticChunks.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <vector>
+
+namespace {
+
+Mat4 At(const Vec3& position, float turnDegrees = 0.0f) {
+    return glm::translate(Mat4(1.0f), position) * glm::mat4_cast(Maths::Euler(0.0f, turnDegrees, 0.0f));
+}
+
+std::size_t Triangles(const ChunkMesh& chunk, int slot) {
+    return chunk.mesh.subMeshes[static_cast<std::size_t>(slot)].indexCount / 3;
+}
+
+} // namespace
+
+TEST(StaticChunks, NeighboursLoseTheFacesTheyTouchAndNothingElse) {
+    const Mesh block = MeshBuilder().Box({1, 1, 1}, Color::FromHex(0x6DBE45)).Build("Block");
+    const auto part = [&](const Mat4& model) { return ChunkPart{&block, 0, 36, model}; };
+    struct Case {
+        const char* what;
+        std::vector<ChunkPart> parts;
+        std::vector<bool> merged;
+        std::size_t kept;      // triangles other than those looking straight down
+        std::size_t downFaces; // the bottoms of the merged blocks
+    };
+    const Case cases[] = {
+        {"two side by side", {part(At({0, 0, 0})), part(At({1, 0, 0}))}, {true, true}, 16, 4},
+        {"a row of three",
+         {part(At({0, 0, 0})), part(At({1, 0, 0})), part(At({2, 0, 0}))},
+         {true, true, true},
+         22,
+         6},
+        {"one on another", {part(At({0, 0, 0})), part(At({0, 1, 0}))}, {true, true}, 18, 2},
+        {"turned as the map is",
+         {part(At({0, 0, 0}, 45.0f)), part(At({0.70710678f, 0, 0.70710678f}, 45.0f))},
+         {true, true},
+         16,
+         4},
+        {"half a block apart", {part(At({0, 0, 0})), part(At({1, 0.5f, 0}))}, {false, false}, 0, 0},
+        {"apart", {part(At({0, 0, 0})), part(At({1.5f, 0, 0}))}, {false, false}, 0, 0},
+        {"a lone one beside a pair",
+         {part(At({0, 0, 0})), part(At({1, 0, 0})), part(At({4, 0, 0}))},
+         {true, true, false},
+         16,
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChunkMesh chunk = MergeTouching(c.parts);
+        EXPECT_EQ(chunk.merged, c.merged);
+        ASSERT_EQ(chunk.mesh.subMeshes.size(), 2u);
+        EXPECT_EQ(Triangles(chunk, 0), c.kept);
+        EXPECT_EQ(Triangles(chunk, 1), c.downFaces);
+        for (std::size_t i = chunk.mesh.subMeshes[1].firstIndex; i < chunk.mesh.indices.size(); ++i) {
+            EXPECT_LT(chunk.mesh.normals[chunk.mesh.indices[i]].y, -0.999f);
+            EXPECT_LE(chunk.mesh.positions[chunk.mesh.indices[i]].y, chunk.downFacesTop);
+        }
+    }
+}
+
+TEST(StaticChunks, FacesOfOneModelAreNeverDropped) {
+    // Two blocks in one mesh touching inside it, and a panel of two faces back to back: one model.
+    const Mesh model = MeshBuilder()
+                           .Box({1, 1, 1}, Color::FromHex(0x8A5A36), Place::At({0, 0.5f, 0}))
+                           .Box({1, 1, 1}, Color::FromHex(0x6DBE45), Place::At({0, 1.5f, 0}))
+                           .Build("Stack");
+    const ChunkMesh chunk =
+        MergeTouching({{&model, 0, static_cast<std::uint32_t>(model.indices.size()), Mat4(1.0f)}});
+    EXPECT_EQ(chunk.merged, std::vector<bool>{false});
+}
+
+#endif
