@@ -290,6 +290,14 @@ TEST_F(RenderTest, StillNeighboursDrawAsOneChunkAndLookTheSame) {
         shaded,
         LitColor(SkyFor(sunForward, Vec3(1.0f), 1.0f, Rgb(camera->background)), Rgb(Grass), Maths::Up, 0.0f),
         0.05f)); // the pillar's shadow still falls on the merged tops
+
+    // Once the blocks are gone, so is what they were merged into.
+    while (SceneObject* left = engine->GetScene().Find("Block")) {
+        DestroyImmediate(left);
+    }
+    const FrameImage gone = Draw();
+    const Vec3 ground = PixelAtWorld(gone, *camera, {0.5f, 0.0f, -1.0f});
+    EXPECT_GT(ground.z, ground.y); // the sky through where the land was
 }
 
 // A plain panel drawn just before a picture whose texture is uploaded in the same frame: the upload

@@ -722,7 +722,15 @@ void SceneRenderer::SettleChunks() {
     for (auto it = chunks.begin(); it != chunks.end();) {
         Chunk& chunk = *it->second;
         if (chunk.seenFrame != frame) {
-            it = chunks.erase(it); // nothing is left in it
+            // Nothing is left in it. Its GPU copy goes with it: a later chunk's mesh may come at the
+            // same addresses with the same sizes, which would pass for this one.
+            if (auto gpu = meshes.find(&chunk.mesh); gpu != meshes.end()) {
+                glDeleteVertexArrays(1, &gpu->second.vao);
+                glDeleteBuffers(1, &gpu->second.vbo);
+                glDeleteBuffers(1, &gpu->second.ibo);
+                meshes.erase(gpu);
+            }
+            it = chunks.erase(it);
             continue;
         }
         if (chunk.signature != chunk.builtSignature) {
