@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace {

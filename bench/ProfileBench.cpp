@@ -1,4 +1,4 @@
-#include "platform/Storage.h"
+#include "platform/scene/Storage.h"
 #include "profile/ProfileFormat.h"
 #include "profile/SaveSystem.h"
 

@@ -5,10 +5,10 @@
 
 #ifdef WILDACRE_HAS_SDL
 
-#include "platform/Engine.h"
-#include "platform/MeshKit.h"
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Engine.h"
+#include "platform/render/MeshKit.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <GLES3/gl3.h>

@@ -12,10 +12,10 @@
 #include "app/WindowedSession.h"
 #include "content/Content.h"
 #include "core/Random.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Storage.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Storage.h"
+#include "platform/scene/Time.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 #if __has_include("app/ProfileTool.h")

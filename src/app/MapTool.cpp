@@ -17,9 +17,9 @@
 #include "content/Content.h"
 #include "content/map/MapContent.h"
 #include "core/Random.h"
-#include "platform/Engine.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "round/Gameplay.h"
 

@@ -1,6 +1,6 @@
 #include "app/ProfileTool.h"
 
-#include "platform/Storage.h"
+#include "platform/scene/Storage.h"
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
 

@@ -1,10 +1,10 @@
 #include "app/WindowedSession.h"
 
 #include "app/CommandLine.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Input.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Time.h"
 
 #include <cstdio>
 #include <memory>

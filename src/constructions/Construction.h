@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
+#include "platform/scene/Sequence.h"
 
 class SceneObject;
 class BoxCollider;

@@ -1,8 +1,8 @@
 #include "constructions/Defense.h"
 
 #include "core/Random.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 

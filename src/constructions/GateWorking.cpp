@@ -2,8 +2,8 @@
 
 #include "constructions/Gate.h"
 #include "core/AnimationFlags.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"

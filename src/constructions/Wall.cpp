@@ -1,8 +1,8 @@
 #include "constructions/Wall.h"
 
-#include "platform/Rendering.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/animation/Skinning.h"
 #include "player/Player.h"
 

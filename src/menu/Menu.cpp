@@ -1,11 +1,11 @@
 #include "menu/Menu.h"
 
 #include "core/PriceText.h"
-#include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/audio/Audio.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/ui/Text.h"
 #include "profile/SaveSystem.h"
 

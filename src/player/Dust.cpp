@@ -1,8 +1,8 @@
 #include "player/Dust.h"
 
 #include "core/Random.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 
 void Dust::Start() {
     baseScale = Object()->LocalScale() * Random::Range(1.25f, 1.75f);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 // A short-lived dust cloud left by moving characters and busy work. The creator places the clone
 // and may scale it; the puff grows that size by a random factor, takes a random heading, shrinks to

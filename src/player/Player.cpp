@@ -2,10 +2,10 @@
 // the animation flags; the state dump.
 #include "player/Player.h"
 
-#include "platform/Log.h"
-#include "platform/Rendering.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Log.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

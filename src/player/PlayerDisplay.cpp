@@ -1,8 +1,8 @@
 // The display's buttons: build panels, pause, sound, surrender.
-#include "platform/Audio.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/audio/Audio.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "player/Player.h"

@@ -1,5 +1,5 @@
 // The three tutorial pages under the pause panel, and the end of the first run.
-#include "platform/SceneObject.h"
+#include "platform/scene/SceneObject.h"
 #include "player/Player.h"
 #include "player/PlayerInterface.h"
 #include "profile/SaveSystem.h"

@@ -1,9 +1,9 @@
 // Health, energy and in-round gold with their bars; damage, death, victory and removal of the body.
 #include "core/AnimationFlags.h"
 #include "core/PriceText.h"
-#include "platform/Audio.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/audio/Audio.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "player/Player.h"
 #include "player/PlayerInterface.h"
 #include "round/Gameplay.h"

@@ -1,7 +1,7 @@
 #include "profile/SaveSystem.h"
 
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Storage.h"
 #include "profile/ProfileFormat.h"
 #include "profile/SaveFile.h"
 

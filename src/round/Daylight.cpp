@@ -1,7 +1,7 @@
 #include "round/Daylight.h"
 
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 // Colours the turning sun by its height: a warm light by day, reddening low over the horizon, and a
 // dim blue-violet by night. It sits beside the Light on "Sun"; the round controller turns the sun.

@@ -3,9 +3,9 @@
 // their headers are part of the game a wave has no animal to make and a speed step no pickup to
 // drop, and the calls below have nobody to reach.
 #include "core/Random.h"
-#include "platform/Audio.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/audio/Audio.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "round/Gameplay.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // Scripted headless sessions: the two sessions of a new player through the real binary, and the
 // runner's answers to scripts it cannot carry out.
 #include "app/ScriptRunner.h"
-#include "platform/Input.h"
+#include "platform/scene/Input.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // hand or by the auto-repair switch.
 #include "BuildRound.h"
 #include "core/AnimationFlags.h"
-#include "platform/Rendering.h"
-#include "platform/Resources.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
 #include "platform/animation/Animator.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/physics/Physics.h"

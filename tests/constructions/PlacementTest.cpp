@@ -2,8 +2,8 @@
 // price paid at the drop, the farmer's walk and work, and the refund of an abandoned site.
 #include "BuildRound.h"
 #include "core/AnimationFlags.h"
-#include "platform/Rendering.h"
-#include "platform/Resources.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/Button.h"

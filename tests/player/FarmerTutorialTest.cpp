@@ -1,6 +1,6 @@
 #include "FarmerWorld.h"
-#include "platform/Storage.h"
-#include "platform/Time.h"
+#include "platform/scene/Storage.h"
+#include "platform/scene/Time.h"
 #include "profile/SaveSystem.h"
 #include "support/UiDriver.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/Rendering.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/audio/Audio.h"
+#include "platform/scene/Log.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/navigation/PathAgent.h"
 #include "platform/physics/BoxCollider.h"

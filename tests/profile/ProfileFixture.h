@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Log.h"
-#include "platform/Storage.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Storage.h"
 #include "profile/UserData.h"
 
 #include <gtest/gtest.h>

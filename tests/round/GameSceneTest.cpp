@@ -1,8 +1,8 @@
 // The scene "Game" as the round controller and the menu find it.
 #include "menu/Menu.h"
-#include "platform/Audio.h"
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
+#include "platform/audio/Audio.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"

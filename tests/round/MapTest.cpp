@@ -1,7 +1,7 @@
 // The procedural map, built the way a round start builds it.
 #include "app/MapTool.h"
 #include "core/Random.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/SceneObject.h"
 #include "round/Gameplay.h"
 #include "support/HeadlessWorld.h"
 

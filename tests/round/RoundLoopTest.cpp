@@ -1,6 +1,6 @@
 // The round loop in the game scene: targets, the day's schedule, pausing, and how a round ends.
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"

@@ -8,9 +8,9 @@
 
 #include "content/Content.h"
 #include "core/Random.h"
-#include "platform/Resources.h"
-#include "platform/Storage.h"
-#include "platform/Time.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Storage.h"
+#include "platform/scene/Time.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 // The engine with no window, GPU or sound device, a fresh temporary data folder, the game's

@@ -1,7 +1,7 @@
 #include "content/audio/AudioContent.h"
 
 #include "content/audio/Synth.h"
-#include "platform/Resources.h"
+#include "platform/scene/Resources.h"
 
 #include <cstdint>
 #include <memory>

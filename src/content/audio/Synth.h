@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Assets.h"
+#include "platform/scene/Assets.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 #include "content/map/MapContent.h"
 
 #include "core/Layers.h"
-#include "platform/Assets.h"
-#include "platform/MeshKit.h"
-#include "platform/Rendering.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Assets.h"
+#include "platform/render/MeshKit.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "content/audio/Synth.h"
 #include "content/player/PlayerContent.h"
-#include "platform/Assets.h"
-#include "platform/Resources.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Resources.h"
 
 #include <memory>
 #include <string>

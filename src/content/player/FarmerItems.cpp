@@ -3,9 +3,9 @@
 // the mesh rebinder fits it onto whichever body wears it.
 #include "content/player/FarmerRig.h"
 #include "content/player/PlayerContent.h"
-#include "platform/Rendering.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 
 #include <cmath>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Assets.h"
+#include "platform/scene/Assets.h"
 
 #include <vector>
 

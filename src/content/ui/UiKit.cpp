@@ -1,8 +1,8 @@
 #include "content/ui/UiKit.h"
 
 #include "content/ui/UiSource.h"
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"

@@ -1,8 +1,8 @@
 #include "content/ui/UiSource.h"
 
 #include "content/ui/Painter.h"
-#include "platform/Assets.h"
-#include "platform/Resources.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Resources.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "platform/animation/AnimationClip.h"
 
-#include "platform/Log.h"
+#include "platform/scene/Log.h"
 
 #include <algorithm>
 #include <cmath>

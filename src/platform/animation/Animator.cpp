@@ -1,10 +1,10 @@
 #include "platform/animation/Animator.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/animation/Skinning.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Backend.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/scene/Backend.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
 #include "platform/animation/AnimatorController.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/animation/AnimatorController.h"
 
-#include "platform/Log.h"
+#include "platform/scene/Log.h"
 
 AnimatorController::AnimatorController(std::string controllerName) : name(std::move(controllerName)) {}
 

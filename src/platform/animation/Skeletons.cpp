@@ -1,8 +1,8 @@
 #include "platform/animation/Skeletons.h"
 
-#include "platform/Log.h"
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Log.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/animation/Skinning.h"
 
 #include <glm/gtc/matrix_transform.hpp>

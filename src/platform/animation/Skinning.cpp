@@ -1,8 +1,8 @@
 #include "platform/animation/Skinning.h"
 
-#include "platform/Assets.h"
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
 
 #include <glm/gtc/matrix_inverse.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Rendering.h"
+#include "platform/render/Rendering.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "core/Layers.h"
 #include "core/Result.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 #include "platform/navigation/NavMeshSettings.h"
 
 #include <vector>

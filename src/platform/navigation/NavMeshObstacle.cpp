@@ -1,7 +1,7 @@
 #include "platform/navigation/NavMeshObstacle.h"
 
-#include "platform/Engine.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavigationWorld.h"
 
 NavMeshObstacle::NavMeshObstacle(const NavMeshObstacle& other)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 // A box cut out of the navigation mesh while its component is enabled and its object active: agents'
 // paths go round it (a gate's leaf). It follows its object: a moved or turned obstacle is cut again

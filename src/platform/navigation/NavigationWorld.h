@@ -2,7 +2,7 @@
 
 #include "core/Maths.h"
 #include "core/Result.h"
-#include "platform/Backend.h"
+#include "platform/scene/Backend.h"
 #include "platform/navigation/NavMeshSettings.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/navigation/PathAgent.h"
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/navigation/detail/AgentCrowd.h"
 

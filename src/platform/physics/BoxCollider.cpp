@@ -1,9 +1,9 @@
 #include "platform/physics/BoxCollider.h"
 
-#include "platform/Assets.h"
-#include "platform/Log.h"
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Log.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
 
 #include <cmath>
 #include <limits>

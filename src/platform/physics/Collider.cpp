@@ -1,7 +1,7 @@
 #include "platform/physics/Collider.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 
 #include <cmath>

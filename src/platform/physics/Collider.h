@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 class RigidBody;
 class PhysicsWorld;

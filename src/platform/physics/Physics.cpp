@@ -1,8 +1,8 @@
 #include "platform/physics/Physics.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Rendering.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
+#include "platform/render/Rendering.h"
 #include "platform/physics/PhysicsWorld.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Backend.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/scene/Backend.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
 #include "platform/physics/CellList.h"
 #include "platform/physics/Geometry.h"
 #include "platform/physics/Physics.h"

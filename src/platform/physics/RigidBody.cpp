@@ -1,6 +1,6 @@
 #include "platform/physics/RigidBody.h"
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 
 void RigidBody::OnEnable() {

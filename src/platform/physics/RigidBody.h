@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 // Marks its object and everything below it as a body that raises trigger notifications: the farmer's
 // body, the animals' characters. Bodies never move by physics (every motion and rotation is frozen);

@@ -1,6 +1,6 @@
 #include "platform/physics/SphereCollider.h"
 
-#include "platform/Log.h"
+#include "platform/scene/Log.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Ref.h"
+#include "platform/scene/Ref.h"
 #include "platform/ui/UiControl.h"
 #include "platform/ui/UiEvent.h"
 

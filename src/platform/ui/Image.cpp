@@ -1,7 +1,7 @@
 #include "platform/ui/Image.h"
 
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Resources.h"
 
 #include <string>
 

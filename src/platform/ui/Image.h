@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Assets.h"
-#include "platform/Component.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Component.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "platform/ui/PointerEvent.h"
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 // Components that do not override the begin-drag handler land here. Marking the event lets the
 // interface pass the drag up to the nearest ancestor that does take drags, so a drag that starts on

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Ref.h"
+#include "platform/scene/Ref.h"
 
 class SceneObject;
 class Camera;

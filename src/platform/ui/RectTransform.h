@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 // A rectangle on screen, in screen pixels with the origin at the bottom-left.
 struct ScreenRect {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 #include "platform/ui/UiDrawList.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Log.h"
-#include "platform/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Ref.h"
 
 #include <functional>
 #include <string>

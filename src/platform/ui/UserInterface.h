@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/Backend.h"
-#include "platform/Ref.h"
+#include "platform/scene/Backend.h"
+#include "platform/scene/Ref.h"
 #include "platform/ui/PointerEvent.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/Skeletons.h"
 #include "platform/animation/Skinning.h"

@@ -1,5 +1,5 @@
 #include "AnimationFixture.h"
-#include "platform/Time.h"
+#include "platform/scene/Time.h"
 
 #include <string>
 #include <vector>

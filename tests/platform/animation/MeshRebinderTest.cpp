@@ -1,7 +1,7 @@
 #include "platform/animation/MeshRebinder.h"
 
 #include "AnimationFixture.h"
-#include "platform/Rendering.h"
+#include "platform/render/Rendering.h"
 
 #include <memory>
 #include <vector>

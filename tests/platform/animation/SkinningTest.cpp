@@ -1,5 +1,5 @@
 #include "AnimationFixture.h"
-#include "platform/Rendering.h"
+#include "platform/render/Rendering.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "platform/Audio.h"
-#include "platform/Resources.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/audio/Audio.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

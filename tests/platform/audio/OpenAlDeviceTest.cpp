@@ -2,7 +2,7 @@
 
 #ifdef WILDACRE_HAS_SDL
 
-#include "platform/backend/sdl/OpenAlDevice.h"
+#include "platform/backend/openal/OpenAlDevice.h"
 
 #include <cmath>
 #include <vector>

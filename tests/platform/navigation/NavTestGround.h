@@ -2,7 +2,7 @@
 
 #include "core/Layers.h"
 #include "core/Maths.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
 

@@ -1,7 +1,7 @@
 #include "platform/navigation/PathAgent.h"
 
 #include "NavTestGround.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "support/HeadlessWorld.h"
 

@@ -1,6 +1,6 @@
 #include "PhysicsKit.h"
-#include "platform/Assets.h"
-#include "platform/Rendering.h"
+#include "platform/scene/Assets.h"
+#include "platform/render/Rendering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "PhysicsKit.h"
 #include "core/Layers.h"
-#include "platform/Log.h"
-#include "platform/Rendering.h"
+#include "platform/scene/Log.h"
+#include "platform/render/Rendering.h"
 #include "platform/physics/Physics.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/MeshKit.h"
+#include "platform/render/MeshKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/Engine.h"
-#include "platform/MeshKit.h"
-#include "platform/Rendering.h"
-#include "platform/SceneObject.h"
-#include "platform/Time.h"
+#include "platform/scene/Engine.h"
+#include "platform/render/MeshKit.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -20,7 +20,7 @@
 
 #ifdef WILDACRE_HAS_SDL
 #include "platform/backend/sdl/SdlBackend.h"
-#include "platform/backend/sdl/Sky.h"
+#include "platform/backend/gles/Sky.h"
 
 #include <dlfcn.h>
 

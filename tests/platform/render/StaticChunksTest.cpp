@@ -1,9 +1,9 @@
-#include "platform/MeshKit.h"
+#include "platform/render/MeshKit.h"
 
 #include <gtest/gtest.h>
 
 #ifdef WILDACRE_HAS_SDL
-#include "platform/backend/sdl/StaticChunks.h"
+#include "platform/backend/gles/StaticChunks.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

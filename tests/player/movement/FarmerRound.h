@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Rendering.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/navigation/PathAgent.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/RectTransform.h"

@@ -2,8 +2,8 @@
 // lasts, leaves dust behind him and is followed by the camera rig.
 #include "FarmerRound.h"
 #include "core/AnimationFlags.h"
-#include "platform/Resources.h"
-#include "platform/Time.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Time.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/Image.h"
 #include "player/Dust.h"

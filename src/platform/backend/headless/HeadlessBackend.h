@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "platform/Backend.h"
-#include "platform/Input.h"
+#include "platform/scene/Backend.h"
+#include "platform/scene/Input.h"
 
 // No window, GPU or sound device: a fixed frame time and scripted input. Tests and scripted
 // sessions run here with exactly the game code of the window.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Backend.h"
+#include "platform/scene/Backend.h"
 
 #include <cstdint>
 #include <memory>

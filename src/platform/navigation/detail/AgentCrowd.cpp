@@ -1,7 +1,7 @@
 #include "platform/navigation/detail/AgentCrowd.h"
 
-#include "platform/Log.h"
-#include "platform/SceneObject.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/navigation/PathAgent.h"
 
 #include <recastnavigation/DetourCommon.h>

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "core/Maths.h"
+#include "platform/scene/Assets.h"
+#include "platform/backend/gles/GlTextures.h"
+#include "platform/backend/gles/Sky.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class Scene;
+class SceneObject;
+
+// Draws the 3D world of a scene with OpenGL ES 3.0 into the bound framebuffer: the sky, static
+// models instanced by mesh and material, skinned models from their bones, the sun's shadow, see-
+// through models and camera-facing icons.
+//
+// The world is left-handed (z forward) and GL's view space right-handed, so the view mirrors z; a
+// face wound clockwise seen from outside then stays clockwise on the screen, and that is the front.
+class SceneRenderer {
+public:
+    struct Settings {
+        int shadowMapSize = 1024;
+        float shadowDistance = 45.0f; // world units from the camera that get shadows
+    };
+    struct Stats {
+        int drawCalls = 0;
+        int instances = 0;
+        int skinned = 0;
+        int culled = 0;
+        bool shadowRendered = false;
+    };
+
+    explicit SceneRenderer(GlTextures& textures);
+    SceneRenderer(GlTextures& textures, Settings settings);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool IsReady() const { return litProgram != 0 && skinnedProgram != 0; }
+    void Render(Scene& scene, int width, int height);
+    // Models inside world canvases (the items of an in-world menu) are left out of Render: the
+    // canvases are drawn over the world, never hidden in the ground, and these models then over
+    // them, on a cleared depth buffer. Call after the world canvases' pass of the frame.
+    void DrawCanvasModels();
+
+    const Stats& LastStats() const { return stats; }
+    const Mat4& ViewProjection() const { return viewProjection; }
+    const SkyLight& LastSky() const { return sky; }
+
+    // The view and projection the renderer uses for a camera placed at `cameraWorld` (no scale).
+    static Mat4 ViewFor(const Vec3& position, const Quat& rotation);
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        GLuint ibo = 0;
+        const void* positions = nullptr;
+        std::size_t vertexCount = 0;
+        std::size_t indexCount = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    struct Batch {
+        const GpuMesh* gpu = nullptr;
+        const Mesh* mesh = nullptr;
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+        const Material* material = nullptr;
+        bool inCanvas = false;           // drawn by DrawCanvasModels
+        std::vector<Mat4> visible;       // in the camera's view
+        std::vector<Mat4> casters;       // in the shadow's box, standing still
+        std::vector<Mat4> movingCasters; // in the shadow's box, moved within the last second or so
+        std::size_t visibleFirst = 0;    // where they sit in the frame's instance buffer
+        std::size_t castersFirst = 0;
+        std::size_t movingFirst = 0;
+    };
+    struct Motion {
+        Mat4 model{1.0f};
+        std::uint64_t movedFrame = 0;
+        std::uint64_t seenFrame = 0;
+        std::uint64_t firstFrame = 0;
+    };
+    // One material slot of a static model where it stands this frame.
+    struct Placed {
+        const GpuMesh* gpu = nullptr;
+        const Mesh* mesh = nullptr;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        const Material* material = nullptr;
+        Mat4 model{1.0f};
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        bool castShadows = true;
+        bool moving = false;
+        bool inCanvas = false;
+    };
+    // Still models of one material whose centres lie in one square of the ground, merged where they
+    // touch (StaticChunks.h) and rebuilt when any of them changes.
+    struct Chunk {
+        std::vector<Placed> members; // this frame's
+        std::uint64_t signature = 0; // of the members
+        std::uint64_t builtSignature = 0;
+        std::uint64_t seenFrame = 0;
+        Mesh mesh;
+        std::vector<bool> merged;
+        float downFacesTop = -1e30f;
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        const GpuMesh* gpu = nullptr;
+        bool castShadows = false;
+        bool visible = false;
+        bool casts = false;
+    };
+    struct ChunkKey {
+        int x;
+        int z;
+        const Material* material;
+        bool operator==(const ChunkKey&) const = default;
+    };
+    struct ChunkKeyHash {
+        std::size_t operator()(const ChunkKey& key) const {
+            return std::hash<const void*>()(key.material) ^ (static_cast<std::size_t>(key.x) * 73856093u) ^
+                   (static_cast<std::size_t>(key.z) * 19349663u);
+        }
+    };
+    // Skinned models of one mesh and set of materials: one instanced draw per material slot. An
+    // instance's matrix carries only where its bones start in the bone texture.
+    struct SkinnedBatch {
+        const GpuMesh* gpu = nullptr;
+        const Mesh* mesh = nullptr;
+        std::vector<const Material*> materials;
+        bool inCanvas = false;
+        std::vector<Mat4> visible;
+        std::vector<Mat4> casters;
+        std::vector<std::pair<std::size_t, std::size_t>> casterBones; // rows of boneRows, for the hash
+        std::size_t visibleFirst = 0;
+        std::size_t castersFirst = 0;
+    };
+    struct SeeThrough {
+        const GpuMesh* gpu = nullptr;
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+        const Material* material = nullptr;
+        Mat4 model{1.0f};
+        float distance = 0.0f;
+        std::size_t first = 0;
+        bool inCanvas = false;
+    };
+    struct SpriteDraw {
+        const Sprite* sprite = nullptr;
+        Color color;
+        Vec3 position{0.0f};
+        Vec2 size{1.0f};
+        float distance = 0.0f;
+    };
+
+    const GpuMesh* GpuFor(const Mesh* mesh);
+    void Collect(Scene& scene);
+    void Place(const Placed& placed); // into the frame's batches
+    bool InShadowBox(const Vec3& centre, float radius) const;
+    void MovesOnMap(const Vec3& centre, float radius);
+    void SettleChunks();
+    void DrawChunks(bool depthOnly);
+    void FitShadow(const Vec3& cameraPosition, const Quat& cameraRotation, float fov, float aspect,
+                   float nearClip);
+    // The shadow map is kept in two layers: what stands still (tiles, trees, buildings) is drawn
+    // only when it changes, and what moves is drawn each frame over a copy of it.
+    void UpdateShadow();
+    void DrawCasters(bool moving);
+    void DrawSky();
+    void DrawOpaqueState();
+    void DrawOpaque();
+    void DrawBatches(bool inCanvas);
+    void DrawSeeThrough(bool inCanvas);
+    void DrawSprites(const Quat& cameraRotation);
+    void SetLitUniforms(GLuint program);
+    void BindInstances(const GpuMesh& gpu, std::size_t firstMatrix);
+    void UploadBones();
+    void DrawSkinned(const SkinnedBatch& batch, bool depthOnly);
+
+    GlTextures& textures;
+    Settings settings;
+    GLuint litProgram = 0;
+    GLuint skinnedProgram = 0;
+    GLuint depthProgram = 0;
+    GLuint skinnedDepthProgram = 0;
+    GLuint skyProgram = 0;
+    GLuint spriteProgram = 0;
+    GLuint instanceBuffer = 0;
+    std::size_t instanceCapacity = 0;
+    GLuint emptyVao = 0;
+    GLuint spriteVao = 0;
+    GLuint spriteBuffer = 0;
+    GLuint shadowTexture = 0; // the one sampled when anything moves
+    GLuint shadowFramebuffer = 0;
+    GLuint stillShadowTexture = 0; // casters standing still
+    GLuint stillShadowFramebuffer = 0;
+    bool anyMovingCaster = false;
+    // Texels of the shadow map, [x0, x1) by [y0, y1).
+    struct ShadowRect {
+        GLint x0 = 0;
+        GLint y0 = 0;
+        GLint x1 = 0;
+        GLint y1 = 0;
+    };
+    Vec2 movingLow{0.0f}; // the moving casters' extent in light space this frame
+    Vec2 movingHigh{0.0f};
+    ShadowRect lastMoving;        // where moving casters were drawn into the moving layer last
+    bool movingLayerStale = true; // the moving layer no longer holds the still one outside lastMoving
+    std::unordered_map<const void*, Motion> motion;
+
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::uint64_t frame = 0;
+
+    struct BatchKey {
+        const Mesh* mesh;
+        std::uint32_t slot;
+        const Material* material;
+        bool inCanvas;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        std::size_t operator()(const BatchKey& key) const;
+    };
+    std::unordered_map<BatchKey, std::size_t, BatchKeyHash> batchIndex;
+    std::vector<Batch> batches;
+    std::vector<SkinnedBatch> skinnedBatches;
+    std::unordered_map<const Mesh*, std::vector<std::size_t>> skinnedIndex;
+    std::vector<Vec4> boneRows; // three rows of each bone's affine matrix, every skinned model's
+    GLuint boneTexture = 0;
+    GLsizei boneTextureRows = 0;
+    std::vector<SeeThrough> seeThrough;
+    std::vector<SpriteDraw> sprites;
+    std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks;
+    Mat4 toLight{1.0f};
+    std::vector<const SceneObject*> worldCanvases;
+    bool anyInCanvas = false;
+    std::vector<Mat4> instanceData;
+
+    Mat4 view{1.0f};
+    Mat4 projection{1.0f};
+    Mat4 viewProjection{1.0f};
+    Vec3 cameraPosition{0.0f};
+    Vec4 frustum[6];
+    SkyLight sky;
+    bool shadowsOn = false;
+    Mat4 lightViewProjection{1.0f};
+    Vec3 lightBoxMin{0.0f};
+    Vec3 lightBoxMax{0.0f};
+    Quat lightRotation = Maths::Identity;
+    std::uint64_t stillKey = 0;
+    std::uint64_t movingKey = 0;
+    bool shadowValid = false;
+    Stats stats;
+};

@@ -1,0 +1,55 @@
+#include "platform/scene/Component.h"
+
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+
+Component::Component(const Component& other) : EngineObject(other), cloner(other.cloner), enabled(other.enabled) {}
+
+Component::~Component() = default;
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled && !destroyed && object != nullptr && object->ActiveInHierarchy();
+}
+
+void Component::SetEnabled(bool value) {
+    if (enabled == value) {
+        return;
+    }
+    enabled = value;
+    if (object == nullptr || object->GetScene() == nullptr || destroyed || !object->ActiveInHierarchy()) {
+        return;
+    }
+    if (value) {
+        if (!created) {
+            created = true;
+            OnCreate();
+        }
+        if (enabled && !enabledCalled && !destroyed) {
+            enabledCalled = true;
+            OnEnable();
+        }
+    } else if (enabledCalled) {
+        enabledCalled = false;
+        OnDisable();
+    }
+}
+
+SequenceId Component::StartSequence(Sequence sequence) {
+    Engine* engine = Engine::Current();
+    if (engine == nullptr || destroyed || object == nullptr || object->GetScene() == nullptr) {
+        return 0; // a template or a dead component runs nothing; the sequence is dropped
+    }
+    return engine->StartSequence(*this, std::move(sequence));
+}
+
+void Component::StopSequence(SequenceId id) {
+    if (Engine* engine = Engine::Current()) {
+        engine->StopSequence(id);
+    }
+}
+
+void Component::StopAllSequences() {
+    if (Engine* engine = Engine::Current()) {
+        engine->StopSequencesOf(*this);
+    }
+}

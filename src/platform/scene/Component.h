@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/scene/Ref.h"
+#include "platform/scene/Sequence.h"
+
+class SceneObject;
+class Scene;
+class Collider;
+struct PointerEvent;
+
+// Behaviour attached to a scene object. Every callback is optional; the scene calls them in the
+// frame order of Engine (input, fixed steps with triggers, starts, updates, sequences, late updates,
+// rendering, end-of-frame sequences, end-of-frame destruction).
+//
+// Components are copyable: cloning a template copies each component with its configured values,
+// and every Ref in it that points into the template is pointed at the matching part of the clone.
+class Component : public EngineObject {
+public:
+    Component() = default;
+    Component(const Component& other);
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    // The scene object this component is attached to.
+    SceneObject* Object() const { return object; }
+
+    bool IsEnabled() const { return enabled; }
+    void SetEnabled(bool value);
+    // Enabled and on an object active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+
+    // Runs `sequence` at once up to its first wait; it then resumes between frames until it ends
+    // or this component is destroyed.
+    SequenceId StartSequence(Sequence sequence);
+    void StopSequence(SequenceId id);
+    void StopAllSequences();
+
+    // Copies this component for a clone; the copy is not attached yet.
+    std::unique_ptr<Component> CloneComponent() const { return cloner(*this); }
+
+protected:
+    friend class SceneObject;
+    friend class Scene;
+    friend class Engine;
+    friend class PhysicsWorld;
+    friend class UserInterface;
+    friend class SceneGraphAccess;
+
+    // Called when the object is created or cloned while active (or first activated later).
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    // Once, before the first frame update, in the frame after the component was created.
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerLeave(Collider& /*other*/) {}
+    virtual void OnDestroy() {}
+    // Pointer drags that began on this component's object (world objects with colliders, and
+    // interface elements). A begin handler may clear event.dragTarget to refuse the drag. The default
+    // begin handler (in ui/PointerEvent.cpp) tells the interface to offer the drag to the parent.
+    virtual void OnBeginDrag(PointerEvent& event);
+    virtual void OnDrag(PointerEvent& /*event*/) {}
+    virtual void OnEndDrag(PointerEvent& /*event*/) {}
+
+private:
+    using Cloner = std::unique_ptr<Component> (*)(const Component&);
+
+    SceneObject* object = nullptr;
+    Cloner cloner = nullptr;
+    bool enabled = true;
+    bool created = false;  // OnCreate has run
+    bool started = false;  // Start has run
+    bool enabledCalled = false; // OnEnable ran more recently than OnDisable
+    bool destroyed = false;
+    long long createdFrame = 0;
+    std::size_t registryIndex = static_cast<std::size_t>(-1); // slot in the scene's registry
+};
