@@ -1,10 +1,10 @@
-#include "platform/scene/Engine.h"
-#include "platform/scene/Resources.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/Skeletons.h"
 #include "platform/animation/Skinning.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 

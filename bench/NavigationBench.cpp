@@ -1,12 +1,12 @@
 #include "core/Layers.h"
 #include "core/Random.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/navigation/PathAgent.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
-#include "platform/scene/Engine.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/SceneObject.h"
-#include "platform/scene/Time.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 
 #include <benchmark/benchmark.h>
 

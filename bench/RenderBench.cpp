@@ -5,11 +5,11 @@
 
 #ifdef WILDACRE_HAS_SDL
 
-#include "platform/scene/Engine.h"
+#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/backend/sdl/SdlBackend.h"
 
 #include <GLES3/gl3.h>
 

@@ -1,10 +1,10 @@
 #include "content/Content.h"
 #include "core/Random.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/navigation/NavMeshBuilder.h"
 #include "round/Gameplay.h"
 
 #include <benchmark/benchmark.h>

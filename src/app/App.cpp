@@ -1,22 +1,22 @@
 #include "app/App.h"
 
-#include <cstdio>
-#include <iostream>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/CommandLine.h"
 #include "app/MapTool.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowedSession.h"
 #include "content/Content.h"
 #include "core/Random.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Storage.h"
 #include "platform/scene/Time.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #if __has_include("app/ProfileTool.h")
 #include "app/ProfileTool.h"

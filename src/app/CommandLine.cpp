@@ -35,7 +35,8 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
             line.headless = true;
         } else if (option == "--fullscreen") {
             line.fullscreen = true;
-        } else if (option == "--data-dir" || option == "--script" || option == "--screenshot" || option == "--scene") {
+        } else if (option == "--data-dir" || option == "--script" || option == "--screenshot" ||
+                   option == "--scene") {
             auto text = value("a value");
             if (!text) {
                 return core::Fail(text.ErrorMessage());
@@ -68,8 +69,8 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
             const std::size_t x = text->find('x');
             long long w = 0;
             long long h = 0;
-            if (x == std::string::npos || !ParseInt(text->substr(0, x), w) || !ParseInt(text->substr(x + 1), h) ||
-                w < 16 || h < 16 || w > 8192 || h > 8192) {
+            if (x == std::string::npos || !ParseInt(text->substr(0, x), w) ||
+                !ParseInt(text->substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
                 return core::Fail("--size needs WIDTHxHEIGHT, each from 16 to 8192, such as 2340x1080");
             }
             line.width = static_cast<int>(w);

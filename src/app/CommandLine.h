@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "core/Result.h"
 
 // The options of the `wildacre` command (tools like `wildacre profile` parse their own).
 struct CommandLine {
@@ -13,7 +13,7 @@ struct CommandLine {
     std::optional<unsigned> seed;
     std::optional<std::string> script;
     std::optional<std::string> screenshot;
-    int frames = 0;       // with --screenshot: frames to render before the picture; 0 = default
+    int frames = 0; // with --screenshot: frames to render before the picture; 0 = default
     int width = 1280;
     int height = 720;
     bool fullscreen = false;

@@ -1,4 +1,5 @@
 #include "app/MapTool.h"
+
 #include "core/Decimal.h"
 
 #include <algorithm>
@@ -17,10 +18,10 @@
 #include "content/Content.h"
 #include "content/map/MapContent.h"
 #include "core/Random.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "round/Gameplay.h"
 
 #include <stb/stb_image_write.h>
@@ -30,7 +31,9 @@ namespace {
 const char* const Usage = "usage: wildacre map --round R --seed S [--png FILE]\n";
 
 // Keeps six significant digits: enough for a designer, and free of float noise in the JSON.
-double Tidy(float value) { return core::ShortestDecimal(value, 6); }
+double Tidy(float value) {
+    return core::ShortestDecimal(value, 6);
+}
 
 std::string KindOfTree(const std::string& name) {
     const std::string suffix = "Tree";

@@ -1,13 +1,13 @@
 #include "app/ScriptRunner.h"
-#include "core/Decimal.h"
 
 #include "app/CommandLine.h"
+#include "core/Decimal.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Storage.h"
 #include "platform/scene/Time.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -48,7 +48,9 @@ std::vector<std::string> Words(std::string_view line) {
     return words;
 }
 
-double Tidy(float value) { return core::ShortestDecimal(value); }
+double Tidy(float value) {
+    return core::ShortestDecimal(value);
+}
 
 bool ParseNumber(const std::string& text, double& value) {
     const char* begin = text.data();

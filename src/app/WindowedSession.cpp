@@ -77,14 +77,16 @@ int CaptureScreenshot(Engine& engine, const CommandLine& line) {
     // The session ran at its own screen size; lay the interface out for the picture's.
     Screen::SetSize(line.width, line.height);
     if (!WritePng(*line.screenshot, backend->RenderAndCapture(engine.GetScene()))) {
-        std::fprintf(stderr, "wildacre: the screenshot could not be written to %s\n", line.screenshot->c_str());
+        std::fprintf(stderr, "wildacre: the screenshot could not be written to %s\n",
+                     line.screenshot->c_str());
         return 1;
     }
     Log::Info("screenshot written to " + *line.screenshot);
     return 0;
 #else
     (void)engine;
-    std::fprintf(stderr, "wildacre: this build has no window back end, so a scripted session cannot take %s\n",
+    std::fprintf(stderr,
+                 "wildacre: this build has no window back end, so a scripted session cannot take %s\n",
                  line.screenshot->c_str());
     return 1;
 #endif

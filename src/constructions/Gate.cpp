@@ -2,11 +2,11 @@
 
 #include "constructions/GateWorking.h"
 #include "constructions/Wall.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/Skinning.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/animation/Animator.h"
-#include "platform/animation/Skinning.h"
 #include "player/Player.h"
 
 #include <array>

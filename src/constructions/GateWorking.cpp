@@ -2,11 +2,11 @@
 
 #include "constructions/Gate.h"
 #include "core/AnimationFlags.h"
-#include "platform/scene/SceneObject.h"
-#include "platform/scene/Time.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "player/Player.h"
 
 void GateWorking::Start() {

@@ -10,8 +10,8 @@ class Gate;
 // turns to its open or closed placement in a third of a second.
 class GateWorking final : public Component {
 public:
-    static constexpr float LeafSpeed = 2.1213205f;     // units per second
-    static constexpr float LeafTurnSpeed = 270.0f;     // degrees per second
+    static constexpr float LeafSpeed = 2.1213205f; // units per second
+    static constexpr float LeafTurnSpeed = 270.0f; // degrees per second
 
     bool IsForwardOpen() const { return isForwardOpen; }
     bool IsBackwardOpen() const { return isBackwardOpen; }

@@ -1,9 +1,9 @@
 #include "constructions/Wall.h"
 
+#include "platform/animation/Skinning.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/animation/Skinning.h"
 #include "player/Player.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
-
 #include "constructions/Defense.h"
+
+#include <array>
 
 // A wall piece. Each one looks at its four grid neighbours and shows a straight segment running
 // along them, or a post.

@@ -15,8 +15,8 @@ namespace content {
 // Each area of content adds its registration here as it is written.
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
-        ui::RegisterUISource, RegisterAudio, RegisterMap, RegisterScenes, player::RegisterPlayerContent,
-        RegisterConstructions,
+        ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
+        player::RegisterPlayerContent, RegisterConstructions,
     };
     for (const auto& area : areas) {
         area();

@@ -18,6 +18,6 @@ inline constexpr std::string_view IsForwardOpening = "IsForwardOpening";
 inline constexpr std::string_view IsBackwardOpening = "IsBackwardOpening";
 
 inline constexpr std::array<std::string_view, 6> Character = {IsWalking,  IsRunning, IsAttacking,
-                                                               IsBuilding, IsDying,   IsWinning};
+                                                              IsBuilding, IsDying,   IsWinning};
 
 } // namespace AnimationFlags

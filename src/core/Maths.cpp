@@ -6,7 +6,9 @@
 
 namespace Maths {
 
-Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * Deg2Rad, Normalize(axis)); }
+Quat AngleAxis(float degrees, const Vec3& axis) {
+    return glm::angleAxis(degrees * Deg2Rad, Normalize(axis));
+}
 
 Quat Euler(float x, float y, float z) {
     // Applied to a vector, z acts first, then x, then y.
@@ -70,9 +72,13 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
     return glm::normalize(glm::quat_cast(m));
 }
 
-float Magnitude(const Vec3& v) { return std::sqrt(glm::dot(v, v)); }
+float Magnitude(const Vec3& v) {
+    return std::sqrt(glm::dot(v, v));
+}
 
-float Distance(const Vec3& a, const Vec3& b) { return Magnitude(a - b); }
+float Distance(const Vec3& a, const Vec3& b) {
+    return Magnitude(a - b);
+}
 
 Vec3 Normalize(const Vec3& v) {
     const float length = Magnitude(v);
@@ -145,16 +151,34 @@ Vec3 RotateTowards(const Vec3& current, const Vec3& target, float maxRadiansDelt
     return Normalize(turned) * newLength;
 }
 
-float Clamp(float value, float lower, float upper) { return value < lower ? lower : (value > upper ? upper : value); }
-int Clamp(int value, int lower, int upper) { return value < lower ? lower : (value > upper ? upper : value); }
-float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+float Clamp(float value, float lower, float upper) {
+    return value < lower ? lower : (value > upper ? upper : value);
+}
+int Clamp(int value, int lower, int upper) {
+    return value < lower ? lower : (value > upper ? upper : value);
+}
+float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
 
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-Vec3 LerpUnclamped(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
-float Lerp(float a, float b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
-Vec4 Lerp(const Vec4& a, const Vec4& b, float t) { return a + (b - a) * Clamp01(t); }
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::normalize(glm::slerp(a, b, Clamp01(t))); }
+float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+Vec3 LerpUnclamped(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * t;
+}
+float Lerp(float a, float b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
+Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+}
 
 float DeltaAngle(float current, float target) {
     float delta = std::fmod(target - current, 360.0f);
@@ -179,7 +203,9 @@ float Round(float value) {
     return std::fmod(lower, 2.0f) == 0.0f ? lower : lower + 1.0f;
 }
 
-int RoundToInt(float value) { return SaturatingToInt(Round(value)); }
+int RoundToInt(float value) {
+    return SaturatingToInt(Round(value));
+}
 
 int SaturatingToInt(double value) {
     if (std::isnan(value)) {

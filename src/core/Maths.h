@@ -28,7 +28,9 @@ inline const Quat Identity{1.0f, 0.0f, 0.0f, 0.0f};
 
 // Rotation from Euler angles in degrees: roll z, then pitch x, then yaw y.
 Quat Euler(float x, float y, float z);
-inline Quat Euler(const Vec3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+inline Quat Euler(const Vec3& degrees) {
+    return Euler(degrees.x, degrees.y, degrees.z);
+}
 
 // The Euler angles of a rotation, each in [0, 360).
 Vec3 EulerAngles(const Quat& rotation);
@@ -39,9 +41,15 @@ Quat AngleAxis(float degrees, const Vec3& axis);
 // The rotation whose forward is `forward` and whose up is as close to `up` as possible.
 Quat LookRotation(const Vec3& forward, const Vec3& up = Up);
 
-inline Vec3 ForwardOf(const Quat& rotation) { return rotation * Forward; }
-inline Vec3 RightOf(const Quat& rotation) { return rotation * Right; }
-inline Vec3 UpOf(const Quat& rotation) { return rotation * Up; }
+inline Vec3 ForwardOf(const Quat& rotation) {
+    return rotation * Forward;
+}
+inline Vec3 RightOf(const Quat& rotation) {
+    return rotation * Right;
+}
+inline Vec3 UpOf(const Quat& rotation) {
+    return rotation * Up;
+}
 
 // Angle between two vectors in degrees, 0..180; 0 when either is zero.
 float Angle(const Vec3& from, const Vec3& to);
@@ -108,8 +116,9 @@ struct Color {
     }
     // From "#RRGGBB" written as 0xRRGGBB.
     static constexpr Color FromHex(unsigned rgb, float alpha = 1.0f) {
-        return Color{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(rgb & 0xFF) / 255.0f, alpha};
+        return Color{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
+                     alpha};
     }
 
     friend bool operator==(const Color&, const Color&) = default;

@@ -23,6 +23,8 @@ std::string StringToPriceText(std::string_view text) {
     return reversed;
 }
 
-std::string StringToPriceText(long long value) { return StringToPriceText(std::to_string(value)); }
+std::string StringToPriceText(long long value) {
+    return StringToPriceText(std::to_string(value));
+}
 
 } // namespace core

@@ -44,9 +44,13 @@ Engine& TheEngine() {
 
 } // namespace
 
-void Seed(std::uint32_t seed) { TheEngine().Seed(seed); }
+void Seed(std::uint32_t seed) {
+    TheEngine().Seed(seed);
+}
 
-std::uint32_t NextBits() { return TheEngine().Next(); }
+std::uint32_t NextBits() {
+    return TheEngine().Next();
+}
 
 int Range(int lower, int upper) {
     if (upper <= lower) {
@@ -62,7 +66,9 @@ int Range(int lower, int upper) {
     return static_cast<int>(static_cast<std::int64_t>(lower) + static_cast<std::int64_t>(draw % span));
 }
 
-float Value() { return static_cast<float>(static_cast<double>(NextBits()) / 4294967295.0); }
+float Value() {
+    return static_cast<float>(static_cast<double>(NextBits()) / 4294967295.0);
+}
 
 float Range(float lower, float upper) {
     const double t = static_cast<double>(NextBits()) / 4294967295.0;
@@ -71,4 +77,6 @@ float Range(float lower, float upper) {
 
 } // namespace Random
 
-float Percentage() { return Random::Range(0.01f, 1.0f); }
+float Percentage() {
+    return Random::Range(0.01f, 1.0f);
+}

@@ -13,8 +13,7 @@ struct Error {
     std::string message;
 };
 
-template <class T>
-class Result {
+template <class T> class Result {
 public:
     Result(T value) : state(std::move(value)) {}
     Result(Error error) : state(std::move(error)) {}
@@ -40,7 +39,11 @@ private:
 struct Done {};
 using Status = Result<Done>;
 
-inline Status Success() { return Done{}; }
-inline Error Fail(std::string message) { return Error{std::move(message)}; }
+inline Status Success() {
+    return Done{};
+}
+inline Error Fail(std::string message) {
+    return Error{std::move(message)};
+}
 
 } // namespace core

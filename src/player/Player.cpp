@@ -2,11 +2,11 @@
 // the animation flags; the state dump.
 #include "player/Player.h"
 
-#include "platform/scene/Log.h"
+#include "platform/animation/Animator.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/animation/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/Maths.h"
+#include "platform/animation/MeshRebinder.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
-#include "platform/animation/MeshRebinder.h"
 #include "profile/UserData.h"
 
 #include <nlohmann/json_fwd.hpp>

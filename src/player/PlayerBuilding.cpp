@@ -1,20 +1,17 @@
 // The farmer's side of building: walking to a construction, facing it, working on it, and the cost
 // flow (paid at the drop, refunded when a site is abandoned, kept once built).
-#include <cmath>
-#include <string>
-
 #include "constructions/Construction.h"
 #include "constructions/Defense.h"
 #include "constructions/Wall.h"
 #include "core/AnimationFlags.h"
 #include "core/Random.h"
 #include "platform/audio/Audio.h"
-#include "platform/scene/Input.h"
+#include "platform/navigation/PathAgent.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Input.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
-#include "platform/navigation/PathAgent.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -22,13 +19,16 @@
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 
+#include <cmath>
+#include <string>
+
 namespace {
 
-constexpr float WorkDistance = 1.5f;  // the farmer works within this distance of the construction
-constexpr float WorkAngle = 30.0f;    // ... and facing it within this angle
-constexpr float TurnAngle = 15.0f;    // further off than this he turns towards it
-constexpr float TurnStep = 6.0f;      // degrees a frame
-constexpr float BuildSeconds = 1.0f;  // work to build a site
+constexpr float WorkDistance = 1.5f;   // the farmer works within this distance of the construction
+constexpr float WorkAngle = 30.0f;     // ... and facing it within this angle
+constexpr float TurnAngle = 15.0f;     // further off than this he turns towards it
+constexpr float TurnStep = 6.0f;       // degrees a frame
+constexpr float BuildSeconds = 1.0f;   // work to build a site
 constexpr float RepairFraction = 0.2f; // of full health per second of repair
 
 Construction* ConstructionOf(const SceneObject* object) {
@@ -201,9 +201,9 @@ void Player::WorkStep() {
         if (construction == nullptr) {
             stopWorking();
         } else if (construction->buildingStructure) {
-            construction->currentHealth =
-                std::min(construction->fullHealth,
-                         construction->currentHealth + construction->fullHealth * RepairFraction * Time::DeltaTime());
+            construction->currentHealth = std::min(
+                construction->fullHealth,
+                construction->currentHealth + construction->fullHealth * RepairFraction * Time::DeltaTime());
             if (construction->currentHealth == construction->fullHealth) {
                 stopWorking();
             }
@@ -220,7 +220,8 @@ void Player::WorkStep() {
     }
 
     if (target && Maths::Angle(body->Forward(), target->Position() - body->Position()) > TurnAngle) {
-        const bool clockWise = ClockWise(body->Position(), body->Position() + body->Forward(), target->Position());
+        const bool clockWise =
+            ClockWise(body->Position(), body->Position() + body->Forward(), target->Position());
         body->Rotate(Vec3(0.0f, clockWise ? TurnStep : -TurnStep, 0.0f));
     }
 }

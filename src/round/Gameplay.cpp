@@ -2,16 +2,16 @@
 // round runs, and the running day with its sun, sounds, tick, win test, speed steps, retreat and
 // day-end waves.
 #include "round/Gameplay.h"
-#include "core/Decimal.h"
 
+#include "core/Decimal.h"
 #include "menu/Menu.h"
 #include "platform/audio/Audio.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
-#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -46,7 +46,9 @@ SceneObject* BindObject(SceneObject* from, std::string_view path) {
     return node;
 }
 
-double Tidy(float value) { return core::ShortestDecimal(value); }
+double Tidy(float value) {
+    return core::ShortestDecimal(value);
+}
 
 } // namespace
 

@@ -3,10 +3,10 @@
 // some cells rise into cliffs and mountains and some carry a tree. A zone round the origin, where
 // the farmer starts, stays flat, dry and free of trees.
 #include "core/Random.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/physics/BoxCollider.h"
 #include "round/Gameplay.h"
 
 #include <algorithm>

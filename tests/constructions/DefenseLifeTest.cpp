@@ -2,11 +2,11 @@
 // hand or by the auto-repair switch.
 #include "BuildRound.h"
 #include "core/AnimationFlags.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/Resources.h"
 #include "platform/animation/Animator.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"

@@ -2,10 +2,10 @@
 // price paid at the drop, the farmer's walk and work, and the refund of an abandoned site.
 #include "BuildRound.h"
 #include "core/AnimationFlags.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/Resources.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Resources.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

@@ -1,9 +1,9 @@
 // Walls look at their four grid neighbours: a wall between two in a line is a straight segment
 // running along them, any other wall a post; paths go round what is built.
 #include "BuildRound.h"
+#include "platform/navigation/NavigationWorld.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Resources.h"
-#include "platform/navigation/NavigationWorld.h"
 
 #include <gtest/gtest.h>
 

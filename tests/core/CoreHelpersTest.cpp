@@ -1,11 +1,11 @@
+#include "core/Maths.h"
+#include "core/PriceText.h"
+#include "core/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
-
-#include "core/Maths.h"
-#include "core/PriceText.h"
-#include "core/Random.h"
 
 TEST(PriceText, GroupsDigitsInThreesFromTheRight) {
     struct Case {
@@ -13,8 +13,8 @@ TEST(PriceText, GroupsDigitsInThreesFromTheRight) {
         const char* expected;
     };
     const Case cases[] = {
-        {"0", "0"},           {"999", "999"},     {"1000", "1,000"},     {"10000000", "10,000,000"},
-        {"-1234", "-1,234"},  {"-123", "-,123"}, // the sign counts as a digit   {"-123456", "-,123,456"}, {"123456", "123,456"},
+        {"0", "0"},        {"999", "999"}, {"1000", "1,000"}, {"10000000", "10,000,000"}, {"-1234", "-1,234"},
+        {"-123", "-,123"}, // the sign counts as a digit   {"-123456", "-,123,456"}, {"123456", "123,456"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -29,8 +29,8 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
         float value;
         int expected;
     };
-    const Case cases[] = {{0.5f, 0},  {1.5f, 2},   {2.5f, 2},   {-0.5f, 0}, {-1.5f, -2},
-                          {2.4f, 2},  {2.6f, 3},   {-2.6f, -3}, {7.0f, 7},  {1e12f, 2147483647}};
+    const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2},   {-0.5f, 0}, {-1.5f, -2},
+                          {2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {7.0f, 7},  {1e12f, 2147483647}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(Maths::RoundToInt(c.value), c.expected);

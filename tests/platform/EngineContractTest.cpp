@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
 #include "support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -283,8 +283,8 @@ namespace {
 class Pointer : public Component {
 public:
     int value = 0;
-    Ref<SceneObject> target;   // into the template: re-pointed at the clone
-    Ref<SceneObject> outside;  // outside the template: kept
+    Ref<SceneObject> target;  // into the template: re-pointed at the clone
+    Ref<SceneObject> outside; // outside the template: kept
     Ref<Pointer> sibling;
     std::vector<Ref<SceneObject>> list;
     int createCalls = 0;
@@ -353,8 +353,8 @@ TEST(Hierarchy, NodePathsFindActiveAndInactiveObjectsAndActivationFollowsAncesto
     panel->SetActive(false);
     EXPECT_FALSE(button->ActiveInHierarchy());
     EXPECT_TRUE(button->ActiveSelf());
-    EXPECT_EQ(ui->Find("MenuPanel/StartButton"), button);      // paths see inactive objects
-    EXPECT_EQ(world.GetScene().Find("StartButton"), nullptr);  // names see active ones only
+    EXPECT_EQ(ui->Find("MenuPanel/StartButton"), button);     // paths see inactive objects
+    EXPECT_EQ(world.GetScene().Find("StartButton"), nullptr); // names see active ones only
     EXPECT_EQ(journal.entries.back(), "r.disable@0");
     panel->SetActive(true);
     EXPECT_EQ(journal.entries.back(), "r.enable@0");

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/audio/Audio.h"
-#include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/Scene.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
 #include "platform/navigation/PathAgent.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"

@@ -1,9 +1,9 @@
 // The scene "Game" as the round controller and the menu find it.
 #include "menu/Menu.h"
 #include "platform/audio/Audio.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiScript.h"

@@ -1,16 +1,16 @@
 #include "support/HeadlessWorld.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cmath>
-#include <unistd.h>
-
 #include "content/Content.h"
 #include "core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Storage.h"
 #include "platform/scene/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -47,11 +47,17 @@ HeadlessWorld::~HeadlessWorld() {
     std::filesystem::remove_all(dataDir, ignored);
 }
 
-void HeadlessWorld::LoadScene(const std::string& name) { ASSERT_TRUE(engine->LoadSceneNow(name)) << name; }
+void HeadlessWorld::LoadScene(const std::string& name) {
+    ASSERT_TRUE(engine->LoadSceneNow(name)) << name;
+}
 
-void HeadlessWorld::Seed(unsigned seed) { Random::Seed(seed); }
+void HeadlessWorld::Seed(unsigned seed) {
+    Random::Seed(seed);
+}
 
-void HeadlessWorld::Frames(int count) { Frames(count, frameSeconds); }
+void HeadlessWorld::Frames(int count) {
+    Frames(count, frameSeconds);
+}
 
 void HeadlessWorld::Frames(int count, double seconds) {
     for (int i = 0; i < count; ++i) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/scene/Engine.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "platform/scene/Engine.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 // The engine with no window, GPU or sound device, a fresh temporary data folder, the game's
 // content registered and the random engine seeded. Frames advance with a fixed frame time.

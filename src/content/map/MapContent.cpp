@@ -1,9 +1,9 @@
 #include "content/map/MapContent.h"
 
 #include "core/Layers.h"
-#include "platform/scene/Assets.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 

@@ -3,10 +3,10 @@
 #include "content/player/FarmerRig.h"
 #include "content/player/PlayerContent.h"
 #include "core/AnimationFlags.h"
+#include "platform/animation/Animator.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/animation/Animator.h"
 
 #include <memory>
 #include <string>

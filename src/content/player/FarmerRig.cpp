@@ -1,9 +1,9 @@
 #include "content/player/FarmerRig.h"
 
+#include "platform/animation/Skinning.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/animation/Skinning.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

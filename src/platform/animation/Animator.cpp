@@ -1,11 +1,11 @@
 #include "platform/animation/Animator.h"
 
+#include "platform/animation/Skinning.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
-#include "platform/animation/Skinning.h"
 
 #include <algorithm>
 #include <cmath>

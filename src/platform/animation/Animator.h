@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/animation/AnimatorController.h"
 #include "platform/scene/Backend.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
-#include "platform/animation/AnimatorController.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "platform/animation/MeshRebinder.h"
 
-#include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/animation/Skinning.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/SceneObject.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/scene/Assets.h"
 #include "platform/render/MeshKit.h"
+#include "platform/scene/Assets.h"
 
 #include <memory>
 #include <string>

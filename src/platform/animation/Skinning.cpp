@@ -1,9 +1,9 @@
 #include "platform/animation/Skinning.h"
 
+#include "platform/animation/Animator.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/animation/Animator.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 

@@ -1,7 +1,7 @@
 #include "platform/audio/Audio.h"
 
-#include "platform/scene/Engine.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
 

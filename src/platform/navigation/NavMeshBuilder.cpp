@@ -1,10 +1,10 @@
 #include "platform/navigation/NavMeshBuilder.h"
 
-#include "platform/scene/Scene.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 
 #include <cmath>
 #include <typeinfo>

@@ -2,8 +2,8 @@
 
 #include "core/Layers.h"
 #include "core/Result.h"
-#include "platform/scene/Component.h"
 #include "platform/navigation/NavMeshSettings.h"
+#include "platform/scene/Component.h"
 
 #include <vector>
 

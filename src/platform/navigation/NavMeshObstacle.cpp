@@ -1,8 +1,8 @@
 #include "platform/navigation/NavMeshObstacle.h"
 
+#include "platform/navigation/NavigationWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/navigation/NavigationWorld.h"
 
 NavMeshObstacle::NavMeshObstacle(const NavMeshObstacle& other)
     : Component(other), size(other.size), center(other.center) {}

@@ -1,15 +1,15 @@
 #include "platform/navigation/NavigationWorld.h"
 
-#include "platform/scene/Engine.h"
-#include "platform/scene/Log.h"
-#include "platform/scene/Ref.h"
-#include "platform/scene/SceneObject.h"
-#include "platform/scene/Time.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/navigation/PathAgent.h"
 #include "platform/navigation/detail/AgentCrowd.h"
 #include "platform/navigation/detail/TiledNavMesh.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Ref.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 
 #include <cstring>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "core/Maths.h"
 #include "core/Result.h"
-#include "platform/scene/Backend.h"
 #include "platform/navigation/NavMeshSettings.h"
+#include "platform/scene/Backend.h"
 
 #include <memory>
 #include <vector>

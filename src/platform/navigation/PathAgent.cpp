@@ -1,8 +1,8 @@
 #include "platform/navigation/PathAgent.h"
 
-#include "platform/scene/Engine.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/navigation/detail/AgentCrowd.h"
+#include "platform/scene/Engine.h"
 
 PathAgent::PathAgent(const PathAgent& other)
     : Component(other), speed(other.speed), angularSpeed(other.angularSpeed),

@@ -1,8 +1,8 @@
 #include "platform/physics/BoxCollider.h"
 
+#include "platform/render/Rendering.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
 #include "platform/scene/SceneObject.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "platform/physics/Collider.h"
 
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Log.h"
-#include "platform/physics/PhysicsWorld.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "platform/physics/Physics.h"
 
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
-#include "platform/physics/PhysicsWorld.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 #include "platform/physics/PhysicsWorld.h"
 
-#include "platform/scene/Engine.h"
-#include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/SceneObject.h"
-#include "platform/scene/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 
 #include <algorithm>
 #include <cmath>

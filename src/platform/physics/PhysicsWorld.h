@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/scene/Backend.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/Ref.h"
 #include "platform/physics/CellList.h"
 #include "platform/physics/Geometry.h"
 #include "platform/physics/Physics.h"
+#include "platform/scene/Backend.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "platform/physics/RigidBody.h"
 
-#include "platform/scene/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Engine.h"
 
 void RigidBody::OnEnable() {
     TellWorld();

@@ -1,11 +1,11 @@
 #include "platform/render/Rendering.h"
 
-#include <cmath>
-
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
+
+#include <cmath>
 
 Camera::Ray Camera::ScreenPointToRay(const Vec2& screenPoint) const {
     const SceneObject* self = Object();

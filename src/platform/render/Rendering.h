@@ -1,11 +1,11 @@
 #pragma once
 
-#include <vector>
-
 #include "core/Maths.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
+
+#include <vector>
 
 class SceneObject;
 

@@ -27,5 +27,6 @@ float AudioClip::Length() const {
     if (sampleRate <= 0 || channels <= 0) {
         return 0.0f;
     }
-    return static_cast<float>(samples.size() / static_cast<std::size_t>(channels)) / static_cast<float>(sampleRate);
+    return static_cast<float>(samples.size() / static_cast<std::size_t>(channels)) /
+           static_cast<float>(sampleRate);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/Maths.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "core/Maths.h"
 
 // Plain resource data that content builds and the renderer, physics, animation and audio read.
 

@@ -3,7 +3,8 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
-Component::Component(const Component& other) : EngineObject(other), cloner(other.cloner), enabled(other.enabled) {}
+Component::Component(const Component& other)
+    : EngineObject(other), cloner(other.cloner), enabled(other.enabled) {}
 
 Component::~Component() = default;
 

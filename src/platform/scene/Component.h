@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
+
+#include <memory>
+#include <string>
 
 class SceneObject;
 class Scene;
@@ -75,8 +75,8 @@ private:
     SceneObject* object = nullptr;
     Cloner cloner = nullptr;
     bool enabled = true;
-    bool created = false;  // OnCreate has run
-    bool started = false;  // Start has run
+    bool created = false;       // OnCreate has run
+    bool started = false;       // Start has run
     bool enabledCalled = false; // OnEnable ran more recently than OnDisable
     bool destroyed = false;
     long long createdFrame = 0;

@@ -1,12 +1,12 @@
 #include "platform/scene/Engine.h"
 
-#include <algorithm>
-#include <cassert>
-
 #include "platform/scene/Input.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Time.h"
+
+#include <algorithm>
+#include <cassert>
 
 namespace {
 Engine* currentEngine = nullptr;
@@ -17,8 +17,12 @@ namespace {
 CloneFixups* activeFixups = nullptr;
 } // namespace
 
-CloneFixups* CloneFixups::Active() { return activeFixups; }
-void CloneFixups::Activate(CloneFixups* fixups) { activeFixups = fixups; }
+CloneFixups* CloneFixups::Active() {
+    return activeFixups;
+}
+void CloneFixups::Activate(CloneFixups* fixups) {
+    activeFixups = fixups;
+}
 
 void CloneFixups::Apply(const std::unordered_map<const EngineObject*, EngineObject*>& map) {
     for (auto& [ref, fixer] : refs) {
@@ -54,7 +58,9 @@ Engine::~Engine() {
     currentEngine = nullptr;
 }
 
-Engine* Engine::Current() { return currentEngine; }
+Engine* Engine::Current() {
+    return currentEngine;
+}
 
 bool Engine::LoadSceneNow(const std::string& name) {
     const SceneManager::Builder* builder = SceneManager::Find(name);
@@ -88,7 +94,9 @@ void Engine::InsertModule(std::unique_ptr<EngineModule> module) {
     modules.insert(at, std::move(module));
 }
 
-void Engine::Frame() { Frame(backend->FrameSeconds()); }
+void Engine::Frame() {
+    Frame(backend->FrameSeconds());
+}
 
 void Engine::Frame(double realSeconds) {
     inFrame = true;
@@ -171,8 +179,8 @@ void Engine::RunStarts() {
     const std::size_t count = scene.registry.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = scene.registry[i];
-        if (component != nullptr && !component->started && component->created && component->createdFrame < frame &&
-            component->IsActiveAndEnabled()) {
+        if (component != nullptr && !component->started && component->created &&
+            component->createdFrame < frame && component->IsActiveAndEnabled()) {
             component->started = true;
             component->Start();
         }
@@ -266,8 +274,8 @@ void Engine::StopSequencesOf(const Component& owner) {
 }
 
 std::size_t Engine::RunningSequenceCount() const {
-    return static_cast<std::size_t>(std::count_if(sequences.begin(), sequences.end(),
-                                                  [](const RunningSequence& e) { return !e.stopped && e.root; }));
+    return static_cast<std::size_t>(std::count_if(
+        sequences.begin(), sequences.end(), [](const RunningSequence& e) { return !e.stopped && e.root; }));
 }
 
 bool Engine::Resume(RunningSequence& entry) {
@@ -310,13 +318,15 @@ void Engine::ResumeSequences(ResumePhase phase) {
         bool ready = false;
         switch (promise.wait) {
         case WaitKind::Seconds:
-            ready = phase == ResumePhase::AfterUpdate && promise.frame < frame && now >= promise.resumeAtTime - 1e-6;
+            ready = phase == ResumePhase::AfterUpdate && promise.frame < frame &&
+                    now >= promise.resumeAtTime - 1e-6;
             break;
         case WaitKind::NextFrame:
             ready = phase == ResumePhase::AfterUpdate && promise.frame < frame;
             break;
         case WaitKind::Until:
-            ready = phase == ResumePhase::AfterUpdate && promise.frame < frame && promise.condition && promise.condition();
+            ready = phase == ResumePhase::AfterUpdate && promise.frame < frame && promise.condition &&
+                    promise.condition();
             break;
         case WaitKind::EndOfFrame:
             ready = phase == ResumePhase::EndOfFrame && promise.stamp < phaseStamp;
@@ -334,11 +344,19 @@ void Engine::ResumeSequences(ResumePhase phase) {
 
 // --- destruction -------------------------------------------------------------------------------
 
-void Engine::Bury(std::unique_ptr<SceneObject> object) { buriedObjects.push_back(std::move(object)); }
-void Engine::Bury(std::unique_ptr<Component> component) { buriedComponents.push_back(std::move(component)); }
+void Engine::Bury(std::unique_ptr<SceneObject> object) {
+    buriedObjects.push_back(std::move(object));
+}
+void Engine::Bury(std::unique_ptr<Component> component) {
+    buriedComponents.push_back(std::move(component));
+}
 
-void Engine::DestroyAtEndOfFrame(SceneObject* object) { pendingObjectDestroys.emplace_back(object); }
-void Engine::DestroyAtEndOfFrame(Component* component) { pendingComponentDestroys.emplace_back(component); }
+void Engine::DestroyAtEndOfFrame(SceneObject* object) {
+    pendingObjectDestroys.emplace_back(object);
+}
+void Engine::DestroyAtEndOfFrame(Component* component) {
+    pendingComponentDestroys.emplace_back(component);
+}
 
 void Engine::ProcessEndOfFrameDestruction() {
     // Destruction callbacks may ask for more destruction; those go in the same pass.

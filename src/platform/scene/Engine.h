@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "platform/scene/Backend.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Sequence.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 // The engine: one scene, the frame loop and the sequences. One engine exists at a time; game code
 // reaches it through the facilities (Time, SceneManager, Resources, ...), tests through the headless
@@ -45,8 +45,7 @@ public:
     void Run();
 
     // The module of a kind, made on first use; modules run in their Order() within each phase.
-    template <class T>
-    T& RequireModule() {
+    template <class T> T& RequireModule() {
         if (T* existing = GetModule<T>()) {
             return *existing;
         }
@@ -56,8 +55,7 @@ public:
         return *raw;
     }
     void InsertModule(std::unique_ptr<EngineModule> module);
-    template <class T>
-    T* GetModule() const {
+    template <class T> T* GetModule() const {
         for (const auto& module : modules) {
             if (auto* typed = dynamic_cast<T*>(module.get())) {
                 return typed;
@@ -100,8 +98,7 @@ private:
     void ProcessEndOfFrameDestruction();
     void ClearGraveyard();
     void UnloadSceneForLoad();
-    template <class F>
-    void ForEachModule(F&& call);
+    template <class F> void ForEachModule(F&& call);
 
     std::unique_ptr<Backend> backend;
     Scene scene;
@@ -120,8 +117,7 @@ private:
     friend class SceneManager;
 };
 
-template <class F>
-void Engine::ForEachModule(F&& call) {
+template <class F> void Engine::ForEachModule(F&& call) {
     // A module made during the phase joins from the next phase on.
     std::vector<EngineModule*> snapshot;
     snapshot.reserve(modules.size());

@@ -33,11 +33,21 @@ float Input::GetAxis(std::string_view name) {
     return found == axes.end() ? 0.0f : found->second;
 }
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && State().mousePressedThisFrame; }
-bool Input::GetMouseButton(int button) { return button == 0 && State().mouseHeld; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && State().mouseReleasedThisFrame; }
-Vec2 Input::MousePosition() { return State().mousePosition; }
-int Input::TouchCount() { return static_cast<int>(State().touches.size()); }
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && State().mousePressedThisFrame;
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && State().mouseHeld;
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && State().mouseReleasedThisFrame;
+}
+Vec2 Input::MousePosition() {
+    return State().mousePosition;
+}
+int Input::TouchCount() {
+    return static_cast<int>(State().touches.size());
+}
 
 Touch Input::GetTouch(int index) {
     const auto& touches = State().touches;
@@ -57,8 +67,12 @@ bool Input::GetKeyDown(std::string_view name) {
     return found != State().keysPressed.end() && found->second;
 }
 
-int Screen::Width() { return screenWidth; }
-int Screen::Height() { return screenHeight; }
+int Screen::Width() {
+    return screenWidth;
+}
+int Screen::Height() {
+    return screenHeight;
+}
 void Screen::SetSize(int width, int height) {
     screenWidth = width > 0 ? width : 1;
     screenHeight = height > 0 ? height : 1;

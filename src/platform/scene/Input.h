@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/Maths.h"
+
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Maths.h"
 
 // Raw input of one frame, in screen pixels with the origin at the bottom-left, for the mouse and
 // touches alike. A back end fills it at the start of the frame; the headless back end replays what

@@ -33,9 +33,15 @@ void Write(Level level, std::string_view line) {
     std::fprintf(stderr, "wildacre %s: %.*s\n", LevelName(level), static_cast<int>(line.size()), line.data());
 }
 
-void Info(std::string_view line) { Write(Level::Info, line); }
-void Warning(std::string_view line) { Write(Level::Warning, line); }
-void Error(std::string_view line) { Write(Level::Error, line); }
+void Info(std::string_view line) {
+    Write(Level::Info, line);
+}
+void Warning(std::string_view line) {
+    Write(Level::Warning, line);
+}
+void Error(std::string_view line) {
+    Write(Level::Error, line);
+}
 
 Sink SetSink(Sink sink) {
     Sink previous = std::move(CurrentSink());

@@ -48,21 +48,18 @@ protected:
     void MarkDestroyed() { life->object = nullptr; }
 
 private:
-    template <class T>
-    friend class Ref;
+    template <class T> friend class Ref;
     std::shared_ptr<detail::LifeBlock> life;
 };
 
 // A weak reference to a scene object or component. Tests false once its target is destroyed, so
 // "if the target still exists" reads `if (target)`.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) { Assign(target); }
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) {
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>> Ref(const Ref<U>& other) {
         Assign(other.Get());
     }
 
@@ -128,17 +125,18 @@ private:
 
     void RecordForClone() {
         if (auto* fixups = detail::CloneFixups::Active(); fixups != nullptr && pointer != nullptr) {
-            fixups->Record(this, [](void* self, const std::unordered_map<const EngineObject*, EngineObject*>& map) {
-                auto* ref = static_cast<Ref*>(self);
-                const T* current = ref->Get();
-                if (current == nullptr) {
-                    return;
-                }
-                const EngineObject* base = current;
-                if (auto found = map.find(base); found != map.end()) {
-                    ref->Assign(dynamic_cast<T*>(found->second));
-                }
-            });
+            fixups->Record(this,
+                           [](void* self, const std::unordered_map<const EngineObject*, EngineObject*>& map) {
+                               auto* ref = static_cast<Ref*>(self);
+                               const T* current = ref->Get();
+                               if (current == nullptr) {
+                                   return;
+                               }
+                               const EngineObject* base = current;
+                               if (auto found = map.find(base); found != map.end()) {
+                                   ref->Assign(dynamic_cast<T*>(found->second));
+                               }
+                           });
         }
     }
 

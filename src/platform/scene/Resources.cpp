@@ -10,7 +10,9 @@ std::map<std::type_index, Resources::Table>& Resources::AllTables() {
     return tables;
 }
 
-Resources::Table& Resources::TableFor(std::type_index type) { return AllTables()[type]; }
+Resources::Table& Resources::TableFor(std::type_index type) {
+    return AllTables()[type];
+}
 
 void Resources::RegisterTemplate(const std::string& path, TemplateBuilder builder) {
     Entry entry;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scene/SceneObject.h"
+
 #include <any>
 #include <functional>
 #include <map>
@@ -8,8 +10,6 @@
 #include <string_view>
 #include <typeindex>
 #include <vector>
-
-#include "platform/scene/SceneObject.h"
 
 // The resource store. Content registers, by resource path, a builder for each template (a tree of
 // scene objects with components), mesh, material, sprite, sprite sheet, animation controller and
@@ -27,16 +27,13 @@ public:
 
     template <class T>
     static void Register(const std::string& path, std::function<std::unique_ptr<T>()> builder);
-    template <class T>
-    static T* Load(std::string_view path);
-    template <class T>
-    static bool Exists(std::string_view path);
+    template <class T> static T* Load(std::string_view path);
+    template <class T> static bool Exists(std::string_view path);
 
     static bool TemplateExists(std::string_view path);
     // Every registered path of a kind, sorted (for tools and tests).
     static std::vector<std::string> TemplatePaths();
-    template <class T>
-    static std::vector<std::string> Paths();
+    template <class T> static std::vector<std::string> Paths();
 
     // Drops every built resource (builders stay): the next Load builds afresh.
     static void ReleaseAll();
@@ -63,8 +60,7 @@ void Resources::Register(const std::string& path, std::function<std::unique_ptr<
     TableFor(typeid(T))[path] = std::move(entry);
 }
 
-template <class T>
-T* Resources::Load(std::string_view path) {
+template <class T> T* Resources::Load(std::string_view path) {
     Table& table = TableFor(typeid(T));
     auto found = table.find(path);
     if (found == table.end()) {
@@ -76,14 +72,12 @@ T* Resources::Load(std::string_view path) {
     return static_cast<T*>(found->second.built.get());
 }
 
-template <class T>
-bool Resources::Exists(std::string_view path) {
+template <class T> bool Resources::Exists(std::string_view path) {
     const Table& table = TableFor(typeid(T));
     return table.find(path) != table.end();
 }
 
-template <class T>
-std::vector<std::string> Resources::Paths() {
+template <class T> std::vector<std::string> Resources::Paths() {
     std::vector<std::string> paths;
     for (const auto& [path, entry] : TableFor(typeid(T))) {
         paths.push_back(path);

@@ -1,9 +1,9 @@
 #include "platform/scene/Scene.h"
 
+#include "platform/scene/Engine.h"
+
 #include <algorithm>
 #include <map>
-
-#include "platform/scene/Engine.h"
 
 Scene::~Scene() {
     registry.clear();
@@ -132,16 +132,22 @@ std::map<std::string, SceneManager::Builder>& Builders() {
 
 } // namespace
 
-void SceneManager::Register(const std::string& name, Builder builder) { Builders()[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    Builders()[name] = std::move(builder);
+}
 
-bool SceneManager::Exists(const std::string& name) { return Builders().count(name) != 0; }
+bool SceneManager::Exists(const std::string& name) {
+    return Builders().count(name) != 0;
+}
 
 const SceneManager::Builder* SceneManager::Find(const std::string& name) {
     auto found = Builders().find(name);
     return found == Builders().end() ? nullptr : &found->second;
 }
 
-void SceneManager::ClearBuilders() { Builders().clear(); }
+void SceneManager::ClearBuilders() {
+    Builders().clear();
+}
 
 void SceneManager::LoadScene(const std::string& name) {
     if (Engine* engine = Engine::Current()) {
@@ -149,4 +155,6 @@ void SceneManager::LoadScene(const std::string& name) {
     }
 }
 
-Scene& SceneManager::Active() { return Engine::Current()->GetScene(); }
+Scene& SceneManager::Active() {
+    return Engine::Current()->GetScene();
+}

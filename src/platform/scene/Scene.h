@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/scene/SceneObject.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/scene/SceneObject.h"
 
 // The loaded scene: its top-level objects and the registry of live components in creation order,
 // which the engine walks every frame.
@@ -26,10 +26,8 @@ public:
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
 
     // The first active component of a kind anywhere in the scene, and all of them.
-    template <class T>
-    T* FindComponent() const;
-    template <class T>
-    std::vector<T*> FindComponents() const;
+    template <class T> T* FindComponent() const;
+    template <class T> std::vector<T*> FindComponents() const;
 
     int RootCount() const { return static_cast<int>(roots.size()); }
     SceneObject* Root(int index) const { return roots[static_cast<std::size_t>(index)].get(); }
@@ -78,8 +76,7 @@ private:
 
 // --- templates ---------------------------------------------------------------------------------
 
-template <class T>
-T* Scene::FindComponent() const {
+template <class T> T* Scene::FindComponent() const {
     for (Component* component : registry) {
         if (component != nullptr && component->IsActiveAndEnabled()) {
             if (auto* typed = dynamic_cast<T*>(component)) {
@@ -90,8 +87,7 @@ T* Scene::FindComponent() const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> Scene::FindComponents() const {
+template <class T> std::vector<T*> Scene::FindComponents() const {
     std::vector<T*> found;
     for (Component* component : registry) {
         if (component != nullptr && component->IsActiveAndEnabled()) {

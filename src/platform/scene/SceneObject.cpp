@@ -1,12 +1,13 @@
 #include "platform/scene/SceneObject.h"
 
-#include <algorithm>
-#include <cassert>
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Time.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cassert>
 
 // --- creation ----------------------------------------------------------------------------------
 
@@ -139,9 +140,13 @@ Mat4 SceneObject::LocalToWorld() const {
     return parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
 }
 
-Mat4 SceneObject::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 SceneObject::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
-Vec3 SceneObject::TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
+Vec3 SceneObject::TransformPoint(const Vec3& local) const {
+    return Vec3(LocalToWorld() * Vec4(local, 1.0f));
+}
 
 Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
     return Vec3(WorldToLocal() * Vec4(world, 1.0f));
@@ -155,14 +160,17 @@ Quat SceneObject::Rotation() const {
     return parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
 }
 
-Vec3 SceneObject::LossyScale() const { return parent != nullptr ? parent->LossyScale() * localScale : localScale; }
+Vec3 SceneObject::LossyScale() const {
+    return parent != nullptr ? parent->LossyScale() * localScale : localScale;
+}
 
 void SceneObject::SetPosition(const Vec3& world) {
     localPosition = parent != nullptr ? parent->InverseTransformPoint(world) : world;
 }
 
 void SceneObject::SetRotation(const Quat& world) {
-    localRotation = parent != nullptr ? glm::normalize(glm::inverse(parent->Rotation()) * world) : glm::normalize(world);
+    localRotation =
+        parent != nullptr ? glm::normalize(glm::inverse(parent->Rotation()) * world) : glm::normalize(world);
 }
 
 void SceneObject::LookAt(const Vec3& target, const Vec3& up) {

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/Maths.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include "core/Maths.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/Ref.h"
 
 class Scene;
 
@@ -93,18 +93,12 @@ public:
     Scene* GetScene() const { return scene; }
 
     // Components.
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args);
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    std::vector<T*> GetComponents() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* GetComponentInParent() const;
+    template <class T, class... Args> T* AddComponent(Args&&... args);
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
     int ComponentCount() const { return static_cast<int>(components.size()); }
     // Changes whenever a component is attached to or removed from this object, so that a cache of its
     // components (the physics world's list of who hears trigger notifications) can tell it is stale.
@@ -156,8 +150,7 @@ void DestroyImmediate(Component* component);
 
 // --- templates ---------------------------------------------------------------------------------
 
-template <class T, class... Args>
-T* SceneObject::AddComponent(Args&&... args) {
+template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
     static_assert(std::is_copy_constructible_v<T>, "components must be copyable, so templates can be cloned");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
@@ -169,8 +162,7 @@ T* SceneObject::AddComponent(Args&&... args) {
     return raw;
 }
 
-template <class T>
-T* SceneObject::GetComponent() const {
+template <class T> T* SceneObject::GetComponent() const {
     for (const auto& component : components) {
         if (!component->destroyed) {
             if (auto* typed = dynamic_cast<T*>(component.get())) {
@@ -181,8 +173,7 @@ T* SceneObject::GetComponent() const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponents() const {
+template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> found;
     for (const auto& component : components) {
         if (!component->destroyed) {
@@ -194,8 +185,7 @@ std::vector<T*> SceneObject::GetComponents() const {
     return found;
 }
 
-template <class T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) {
         return nullptr;
     }
@@ -213,8 +203,7 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> found;
     if (!includeInactive && !ActiveInHierarchy()) {
         return found;
@@ -233,8 +222,7 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
     return found;
 }
 
-template <class T>
-T* SceneObject::GetComponentInParent() const {
+template <class T> T* SceneObject::GetComponentInParent() const {
     for (const SceneObject* node = this; node != nullptr; node = node->parent) {
         if (T* found = node->GetComponent<T>()) {
             return found;

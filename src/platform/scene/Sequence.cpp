@@ -1,10 +1,10 @@
 #include "platform/scene/Sequence.h"
 
-#include <exception>
-
 #include "platform/scene/Engine.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Time.h"
+
+#include <exception>
 
 void Sequence::promise_type::unhandled_exception() {
     Log::Error("a sequence threw an exception; the game cannot go on");

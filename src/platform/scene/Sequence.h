@@ -19,21 +19,22 @@
 
 using SequenceId = std::uint64_t;
 
-
 enum class WaitKind : std::uint8_t { None, Seconds, EndOfFrame, NextFrame, Until };
 
 class Sequence {
 public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double resumeAtTime = 0.0;        // game time, for WaitForSeconds
-        std::function<bool()> condition;  // for WaitUntil
+        double resumeAtTime = 0.0;       // game time, for WaitForSeconds
+        std::function<bool()> condition; // for WaitUntil
         std::coroutine_handle<promise_type> parent;
         std::coroutine_handle<promise_type> child;
-        std::uint64_t stamp = 0;          // the frame phase it suspended in
-        std::int64_t frame = 0;           // the frame it suspended in
+        std::uint64_t stamp = 0; // the frame phase it suspended in
+        std::int64_t frame = 0;  // the frame it suspended in
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }

@@ -36,9 +36,13 @@ std::string PersistentDataPath() {
     return text;
 }
 
-void SetPersistentDataPath(const std::filesystem::path& folder) { Override() = folder; }
+void SetPersistentDataPath(const std::filesystem::path& folder) {
+    Override() = folder;
+}
 
-void ResetPersistentDataPath() { Override().reset(); }
+void ResetPersistentDataPath() {
+    Override().reset();
+}
 
 bool EnsurePersistentDataFolder() {
     std::error_code error;

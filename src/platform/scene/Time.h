@@ -6,7 +6,7 @@
 // time scale is 0 game time stands still, but every-frame callbacks still run with a frame time of 0.
 class Time {
 public:
-    static constexpr float FixedDeltaTime = 0.02f;  // seconds per fixed step
+    static constexpr float FixedDeltaTime = 0.02f; // seconds per fixed step
     static constexpr float MaximumDeltaTime = 1.0f / 3.0f;
 
     // The frame time of this frame (the fixed step inside fixed-step callbacks), scaled.

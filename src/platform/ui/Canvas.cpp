@@ -1,7 +1,7 @@
 #include "platform/ui/Canvas.h"
 
-#include "platform/scene/Engine.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiLayout.h"

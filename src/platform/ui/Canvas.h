@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Maths.h"
+#include "platform/render/Rendering.h" // Camera: game code sets a world canvas's event camera
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
-#include "platform/render/Rendering.h" // Camera: game code sets a world canvas's event camera
 
 // The root of a tree of interface elements.
 //

@@ -1,8 +1,8 @@
 #include "platform/ui/UiLayout.h"
 
+#include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
-#include "platform/render/Rendering.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/scene/Log.h"
-#include "platform/scene/Resources.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/Skeletons.h"
 #include "platform/animation/Skinning.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "platform/navigation/NavMeshBuilder.h"
 
 #include "NavTestGround.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavigationWorld.h"
+#include "platform/scene/SceneObject.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "platform/navigation/NavMeshObstacle.h"
 
 #include "NavTestGround.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/navigation/PathAgent.h"
+#include "platform/scene/SceneObject.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "core/Layers.h"
 #include "core/Maths.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/scene/SceneObject.h"
 
 // A patch of unit tiles laid out as the map lays them: under one node (turned about y like the map's
 // "StaticObjects"), a tile at floor f standing at y = f with a unit box from f to f + 1. Positions are

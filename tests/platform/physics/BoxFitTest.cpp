@@ -1,6 +1,6 @@
 #include "PhysicsKit.h"
-#include "platform/scene/Assets.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Assets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/scene/Component.h"
-#include "platform/scene/SceneObject.h"
-#include "platform/scene/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
 #include "support/HeadlessWorld.h"
 
 #include <string>

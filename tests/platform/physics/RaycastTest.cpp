@@ -1,8 +1,8 @@
 #include "PhysicsKit.h"
 #include "core/Layers.h"
-#include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/scene/Engine.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
 #include "platform/ui/Canvas.h"
@@ -19,8 +19,8 @@
 #include <tuple>
 
 #ifdef WILDACRE_HAS_SDL
-#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/gles/Sky.h"
+#include "platform/backend/sdl/SdlBackend.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/scene/Input.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/Input.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/navigation/PathAgent.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/navigation/PathAgent.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/RectTransform.h"
 #include "player/Player.h"

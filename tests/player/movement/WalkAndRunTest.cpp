@@ -2,9 +2,9 @@
 // lasts, leaves dust behind him and is followed by the camera rig.
 #include "FarmerRound.h"
 #include "core/AnimationFlags.h"
+#include "platform/animation/Animator.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Time.h"
-#include "platform/animation/Animator.h"
 #include "platform/ui/Image.h"
 #include "player/Dust.h"
 

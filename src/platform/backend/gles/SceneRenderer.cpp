@@ -1,12 +1,12 @@
 #include "platform/backend/gles/SceneRenderer.h"
 
-#include "platform/scene/Log.h"
-#include "platform/render/Rendering.h"
-#include "platform/scene/Scene.h"
-#include "platform/scene/SceneObject.h"
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/MeshPacking.h"
 #include "platform/backend/gles/StaticChunks.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Maths.h"
-#include "platform/scene/Assets.h"
 #include "platform/backend/gles/GlTextures.h"
 #include "platform/backend/gles/Sky.h"
+#include "platform/scene/Assets.h"
 
 #include <GLES3/gl3.h>
 

@@ -12,4 +12,6 @@ bool HeadlessBackend::PumpEvents(InputState& input) {
     return !closeRequested;
 }
 
-void HeadlessBackend::Render(Scene& /*scene*/) { ++renderedFrames; }
+void HeadlessBackend::Render(Scene& /*scene*/) {
+    ++renderedFrames;
+}

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/scene/Backend.h"
+#include "platform/scene/Input.h"
+
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
-
-#include "platform/scene/Backend.h"
-#include "platform/scene/Input.h"
 
 // No window, GPU or sound device: a fixed frame time and scripted input. Tests and scripted
 // sessions run here with exactly the game code of the window.

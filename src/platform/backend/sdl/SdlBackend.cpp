@@ -1,15 +1,15 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include "platform/audio/Audio.h"
+#include "platform/backend/gles/GlShader.h"
+#include "platform/backend/gles/GlTextures.h"
+#include "platform/backend/gles/SceneRenderer.h"
+#include "platform/backend/gles/UiRenderer.h"
+#include "platform/backend/openal/OpenAlDevice.h"
 #include "platform/scene/Input.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Time.h"
-#include "platform/backend/gles/GlShader.h"
-#include "platform/backend/gles/GlTextures.h"
-#include "platform/backend/openal/OpenAlDevice.h"
-#include "platform/backend/gles/SceneRenderer.h"
-#include "platform/backend/gles/UiRenderer.h"
 #include "platform/ui/UiDrawList.h"
 
 #include <GLES3/gl3.h>

@@ -1,8 +1,8 @@
 #include "platform/navigation/detail/AgentCrowd.h"
 
+#include "platform/navigation/PathAgent.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/navigation/PathAgent.h"
 
 #include <recastnavigation/DetourCommon.h>
 
