@@ -16,7 +16,7 @@ namespace content {
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
         ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
-        player::RegisterPlayerContent, RegisterConstructions,
+        player::RegisterPlayerContent, RegisterConstructions, RegisterBarnsAndTowers,
     };
     for (const auto& area : areas) {
         area();

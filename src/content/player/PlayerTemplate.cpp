@@ -251,7 +251,9 @@ void BuildWorldInterface(SceneObject* rig, Camera* camera) {
         SceneObject* panel =
             Element(world, name, barns ? Top : Bottom, {0.0f, 0.0f}, {WorldMenuWidth, WorldRowHeight});
         AddImage(panel, PanelWood, -1, 30.0f)->raycastTarget = false; // the items take the drags
-        if (!barns) {
+        if (barns) {
+            BuildBarnMenu(panel);
+        } else {
             BuildDefenseMenu(panel);
         }
         panel->SetActive(false);
