@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/animals/AnimalTemplates.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
 #include "content/map/MapContent.h"
@@ -15,8 +16,14 @@ namespace content {
 // Each area of content adds its registration here as it is written.
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
-        ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
-        player::RegisterPlayerContent, RegisterConstructions, RegisterBarnsAndTowers,
+        ui::RegisterUISource,
+        RegisterAudio,
+        RegisterMap,
+        RegisterScenes,
+        player::RegisterPlayerContent,
+        RegisterConstructions,
+        RegisterBarnsAndTowers,
+        animals::RegisterAnimalTemplates,
     };
     for (const auto& area : areas) {
         area();
