@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-void Barn::Initialization(int newEarnGold, std::string newType, int newLevel, float newFullHealth, int newCost,
-                          float newHeight) {
+void Barn::Initialization(int newEarnGold, std::string newType, int newLevel, float newFullHealth,
+                          int newCost, float newHeight) {
     isItem = false;
     cost = newCost;
     earnGold = newEarnGold;
@@ -47,7 +47,8 @@ void Barn::Update() {
 
 std::string Barn::Breed() const {
     if (thisOwner && thisOwner->userData.equippedItems) {
-        if (const auto* worn = FindEntry(*thisOwner->userData.equippedItems, type); worn && worn->has_value()) {
+        if (const auto* worn = FindEntry(*thisOwner->userData.equippedItems, type);
+            worn && worn->has_value()) {
             if (Resources::LoadTemplate(StructurePath(**worn)) != nullptr) {
                 return **worn;
             }
@@ -118,7 +119,8 @@ Sequence Barn::TeardownSequence() {
     if (Player* owner = thisOwner.Get()) {
         std::erase_if(owner->barns, [this](const Ref<Barn>& b) { return !b || b.Get() == this; });
         if (owner->barnText) {
-            owner->barnText->text = std::to_string(owner->barns.size()) + "/" + std::to_string(Player::MaximumBarns);
+            owner->barnText->text =
+                std::to_string(owner->barns.size()) + "/" + std::to_string(Player::MaximumBarns);
         }
     }
     // Each death takes the animal out of the list: walk a copy.

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "animals/Animal.h"
 #include "constructions/Construction.h"
 
 #include <string>
 #include <vector>
-
-class Animal;
 
 // The farmer's income. A built barn breeds tame animals of one kind, one every 2 s up to 3 at a
 // time; they graze, grow, and when grown walk home, where the barn sells each for `earnGold`. A
@@ -22,9 +21,9 @@ public:
     static constexpr float TeardownSeconds = 3.0f;
 
     // --- data model, in declaration order ------------------------------------------------------
-    int earnGold = 0;  // paid for each animal sold: a tenth of the cost, rounded down
-    std::string type;  // the kind it breeds, "Chicken" .. "Bison"
-    int level = 0;     // the level of every animal it breeds
+    int earnGold = 0; // paid for each animal sold: a tenth of the cost, rounded down
+    std::string type; // the kind it breeds, "Chicken" .. "Bison"
+    int level = 0;    // the level of every animal it breeds
 private:
     float generateTime = GenerateSeconds; // to the next animal
 public:

@@ -9,7 +9,7 @@
 class BarnMenu final : public Component {
 public:
     static constexpr int VisibleSlots = 3;
-    static constexpr float SlotSpacing = 120.0f; // reference units between slot centres
+    static constexpr float SlotSpacing = 110.0f; // reference units between slot centres
 
     void NextButton();
     void PreviousButton();

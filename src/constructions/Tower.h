@@ -12,9 +12,9 @@ public:
     static constexpr const char* StructurePrefix = "Construction/Defense/Tower/Tower";
     static constexpr const char* ZonePath = "Construction/Defense/Tower/DefenseZone";
     static constexpr const char* MissilePath = "Construction/Defense/Tower/Missile";
-    static constexpr float Range = 4.0f;          // a target farther from the structure is dropped
-    static constexpr float ReloadSeconds = 1.0f;  // one shot a second
-    static constexpr float LaunchHeight = 2.0f;   // missiles leave from the top of the tower
+    static constexpr float Range = 4.0f;         // a target farther from the structure is dropped
+    static constexpr float ReloadSeconds = 1.0f; // one shot a second
+    static constexpr float LaunchHeight = 2.0f;  // missiles leave from the top of the tower
 
     Ref<SceneObject> target; // the body collider object of the wild animal aimed at, or none
 

@@ -19,6 +19,7 @@
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
+#include "player/PlayerInterface.h"
 
 #include <cmath>
 #include <string>
@@ -104,7 +105,8 @@ void Player::FinishBuild() {
     if (construction != nullptr) {
         if (auto* barn = built->GetComponent<Barn>()) {
             barns.emplace_back(barn);
-            PlayerInterface::SetText(barnText, std::to_string(barns.size()) + "/" + std::to_string(MaximumBarns));
+            PlayerInterface::SetText(barnText,
+                                     std::to_string(barns.size()) + "/" + std::to_string(MaximumBarns));
         } else if (auto* wall = built->GetComponent<Wall>()) {
             walls.emplace_back(wall);
         }

@@ -12,6 +12,7 @@
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
 #include "core/Layers.h"
+#include "core/PriceText.h"
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
@@ -50,7 +51,7 @@ constexpr float GateHealth = 100.0f;
 // A tower's missiles deal a tenth of its full health: 25, then 100 and 400 after the upgrades.
 constexpr int TowerCost = 100;
 constexpr float TowerHealth = 250.0f;
-constexpr float TowerLookRadius = 4.0f;  // as far as it shoots
+constexpr float TowerLookRadius = 4.0f; // as far as it shoots
 constexpr float MissileRadius = 0.15f;
 
 // One barn per tame kind, cheapest first. A barn sells each grown animal for a tenth of its cost, so
@@ -64,12 +65,12 @@ struct BarnItem {
 };
 
 constexpr BarnItem BarnItems[] = {
-    {"Chicken", 50, 1, 100.0f},      {"Duck", 150, 1, 150.0f},     {"Turkey", 400, 2, 200.0f},
-    {"Rabbit", 1000, 2, 300.0f},     {"Sheep", 2500, 3, 400.0f},   {"Pig", 6000, 3, 600.0f},
-    {"Ostrich", 15000, 4, 800.0f},   {"Buffalo", 40000, 4, 1200.0f}, {"Cow", 100000, 5, 1600.0f},
+    {"Chicken", 50, 1, 100.0f},    {"Duck", 150, 1, 150.0f},       {"Turkey", 400, 2, 200.0f},
+    {"Rabbit", 1000, 2, 300.0f},   {"Sheep", 2500, 3, 400.0f},     {"Pig", 6000, 3, 600.0f},
+    {"Ostrich", 15000, 4, 800.0f}, {"Buffalo", 40000, 4, 1200.0f}, {"Cow", 100000, 5, 1600.0f},
     {"Bison", 250000, 5, 2400.0f},
 };
-constexpr float ItemRectWidth = 1.2f;      // world units
+constexpr float ItemRectWidth = 1.0f;      // world units
 constexpr float ItemRectHeight = 2.0f;     // half of it is the placed construction's height
 constexpr float PanelPitchDegrees = 55.0f; // panels face the farmer's camera
 
@@ -391,7 +392,7 @@ T* AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost
         construction->buildingStructure = preview;
     }
     // The price sits at the top of the slot: the preview stands in front of the lower part.
-    Label(menu, slotName + "Price", priceText, 40, Palette::Sun, Centre, {x, 62.0f}, {150.0f, 46.0f});
+    Label(menu, slotName + "Price", priceText, 36, Palette::Sun, Centre, {x, 62.0f}, {104.0f, 42.0f});
     return construction;
 }
 
@@ -400,21 +401,19 @@ std::string SlotPrice(int cost) {
     if (cost >= 10000 && cost % 1000 == 0) {
         return std::to_string(cost / 1000) + "K$";
     }
-    std::string digits = std::to_string(cost);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits + "$";
+    return core::StringToPriceText(cost) + "$";
 }
 
 } // namespace
 
 void BuildDefenseMenu(SceneObject* defenseBackground) {
-    AddMenuItem<Wall>(defenseBackground, "WallSlot", -150.0f, WallCost, WallHealth,
+    // The middle of the row stays free: it lies over the tiles in front of the farmer, where he taps
+    // what he builds.
+    AddMenuItem<Wall>(defenseBackground, "WallSlot", -190.0f, WallCost, WallHealth,
                       "Construction/Defense/Wall/Wall1", SlotPrice(WallCost));
-    AddMenuItem<Gate>(defenseBackground, "GateSlot", 0.0f, GateCost, GateHealth,
+    AddMenuItem<Gate>(defenseBackground, "GateSlot", -85.0f, GateCost, GateHealth,
                       "Construction/Defense/Gate/Gate1", SlotPrice(GateCost));
-    AddMenuItem<Tower>(defenseBackground, "TowerSlot", 150.0f, TowerCost, TowerHealth,
+    AddMenuItem<Tower>(defenseBackground, "TowerSlot", 190.0f, TowerCost, TowerHealth,
                        std::string(Tower::StructurePrefix) + "1", SlotPrice(TowerCost));
 }
 
@@ -426,14 +425,15 @@ void BuildBarnMenu(SceneObject* barnBackground) {
         barn->type = kind;
         barn->level = item.level;
         // The kind's picture over the slot, so a player knows what the barn breeds before he builds.
-        SceneObject* icon = Element(barnBackground, kind + "SlotIcon", Centre, {0.0f, -58.0f}, {64.0f, 64.0f});
+        SceneObject* icon =
+            Element(barnBackground, kind + "SlotIcon", Centre, {0.0f, -58.0f}, {64.0f, 64.0f});
         Image* picture = AddImage(icon, Color{1.0f, 1.0f, 1.0f, 1.0f});
         picture->sprite = Resources::Load<Sprite>("Animal/Tame/" + kind + "/" + kind + "Icon");
         picture->raycastTarget = false;
     }
-    Button* previous = MakeButton(barnBackground, "PreviousButton", Centre, {-212.0f, 0.0f}, {48.0f, 150.0f},
+    Button* previous = MakeButton(barnBackground, "PreviousButton", Centre, {-205.0f, 0.0f}, {60.0f, 150.0f},
                                   Palette::Sky, "<", 44, Palette::Cream);
-    Button* next = MakeButton(barnBackground, "NextButton", Centre, {212.0f, 0.0f}, {48.0f, 150.0f},
+    Button* next = MakeButton(barnBackground, "NextButton", Centre, {205.0f, 0.0f}, {60.0f, 150.0f},
                               Palette::Sky, ">", 44, Palette::Cream);
     auto* pages = barnBackground->AddComponent<BarnMenu>();
     previous->onClick.Bind("BarnMenu.PreviousButton", pages, [](BarnMenu& menu) { menu.PreviousButton(); });
@@ -489,7 +489,8 @@ void RegisterBarnsAndTowers() {
         Resources::Register<AudioClip>(Tower::MissilePath + suffix + "Audio",
                                        [level] { return std::make_unique<AudioClip>(MissileSound(level)); });
     }
-    Resources::RegisterTemplate(Tower::TemplatePath, [] { return PlacedConstruction<Tower>("Tower", false); });
+    Resources::RegisterTemplate(Tower::TemplatePath,
+                                [] { return PlacedConstruction<Tower>("Tower", false); });
     Resources::RegisterTemplate(Tower::ZonePath, [] {
         auto zone = TriggerSphere("DefenseZone", TowerLookRadius);
         zone->AddComponent<DefenseZone>();

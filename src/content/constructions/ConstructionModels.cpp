@@ -95,8 +95,9 @@ float Coop(MeshBuilder& mesh, const Paint& paint, float scale) {
     mesh.Prism({size.x + 0.08f, roof, size.z + 0.1f}, Hex(paint.roof),
                Place::At({0.0f, legs + size.y + roof * 0.5f, -0.12f}));
     // A round hole and a ramp down to the front.
-    mesh.Cylinder(0.07f * scale, 0.03f, Hex(0x2A1E14),
-                  Place::At({0.0f, legs + size.y * 0.45f, -0.12f + size.z * 0.5f + 0.01f}, {90.0f, 0.0f, 0.0f}), 8);
+    mesh.Cylinder(
+        0.07f * scale, 0.03f, Hex(0x2A1E14),
+        Place::At({0.0f, legs + size.y * 0.45f, -0.12f + size.z * 0.5f + 0.01f}, {90.0f, 0.0f, 0.0f}), 8);
     mesh.Box({0.14f * scale, 0.03f, 0.42f}, Hex(paint.trim),
              Place::At({0.0f, legs * 0.5f, -0.12f + size.z * 0.5f + 0.17f}, {-30.0f, 0.0f, 0.0f}));
     Fence(mesh, 0.42f, -0.1f, 0.42f, 0.2f, paint.trim);
@@ -148,7 +149,8 @@ float Fold(MeshBuilder& mesh, const Paint& paint) {
         }
         const float x = std::sin(a) * 0.42f;
         const float z = std::cos(a) * 0.42f;
-        mesh.Box({0.22f, 0.16f, 0.1f}, Hex(paint.trim), Place::At({x, 0.08f, z}, {0.0f, a * Maths::Rad2Deg, 0.0f}));
+        mesh.Box({0.22f, 0.16f, 0.1f}, Hex(paint.trim),
+                 Place::At({x, 0.08f, z}, {0.0f, a * Maths::Rad2Deg, 0.0f}));
     }
     return 0.58f;
 }
@@ -183,16 +185,20 @@ float BigBarn(MeshBuilder& mesh, const Paint& paint) {
     const Vec3 size(0.78f, 0.56f, 0.72f);
     mesh.Box(size, Hex(paint.wall), Place::At({0.0f, size.y * 0.5f, 0.0f}));
     // Gambrel roof: a steep lower pitch and a shallow upper one.
-    mesh.Prism({size.x + 0.06f, 0.2f, size.z + 0.1f}, Hex(paint.roof), Place::At({0.0f, size.y + 0.1f, 0.0f}));
-    mesh.Box({size.x + 0.06f, 0.12f, size.z * 0.62f}, Hex(paint.roof), Place::At({0.0f, size.y + 0.06f, 0.0f}));
-    mesh.Prism({size.x + 0.06f, 0.16f, size.z * 0.64f}, Hex(paint.roof), Place::At({0.0f, size.y + 0.2f, 0.0f}));
+    mesh.Prism({size.x + 0.06f, 0.2f, size.z + 0.1f}, Hex(paint.roof),
+               Place::At({0.0f, size.y + 0.1f, 0.0f}));
+    mesh.Box({size.x + 0.06f, 0.12f, size.z * 0.62f}, Hex(paint.roof),
+             Place::At({0.0f, size.y + 0.06f, 0.0f}));
+    mesh.Prism({size.x + 0.06f, 0.16f, size.z * 0.64f}, Hex(paint.roof),
+               Place::At({0.0f, size.y + 0.2f, 0.0f}));
     CrossDoor(mesh, 0.34f, 0.38f, size.z * 0.5f + 0.02f, paint);
     // The loft door with hay.
     mesh.Box({0.18f, 0.12f, 0.04f}, Hex(paint.trim), Place::At({0.0f, 0.5f, size.z * 0.5f + 0.02f}));
     mesh.Box({0.14f, 0.07f, 0.05f}, Hex(Straw), Place::At({0.0f, 0.48f, size.z * 0.5f + 0.03f}));
     // White corner boards.
     for (const float x : {-1.0f, 1.0f}) {
-        mesh.Box({0.04f, size.y, 0.04f}, Hex(paint.trim), Place::At({x * size.x * 0.5f, size.y * 0.5f, size.z * 0.5f}));
+        mesh.Box({0.04f, size.y, 0.04f}, Hex(paint.trim),
+                 Place::At({x * size.x * 0.5f, size.y * 0.5f, size.z * 0.5f}));
     }
     return size.y + 0.28f;
 }
@@ -225,16 +231,31 @@ float Lodge(MeshBuilder& mesh, const Paint& paint) {
 
 Paint PaintOf(std::string_view kind, bool fine) {
     // Plain homes in farm colours; the fine breed's in richer ones with gilded trim.
-    if (kind == "Chicken") return fine ? Paint{0xF2E3C6, 0x3E6FB0, Gold, 0x7A2E1E} : Paint{0xC8453A, 0x7A3E22, Cream, 0x6E4524};
-    if (kind == "Turkey") return fine ? Paint{0x5A2E4E, 0x2E2A3E, Gold, 0x3A2432} : Paint{0x8A5A33, 0x5A3A22, 0xC9A06A, 0x5C3A1E};
-    if (kind == "Duck") return fine ? Paint{0x2E7A5A, 0x1E4A6E, Gold, 0x1E3A2E} : Paint{0xE8D9A8, 0x4A86B8, 0xFFFFFF, 0x6E4524};
-    if (kind == "Rabbit") return fine ? Paint{0xF5F5F0, 0x8A4A8A, Gold, 0xB07AB0} : Paint{0xB98A55, 0x6E8A3A, DarkWood, 0x9B6A3C};
-    if (kind == "Sheep") return fine ? Paint{0x3A3A40, 0x2A2A30, Gold, 0x1E1E24} : Paint{0xB5B0A0, 0x8A8A80, Stone, 0x6E4524};
-    if (kind == "Pig") return fine ? Paint{0x6E4A3A, 0x3A2A22, Gold, 0x2E1E16} : Paint{0xE8A0A0, 0x9B6A3C, Wood, 0x6E4524};
-    if (kind == "Ostrich") return fine ? Paint{0xC8402E, 0x2E3A8A, Gold, 0x1E1E1E} : Paint{0xD9B26F, 0xB8B24A, Wood, 0x6E4524};
-    if (kind == "Buffalo") return fine ? Paint{0xF2F2EE, 0x8A8A8A, Gold, 0xC8C8C0} : Paint{0x6E4A2E, 0x3A2A1E, 0xC9A06A, 0x4A3020};
-    if (kind == "Cow") return fine ? Paint{0xFFFFFF, 0x2E2E2E, Gold, 0x1E1E1E} : Paint{0xB03A2E, 0x5A5A5A, 0xFFFFFF, 0x8A2A22};
-    return fine ? Paint{0xC86A2A, 0x5A2E1A, Gold, 0x3A2212} : Paint{0x7A5232, 0x4A3A2A, 0x5A3A22, 0x3A2A1A}; // Bison
+    if (kind == "Chicken")
+        return fine ? Paint{0xF2E3C6, 0x3E6FB0, Gold, 0x7A2E1E} : Paint{0xC8453A, 0x7A3E22, Cream, 0x6E4524};
+    if (kind == "Turkey")
+        return fine ? Paint{0x5A2E4E, 0x2E2A3E, Gold, 0x3A2432}
+                    : Paint{0x8A5A33, 0x5A3A22, 0xC9A06A, 0x5C3A1E};
+    if (kind == "Duck")
+        return fine ? Paint{0x2E7A5A, 0x1E4A6E, Gold, 0x1E3A2E}
+                    : Paint{0xE8D9A8, 0x4A86B8, 0xFFFFFF, 0x6E4524};
+    if (kind == "Rabbit")
+        return fine ? Paint{0xF5F5F0, 0x8A4A8A, Gold, 0xB07AB0}
+                    : Paint{0xB98A55, 0x6E8A3A, DarkWood, 0x9B6A3C};
+    if (kind == "Sheep")
+        return fine ? Paint{0x3A3A40, 0x2A2A30, Gold, 0x1E1E24} : Paint{0xB5B0A0, 0x8A8A80, Stone, 0x6E4524};
+    if (kind == "Pig")
+        return fine ? Paint{0x6E4A3A, 0x3A2A22, Gold, 0x2E1E16} : Paint{0xE8A0A0, 0x9B6A3C, Wood, 0x6E4524};
+    if (kind == "Ostrich")
+        return fine ? Paint{0xC8402E, 0x2E3A8A, Gold, 0x1E1E1E} : Paint{0xD9B26F, 0xB8B24A, Wood, 0x6E4524};
+    if (kind == "Buffalo")
+        return fine ? Paint{0xF2F2EE, 0x8A8A8A, Gold, 0xC8C8C0}
+                    : Paint{0x6E4A2E, 0x3A2A1E, 0xC9A06A, 0x4A3020};
+    if (kind == "Cow")
+        return fine ? Paint{0xFFFFFF, 0x2E2E2E, Gold, 0x1E1E1E}
+                    : Paint{0xB03A2E, 0x5A5A5A, 0xFFFFFF, 0x8A2A22};
+    return fine ? Paint{0xC86A2A, 0x5A2E1A, Gold, 0x3A2212}
+                : Paint{0x7A5232, 0x4A3A2A, 0x5A3A22, 0x3A2A1A}; // Bison
 }
 
 } // namespace
@@ -293,7 +314,8 @@ Mesh TowerModel(int level) {
         for (int i = 0; i < 6; ++i) {
             const float a = static_cast<float>(i) * 60.0f * Maths::Deg2Rad;
             mesh.Box({0.16f, 0.18f, 0.12f}, Hex(Stone),
-                     Place::At({std::sin(a) * 0.38f, 1.93f, std::cos(a) * 0.38f}, {0.0f, a * Maths::Rad2Deg, 0.0f}));
+                     Place::At({std::sin(a) * 0.38f, 1.93f, std::cos(a) * 0.38f},
+                               {0.0f, a * Maths::Rad2Deg, 0.0f}));
         }
         mesh.Box({0.16f, 0.28f, 0.04f}, Hex(0x2A2A2A), Place::At({0.0f, 1.2f, 0.41f}));
         mesh.Box({0.24f, 0.4f, 0.04f}, Hex(DarkWood), Place::At({0.0f, 0.2f, 0.44f}));

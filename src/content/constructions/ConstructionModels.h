@@ -16,16 +16,16 @@ struct BarnLook {
 };
 
 inline constexpr std::array<BarnLook, 20> BarnLooks = {{
-    {"Chicken", "Chicken", false},        {"VillageChicken", "Chicken", true},
-    {"Duck", "Duck", false},              {"MallardDuck", "Duck", true},
-    {"Turkey", "Turkey", false},          {"RoyalPalmTurkey", "Turkey", true},
-    {"Rabbit", "Rabbit", false},          {"PolishRabbit", "Rabbit", true},
-    {"Sheep", "Sheep", false},            {"BlackSheep", "Sheep", true},
-    {"Pig", "Pig", false},                {"WildPig", "Pig", true},
-    {"Ostrich", "Ostrich", false},        {"MasaiOstrich", "Ostrich", true},
-    {"Buffalo", "Buffalo", false},        {"AlbinoBuffalo", "Buffalo", true},
-    {"Cow", "Cow", false},                {"DairyCow", "Cow", true},
-    {"Bison", "Bison", false},            {"OrangeBison", "Bison", true},
+    {"Chicken", "Chicken", false}, {"VillageChicken", "Chicken", true},
+    {"Duck", "Duck", false},       {"MallardDuck", "Duck", true},
+    {"Turkey", "Turkey", false},   {"RoyalPalmTurkey", "Turkey", true},
+    {"Rabbit", "Rabbit", false},   {"PolishRabbit", "Rabbit", true},
+    {"Sheep", "Sheep", false},     {"BlackSheep", "Sheep", true},
+    {"Pig", "Pig", false},         {"WildPig", "Pig", true},
+    {"Ostrich", "Ostrich", false}, {"MasaiOstrich", "Ostrich", true},
+    {"Buffalo", "Buffalo", false}, {"AlbinoBuffalo", "Buffalo", true},
+    {"Cow", "Cow", false},         {"DairyCow", "Cow", true},
+    {"Bison", "Bison", false},     {"OrangeBison", "Bison", true},
 }};
 
 // The barn structure of a breed: it fits a tile, its door faces +z (where its animals come out).
