@@ -1,6 +1,7 @@
 #include "app/ScriptRunner.h"
 
 #include "app/CommandLine.h"
+#include "constructions/Construction.h"
 #include "core/Decimal.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
@@ -70,6 +71,18 @@ bool ParseCount(const std::string& text, long long& value) {
 bool IsShown(const Text& label) {
     const Canvas* canvas = UiLayout::RootCanvasOf(label.Object());
     return canvas == nullptr || canvas->IsActiveAndEnabled();
+}
+
+// The placed constructions of the round's map, in container order.
+nlohmann::json ConstructionsState(const Gameplay* gameplay) {
+    nlohmann::json all = nlohmann::json::array();
+    const SceneObject* container = gameplay != nullptr ? gameplay->constructions.Get() : nullptr;
+    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
+        if (const auto* construction = container->Child(i)->GetComponent<Construction>()) {
+            all.push_back(construction->DumpState());
+        }
+    }
+    return all;
 }
 
 nlohmann::ordered_json ProfileState() {
@@ -281,6 +294,7 @@ std::string ScriptRunner::DumpLine() const {
         state["playerPosition"] = nullptr;
     }
     state["profile"] = ProfileState();
+    state["constructions"] = ConstructionsState(gameplay);
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {
         if (IsShown(*label)) {

@@ -41,6 +41,8 @@ public:
 
     void Spawn() override;
     void Destroy() override;
+    const char* Kind() const override { return "Barn"; }
+    nlohmann::json DumpState() const override;
 
     float GenerateTime() const { return generateTime; }
     // The breed the owner wears for this barn's kind, or the kind's own breed when the profile names

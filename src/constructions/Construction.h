@@ -5,6 +5,8 @@
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 class SceneObject;
 class BoxCollider;
 class Player;
@@ -62,6 +64,12 @@ public:
     void Remove();
 
     bool IsSelected() const { return isSelected; }
+
+    // The kind a player sees: "Barn", "Wall", "Gate" or "Tower".
+    virtual const char* Kind() const { return "Construction"; }
+    // Every number, flag and text of the construction under its own name, with "kind" and
+    // "position" (ConstructionDump.cpp).
+    virtual nlohmann::json DumpState() const;
 
 protected:
     void OnBeginDrag(PointerEvent& eventData) override;

@@ -24,6 +24,7 @@ public:
     // The common upgrade sequence; each kind starts its own upgrade step beside it.
     virtual void Upgrade();
     void Destroy() override;
+    nlohmann::json DumpState() const override;
 
 protected:
     Sequence UpgradeSequence();

@@ -23,6 +23,8 @@ public:
 
     void Spawn() override;
     void Upgrade() override;
+    const char* Kind() const override { return "Tower"; }
+    nlohmann::json DumpState() const override;
 
     bool IsAttacking() const { return isAttacking; }
     SceneObject* Zone() const { return defenseZone.Get(); }
