@@ -5,6 +5,8 @@
 //   "AnimalGallery/Wild"             one row per size (small at the front), one column per land
 //   "AnimalGallery/Birds"            chicken, duck, turkey, ostrich: each breed in its three stages
 //   "AnimalGallery/Beasts"           rabbit, sheep, pig, buffalo, cow, bison, the same way
+//   "AnimalGallery/Sand"             one land's four animals, small to huge, close up
+//   "AnimalGallery/Cow"              one kind's two breeds in their three stages, close up
 //   ".../IsWalking", ".../IsDying"   any of them with every animal showing that flag ("IsWalking",
 //                                    "IsRunning", "IsAttacking", "IsDying", "IsWinning")
 //
@@ -66,9 +68,25 @@ std::vector<Row> TameRows(const std::vector<std::string>& kinds) {
 const std::vector<std::string> Birds = {"Chicken", "Duck", "Turkey", "Ostrich"};
 const std::vector<std::string> Beasts = {"Rabbit", "Sheep", "Pig", "Buffalo", "Cow", "Bison"};
 
+bool IsIn(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 std::vector<Row> RowsOf(const std::string& group) {
     if (group == "Wild") {
         return WildRows();
+    }
+    if (IsIn(Lands(), group)) {
+        // One land's four animals side by side, small to huge.
+        Row row;
+        for (const std::string& size : WildSizes()) {
+            const std::string path = "Animal/Wild/" + size + "/" + group + "Wild";
+            row.push_back({path, path + "Animation", group});
+        }
+        return {row};
+    }
+    if (IsIn(TameKinds(), group)) {
+        return TameRows({group});
     }
     if (group == "Birds") {
         return TameRows(Birds);
@@ -83,33 +101,48 @@ std::vector<Row> RowsOf(const std::string& group) {
     return rows;
 }
 
-constexpr float Spacing = 2.0f; // each animal stands on its own 2 x 2 tiles
+// Wild animals each stand on their own 2 x 2 tiles; the smaller farm animals closer together.
+float SpacingOf(const std::string& group) {
+    if (group == "Birds" || IsIn(Birds, group)) {
+        return 1.0f;
+    }
+    return group == "Beasts" || IsIn(Beasts, group) ? 1.5f : 2.0f;
+}
 
 void BuildGallery(const std::string& group, const std::string& flag) {
     const std::vector<Row> rows = RowsOf(group);
+    const float spacing = SpacingOf(group);
     std::size_t columns = 0;
     for (const Row& row : rows) {
         columns = std::max(columns, row.size());
     }
-    const float width = static_cast<float>(columns) * Spacing;
-    const float depth = static_cast<float>(rows.size()) * Spacing;
+    const float width = static_cast<float>(columns) * spacing;
+    const float depth = static_cast<float>(rows.size()) * spacing;
 
     SceneObject* gallery = SceneObject::Create("AnimalGallery");
+    // The ground: unit land tiles, each of the land its nearest animal comes from.
+    const int tilesAcross = static_cast<int>(std::ceil(width));
+    const int tilesDeep = static_cast<int>(std::ceil(depth));
+    for (int x = 0; x < tilesAcross; ++x) {
+        for (int z = 0; z < tilesDeep; ++z) {
+            const auto c =
+                std::min(columns - 1, static_cast<std::size_t>((static_cast<float>(x) + 0.5f) / spacing));
+            const auto r =
+                std::min(rows.size() - 1, static_cast<std::size_t>((static_cast<float>(z) + 0.5f) / spacing));
+            const std::string land = c < rows[r].size() ? rows[r][c].land : "Grass";
+            if (const SceneObject* tile = Resources::LoadTemplate("StaticObjects/Lands/" + land)) {
+                Instantiate(
+                    tile,
+                    Vec3(static_cast<float>(x) + 0.5f - width * 0.5f, 0.0f, static_cast<float>(z) + 0.5f),
+                    Maths::Identity, gallery);
+            }
+        }
+    }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const Exhibit& exhibit = rows[r][c];
-            const Vec3 at((static_cast<float>(c) + 0.5f) * Spacing - width * 0.5f, 0.0f,
-                          (static_cast<float>(r) + 0.5f) * Spacing);
-            if (const SceneObject* tile = Resources::LoadTemplate("StaticObjects/Lands/" + exhibit.land)) {
-                for (int dx = 0; dx < 2; ++dx) {
-                    for (int dz = 0; dz < 2; ++dz) {
-                        Instantiate(
-                            tile,
-                            at + Vec3(static_cast<float>(dx) - 0.5f, 0.0f, static_cast<float>(dz) - 0.5f),
-                            Maths::Identity, gallery);
-                    }
-                }
-            }
+            const Vec3 at((static_cast<float>(c) + 0.5f) * spacing - width * 0.5f, 0.0f,
+                          (static_cast<float>(r) + 0.5f) * spacing);
             const SceneObject* character = Resources::LoadTemplate(exhibit.character);
             if (character == nullptr) {
                 continue;
@@ -128,7 +161,8 @@ void BuildGallery(const std::string& group, const std::string& flag) {
 
     // The camera looks down at the game's 55 degrees from in front of the rows.
     const float pitch = 50.0f;
-    const float distance = std::max(width * 0.95f, depth * 1.3f) + 2.0f;
+    const float distance =
+        rows.size() == 1 ? width * 0.62f + 0.5f : std::max(width * 0.85f, depth * 1.1f) + 1.5f;
     const Vec3 centre(0.0f, 1.0f, depth * 0.45f);
     SceneObject* cameraObject = SceneObject::Create("Camera");
     const float p = pitch * Maths::Deg2Rad;
@@ -147,7 +181,10 @@ void BuildGallery(const std::string& group, const std::string& flag) {
 } // namespace
 
 void RegisterAnimalGallery() {
-    for (const std::string group : {"", "Wild", "Birds", "Beasts"}) {
+    std::vector<std::string> groups = {"", "Wild", "Birds", "Beasts"};
+    groups.insert(groups.end(), Lands().begin(), Lands().end());
+    groups.insert(groups.end(), TameKinds().begin(), TameKinds().end());
+    for (const std::string& group : groups) {
         const std::string name = group.empty() ? "AnimalGallery" : "AnimalGallery/" + group;
         SceneManager::Register(name, [group](Scene&) { BuildGallery(group, ""); });
         for (const std::string_view flag :

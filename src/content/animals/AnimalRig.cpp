@@ -146,7 +146,7 @@ void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
         Ellipsoid(m, Vec3(0, -s.bodyHeight * 0.2f, s.bodyLength * 0.02f), size * Vec3(0.86f, 0.66f, 0.82f),
                   s.belly, 1);
     } else {
-        m.Box(size * Vec3(1.0f, 1.0f, 0.86f), s.coat, Place::At(Vec3(0.0f)));
+        m.Box(size * Vec3(0.9f, 0.84f, 0.78f), s.coat, Place::At(Vec3(0.0f)));
         Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(0.98f, 0.98f, 1.02f), s.coat, 1);
         m.Box(size * Vec3(0.82f, 0.3f, 0.7f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.38f, 0)));
     }
@@ -481,7 +481,7 @@ void AddTail(SkinnedModelBuilder& m, const BodySpec& s) {
         break;
     }
     if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::None) {
-        Spike(m, Vec3(0, -t * 0.1f, t * 0.15f), Vec3(0, t * 0.55f, -t * 0.55f), t * 0.35f, s.accent);
+        Spike(m, Vec3(0, -t * 0.05f, t * 0.2f), Vec3(0, t * 0.3f, -t * 0.45f), t * 0.3f, s.accent);
     }
 }
 
