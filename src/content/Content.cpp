@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/animals/AnimalContent.h"
 #include "content/animals/AnimalTemplates.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
@@ -24,6 +25,7 @@ void RegisterAll() {
         RegisterConstructions,
         RegisterBarnsAndTowers,
         animals::RegisterAnimalTemplates,
+        animals::RegisterAnimalContent,
     };
     for (const auto& area : areas) {
         area();
