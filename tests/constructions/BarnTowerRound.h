@@ -13,26 +13,14 @@
 
 #include <string>
 
-// A building round with no wild animals but the ones a test makes, so that what barns breed and what
-// towers shoot at is the test's alone.
+// A building round with barns and towers at hand, and wild animals made where a test wants them.
 class BarnTowerRound : public BuildRound {
 public:
     static constexpr const char* BarnMenuPath = "Player/CameraMovement/WorldInterface/BarnBackground";
     static constexpr const char* TowerItem =
         "Player/CameraMovement/WorldInterface/DefenseBackground/TowerSlot/Item";
 
-    explicit BarnTowerRound(unsigned seed = 1) : BuildRound(seed) {
-        if (started) {
-            ClearWilds();
-        }
-    }
-
-    void ClearWilds() {
-        SceneObject* wilds = gameplay->wilds.Get();
-        while (wilds != nullptr && wilds->ChildCount() > 0) {
-            DestroyImmediate(wilds->Child(0));
-        }
-    }
+    explicit BarnTowerRound(unsigned seed = 1) : BuildRound(seed) {}
 
     static std::string BarnItem(const std::string& kind) {
         return std::string(BarnMenuPath) + "/" + kind + "Slot/Item";
