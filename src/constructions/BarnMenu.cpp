@@ -59,10 +59,11 @@ void BarnMenu::ShowPage(int first) {
     for (int i = 0; i < count; ++i) {
         const bool shown = i >= firstSlot && i < firstSlot + VisibleSlots;
         const float x = static_cast<float>(i - firstSlot - 1) * SlotSpacing;
-        const std::string name = slots[static_cast<std::size_t>(i)]->Name();
-        Place(slots[static_cast<std::size_t>(i)], shown, x);
-        Place(menu->Find(name + "Price"), shown, x);
-        Place(menu->Find(name + "Icon"), shown, x);
+        SceneObject* slot = slots[static_cast<std::size_t>(i)];
+        const std::string name = slot->Name();
+        Place(slot, shown, x);
+        Place(menu->Find(name + "Price"), shown, x + PriceOffset);
+        Place(menu->Find(name + "Icon"), shown, x + IconOffset);
     }
     if (SceneObject* previous = menu->Find("PreviousButton")) {
         previous->SetActive(firstSlot > 0);

@@ -10,6 +10,9 @@ class BarnMenu final : public Component {
 public:
     static constexpr int VisibleSlots = 3;
     static constexpr float SlotSpacing = 110.0f; // reference units between slot centres
+    // Where a slot's price and picture stand beside it, across.
+    static constexpr float PriceOffset = 14.0f;
+    static constexpr float IconOffset = -36.0f;
 
     void NextButton();
     void PreviousButton();

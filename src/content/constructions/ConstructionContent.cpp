@@ -373,7 +373,8 @@ std::unique_ptr<SceneObject> DustPuff() {
 
 template <class T>
 T* AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost, float health,
-               const std::string& previewTemplate, const std::string& priceText) {
+               const std::string& previewTemplate, const std::string& priceText, float previewScale = 0.9f,
+               Vec2 priceAt = {0.0f, 62.0f}, int priceFont = 36) {
     // The slot counters the canvas's scale, so that an item sits in it at the size it has when it is
     // dragged over the map (items always have scale 1).
     SceneObject* slot = Element(menu, slotName, Centre, {x, 0.0f}, {ItemRectWidth, ItemRectHeight});
@@ -388,11 +389,12 @@ T* AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost
         SceneObject* preview = Instantiate(model, item);
         preview->SetName("Preview");
         preview->SetLocalPosition(Vec3(0.0f, -0.55f, -0.3f));
-        preview->SetLocalScale(Vec3(0.9f));
+        preview->SetLocalScale(Vec3(previewScale));
         construction->buildingStructure = preview;
     }
     // The price sits at the top of the slot: the preview stands in front of the lower part.
-    Label(menu, slotName + "Price", priceText, 36, Palette::Sun, Centre, {x, 62.0f}, {104.0f, 42.0f});
+    Label(menu, slotName + "Price", priceText, priceFont, Palette::Sun, Centre, {x + priceAt.x, priceAt.y},
+          {84.0f, 42.0f});
     return construction;
 }
 
@@ -414,19 +416,20 @@ void BuildDefenseMenu(SceneObject* defenseBackground) {
     AddMenuItem<Gate>(defenseBackground, "GateSlot", -85.0f, GateCost, GateHealth,
                       "Construction/Defense/Gate/Gate1", SlotPrice(GateCost));
     AddMenuItem<Tower>(defenseBackground, "TowerSlot", 190.0f, TowerCost, TowerHealth,
-                       std::string(Tower::StructurePrefix) + "1", SlotPrice(TowerCost));
+                       std::string(Tower::StructurePrefix) + "1", SlotPrice(TowerCost), 0.45f);
 }
 
 void BuildBarnMenu(SceneObject* barnBackground) {
     for (const BarnItem& item : BarnItems) {
         const std::string kind = item.kind;
         Barn* barn = AddMenuItem<Barn>(barnBackground, kind + "Slot", 0.0f, item.cost, item.fullHealth,
-                                       Barn::StructurePath(kind), SlotPrice(item.cost));
+                                       Barn::StructurePath(kind), SlotPrice(item.cost), 0.8f,
+                                       {BarnMenu::PriceOffset, -80.0f}, 28);
         barn->type = kind;
         barn->level = item.level;
         // The kind's picture over the slot, so a player knows what the barn breeds before he builds.
         SceneObject* icon =
-            Element(barnBackground, kind + "SlotIcon", Centre, {0.0f, -58.0f}, {64.0f, 64.0f});
+            Element(barnBackground, kind + "SlotIcon", Centre, {0.0f, -80.0f}, {40.0f, 40.0f});
         Image* picture = AddImage(icon, Color{1.0f, 1.0f, 1.0f, 1.0f});
         picture->sprite = Resources::Load<Sprite>("Animal/Tame/" + kind + "/" + kind + "Icon");
         picture->raycastTarget = false;
