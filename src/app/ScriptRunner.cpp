@@ -13,11 +13,15 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiScript.h"
+#include "player/FullBarn.h"
+#include "player/GameReward.h"
+#include "player/GoldEarn.h"
 #include "player/Player.h"
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -70,6 +74,15 @@ bool ParseCount(const std::string& text, long long& value) {
 bool IsShown(const Text& label) {
     const Canvas* canvas = UiLayout::RootCanvasOf(label.Object());
     return canvas == nullptr || canvas->IsActiveAndEnabled();
+}
+
+// The state of every object of one kind of the field's small self-running objects, as a JSON array.
+template <class T> nlohmann::json FieldState(const Scene& scene) {
+    nlohmann::json objects = nlohmann::json::array();
+    for (const T* object : scene.FindComponents<T>()) {
+        objects.push_back(object->DumpState());
+    }
+    return objects;
 }
 
 nlohmann::ordered_json ProfileState() {
@@ -229,6 +242,16 @@ bool ScriptRunner::Execute(std::string_view line) {
         out << nlohmann::json{{"path", words[1]}, {"text", label->text}}.dump() << "\n";
         return true;
     }
+    if (command == "collect") {
+        double seconds = 0.0;
+        if (!expect(1, "a number of seconds: collect S")) {
+            return false;
+        }
+        if (!ParseNumber(words[1], seconds) || seconds < 0.0 || seconds > 1e7) {
+            return Fail("\"collect\" needs a number of seconds from 0 up, not \"" + words[1] + "\"");
+        }
+        return Collect(seconds);
+    }
     if (command == "dump") {
         if (!expect(0, "nothing")) {
             return false;
@@ -237,7 +260,7 @@ bool ScriptRunner::Execute(std::string_view line) {
         return true;
     }
     return Fail("unknown command \"" + command +
-                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, text, dump)");
+                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, dump)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -255,6 +278,52 @@ bool ScriptRunner::PressButton(const std::string& what, Button* button) {
     // The tap went through the routing like a finger's; make sure it reached the button.
     if (target && target->ClickCount() == before) {
         return Fail("the tap on " + what + " did not reach it");
+    }
+    return true;
+}
+
+bool ScriptRunner::Collect(double seconds) {
+    const Scene& scene = engine.GetScene();
+    std::vector<Ref<GameReward>> collectedBefore;
+    for (GameReward* pickup : scene.FindComponents<GameReward>()) {
+        if (pickup->IsComplete()) {
+            collectedBefore.emplace_back(pickup);
+        }
+    }
+    auto isNew = [&](const GameReward* pickup) {
+        return std::none_of(collectedBefore.begin(), collectedBefore.end(),
+                            [pickup](const Ref<GameReward>& old) { return old.Get() == pickup; });
+    };
+    bool collected = false;
+    const auto frames = static_cast<long long>(std::ceil(seconds / FrameSeconds - 1e-6));
+    for (long long frame = 0; frame < frames && !collected; ++frame) {
+        // Steer like a thumb on the stick: straight at the nearest pickup still on the field.
+        const Player* player = scene.FindComponent<Player>();
+        const SceneObject* body = player != nullptr ? player->playerCharacter.Get() : nullptr;
+        Vec2 steer(0.0f);
+        float nearest = 0.0f;
+        for (const GameReward* pickup : scene.FindComponents<GameReward>()) {
+            if (body == nullptr || pickup->IsComplete()) {
+                continue;
+            }
+            const Vec3 to = pickup->Object()->Position() - body->Position();
+            const float distance = Maths::Magnitude(Vec3(to.x, 0.0f, to.z));
+            if (distance > 0.0f && (steer == Vec2(0.0f) || distance < nearest)) {
+                nearest = distance;
+                steer = Vec2(to.x, to.z) / std::max(std::abs(to.x), std::abs(to.z));
+            }
+        }
+        backend.HoldAxis("Horizontal", steer.x);
+        backend.HoldAxis("Vertical", steer.y);
+        Advance(1);
+        for (const GameReward* pickup : scene.FindComponents<GameReward>()) {
+            collected = collected || (pickup->IsComplete() && isNew(pickup));
+        }
+    }
+    backend.HoldAxis("Horizontal", horizontal);
+    backend.HoldAxis("Vertical", vertical);
+    if (!collected) {
+        return Fail("the farmer collected no pickup in " + nlohmann::json(seconds).dump() + " s");
     }
     return true;
 }
@@ -281,6 +350,12 @@ std::string ScriptRunner::DumpLine() const {
         state["playerPosition"] = nullptr;
     }
     state["profile"] = ProfileState();
+    state["pickups"] = FieldState<GameReward>(scene);
+    nlohmann::json floating = FieldState<GoldEarn>(scene);
+    for (nlohmann::json& icon : FieldState<FullBarn>(scene)) {
+        floating.push_back(std::move(icon));
+    }
+    state["floating"] = std::move(floating);
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {
         if (IsShown(*label)) {

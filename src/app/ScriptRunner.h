@@ -21,6 +21,7 @@ struct CommandLine;
 //   press-bound OP   tap the first active button bound to OP, e.g. Gameplay.StartRound
 //   tap X Y          tap a point in reference pixels (1920 x 1080, origin bottom-left)
 //   axes H V         hold the "Horizontal" and "Vertical" axes at H and V until changed
+//   collect S        steer the farmer at the nearest pickup until he collects one, at most S s
 //   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
 //   dump             print the state as one JSON line
 //
@@ -48,6 +49,7 @@ private:
     void Advance(long long frames);
     void Tap(const Vec2& point); // down in one frame, up in the next
     bool PressButton(const std::string& what, class Button* button);
+    bool Collect(double seconds); // steers with the axes, frame by frame, until a pickup is taken
 
     Engine& engine;
     HeadlessBackend& backend;

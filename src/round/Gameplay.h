@@ -142,7 +142,8 @@ public:
     // --- wild waves and pickups (GameplayWilds.cpp) --------------------------------------------
     // Starts a wave of wild animals weighing `value`.
     void GenerateWild(int value);
-    // Drops one pickup on a free ground tile.
+    // Drops one pickup on a ground tile that carries nothing, constructions included; none when every
+    // tile is built on.
     void GenerateReward();
 
     // Every number, flag and text of the data model under its own name.
@@ -169,4 +170,6 @@ private:
     void SendWildsHome();
     void WildsWin();
     void WildsLose();
+    // Whether a construction has been built on the ground tile `tile` (no pickup falls there).
+    bool HasConstructionOn(const SceneObject& tile) const;
 };
