@@ -27,7 +27,8 @@ using synth::Note;
 using synth::Track;
 using synth::Wave;
 
-constexpr float FloatHeight = 0.55f;   // the spinning model's middle above the tile
+constexpr float FloatHeight = 0.6f;    // the spinning model's middle above the tile
+constexpr float PickupScale = 1.35f;   // of the models, read from the farmer's camera
 constexpr float TriggerRadius = 0.45f; // the farmer's body box reaches it from half a tile away
 constexpr float SoundDistance = 12.0f; // heard fully near the farmer's camera, faded far off
 
@@ -42,17 +43,17 @@ Color Hex(unsigned rgb) {
 Mesh CoinModel() {
     MeshBuilder coin;
     const Vec3 upright(90.0f, 0.0f, 0.0f); // the disc's axis along z
-    coin.Cylinder(0.32f, 0.08f, Hex(0xD99A1E), Place::At({0.0f, 0.0f, 0.0f}, upright), 12);
-    coin.Cylinder(0.26f, 0.1f, Hex(0xF6C83A), Place::At({0.0f, 0.0f, 0.0f}, upright), 12);
+    coin.Cylinder(0.32f, 0.08f, Hex(0xE8A317), Place::At({0.0f, 0.0f, 0.0f}, upright), 12);
+    coin.Cylinder(0.26f, 0.1f, Hex(0xFFD54A), Place::At({0.0f, 0.0f, 0.0f}, upright), 12);
     // A raised bar on each face, the coin's mark.
-    coin.Box({0.08f, 0.28f, 0.12f}, Hex(0xFFE27A));
+    coin.Box({0.08f, 0.28f, 0.12f}, Hex(0xFFF1A8));
     return coin.Build("Coin");
 }
 
 Mesh HeartModel() {
     MeshBuilder heart;
     const Vec3 upright(90.0f, 0.0f, 0.0f);
-    const Color red = Hex(0xE23B4E);
+    const Color red = Hex(0xF23350);
     // Two lobes and a point: a square turned by 45 degrees under two discs on its upper edges.
     heart.Cylinder(0.16f, 0.16f, red, Place::At({-0.13f, 0.09f, 0.0f}, upright), 10);
     heart.Cylinder(0.16f, 0.16f, red, Place::At({0.13f, 0.09f, 0.0f}, upright), 10);
@@ -65,21 +66,21 @@ Mesh HeartModel() {
 
 Mesh BoltModel() {
     MeshBuilder bolt;
-    const Color yellow = Hex(0xFFD23F);
-    const Color edge = Hex(0xF08A1C);
-    // Three slanted strokes, zigzagging down.
-    bolt.Box({0.12f, 0.3f, 0.12f}, yellow, Place::At({0.05f, 0.17f, 0.0f}, {0.0f, 0.0f, -25.0f}));
-    bolt.Box({0.3f, 0.09f, 0.13f}, edge, Place::At({0.0f, 0.02f, 0.0f}, {0.0f, 0.0f, 10.0f}));
-    bolt.Box({0.12f, 0.32f, 0.12f}, yellow, Place::At({-0.05f, -0.15f, 0.0f}, {0.0f, 0.0f, -25.0f}));
-    bolt.Cone(0.07f, 0.14f, yellow, Place::At({-0.12f, -0.36f, 0.0f}, {0.0f, 0.0f, 160.0f}), 6);
+    const Color yellow = Hex(0xFFE14D);
+    const Color edge = Hex(0xFF9500);
+    // Three slanted strokes, zigzagging down to a point.
+    bolt.Box({0.16f, 0.34f, 0.14f}, yellow, Place::At({0.06f, 0.19f, 0.0f}, {0.0f, 0.0f, -25.0f}));
+    bolt.Box({0.36f, 0.11f, 0.15f}, edge, Place::At({0.0f, 0.02f, 0.0f}, {0.0f, 0.0f, 10.0f}));
+    bolt.Box({0.16f, 0.34f, 0.14f}, yellow, Place::At({-0.06f, -0.16f, 0.0f}, {0.0f, 0.0f, -25.0f}));
+    bolt.Cone(0.09f, 0.16f, yellow, Place::At({-0.14f, -0.38f, 0.0f}, {0.0f, 0.0f, 160.0f}), 6);
     return bolt.Build("Bolt");
 }
 
 Mesh CrossedBarnModel() {
     MeshBuilder barn;
     // A little red barn with a white door frame...
-    barn.Box({0.5f, 0.34f, 0.36f}, Hex(0xB8352E), Place::At({0.0f, 0.0f, 0.0f}));
-    barn.Prism({0.56f, 0.2f, 0.42f}, Hex(0x7A2620), Place::At({0.0f, 0.27f, 0.0f}));
+    barn.Box({0.5f, 0.34f, 0.36f}, Hex(0xC8423A), Place::At({0.0f, 0.0f, 0.0f}));
+    barn.Prism({0.56f, 0.2f, 0.42f}, Hex(0x8E2B25), Place::At({0.0f, 0.27f, 0.0f}));
     barn.Box({0.18f, 0.24f, 0.02f}, Hex(0xF2EDE4), Place::At({0.0f, -0.05f, -0.19f}));
     // ...struck through in front: no more barns.
     const Color cross = Hex(0xE8E8E8);
@@ -90,11 +91,11 @@ Mesh CrossedBarnModel() {
     return barn.Build("FullBarn");
 }
 
-void AddModel(SceneObject* node, const std::string& meshPath) {
+void AddModel(SceneObject* node, const std::string& meshPath, bool castShadows) {
     auto* renderer = node->AddComponent<MeshRenderer>();
     renderer->mesh = Resources::Load<Mesh>(meshPath);
-    renderer->materials = {Resources::Load<Material>("Material/Material")};
-    renderer->castShadows = false;
+    renderer->materials = {Resources::Load<Material>("Player/Reward/RewardMaterial")};
+    renderer->castShadows = castShadows;
 }
 
 // --- sounds -------------------------------------------------------------------------------------
@@ -154,7 +155,9 @@ std::unique_ptr<SceneObject> Pickup(const std::string& kind, const std::string& 
     SceneObject* material = SceneObject::Create("Material", root.get());
     material->layer = Layers::IgnoreRaycast;
     material->SetLocalPosition(Vec3(0.0f, FloatHeight, 0.0f));
-    AddModel(material, meshPath);
+    material->SetLocalScale(Vec3(PickupScale));
+    // Its shadow on the tile shows that it floats.
+    AddModel(material, meshPath, true);
     return root;
 }
 
@@ -163,13 +166,21 @@ std::unique_ptr<SceneObject> FloatingIcon(const std::string& name, const std::st
     auto root = SceneObject::CreateDetached(name);
     root->layer = Layers::IgnoreRaycast;
     root->AddComponent<Kind>();
-    AddModel(root.get(), meshPath);
+    AddModel(root.get(), meshPath, false);
     return root;
 }
 
 } // namespace
 
 void RegisterRewardContent() {
+    // Pickups and icons glow in their own colours, whichever way they face the sun: a coin turned
+    // away from the light must still read as gold.
+    Resources::Register<Material>("Player/Reward/RewardMaterial", [] {
+        auto material = std::make_unique<Material>();
+        material->name = "RewardMaterial";
+        material->unlit = true;
+        return material;
+    });
     Resources::Register<Mesh>("Player/Reward/Meshes/Coin",
                               [] { return std::make_unique<Mesh>(CoinModel()); });
     Resources::Register<Mesh>("Player/Reward/Meshes/Heart",
