@@ -51,7 +51,7 @@ std::unique_ptr<SceneObject> HouseReelTemplate() {
     // The whole screen: it takes every tap, so nothing under the reel is pressed while it plays.
     AddImage(Filler(root.get(), "Backdrop"), Backdrop);
 
-    SceneObject* card = Panel(root.get(), "Card", Centre, {0, -10}, {1420, 760}, CardWood, 56.0f);
+    SceneObject* card = Panel(root.get(), "Card", Centre, {0, -30}, {1420, 720}, CardWood, 56.0f);
     SceneObject* badge = Panel(card, "Badge", Top, {0, -36}, {760, 84}, Strip, 42.0f);
     Icon(badge, "Icon", VideoIcon, Left, {18, 0}, {64, 64}, Palette::Sun);
     Label(badge, "Text", "Wildacre house reel", 40, Palette::Sun, Centre, {30, 0}, {640, 72});

@@ -114,8 +114,8 @@ void HouseReel::Refresh() {
         slideText->text = CurrentSlide();
     }
     if (countdownText) {
-        countdownText->text = isRewarded
-                                  ? std::string("Reward earned!")
-                                  : "Reward in " + std::to_string(static_cast<int>(std::ceil(SecondsLeft())));
+        countdownText->text =
+            isRewarded ? std::string("Reward earned!")
+                       : "Reward in " + std::to_string(static_cast<int>(std::ceil(SecondsLeft() - 1e-3f)));
     }
 }
