@@ -58,6 +58,7 @@ std::unique_ptr<SceneObject> HouseReelTemplate() {
     Label(card, "Title", "Tips from the farm", 76, Palette::Cream, Top, {0, -140}, {1300, 100});
     Icon(card, "BarnIcon", BarnIcon, Left, {60, 10}, {150, 150}, Palette::Cream);
     Label(card, "Slide", "", 54, Palette::Cream, Centre, {70, 10}, {1120, 320});
+    Bar(card, "Progress", "Fill", Bottom, {0, 168}, {1100, 28}, Palette::Sun);
     SceneObject* strip = Panel(card, "CountdownBackground", Bottom, {0, 36}, {620, 110}, Strip, 55.0f);
     Icon(strip, "Icon", StarIcon, Left, {22, 0}, {72, 72}, Palette::Sun);
     Label(card, "Countdown", "", 58, Palette::Sun, Bottom, {30, 40}, {520, 100});

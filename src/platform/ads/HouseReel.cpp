@@ -5,6 +5,7 @@
 #include "platform/scene/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ void HouseReel::Start() {
     slideText = slide != nullptr ? slide->GetComponent<Text>() : nullptr;
     countdownText = countdown != nullptr ? countdown->GetComponent<Text>() : nullptr;
     closeButton = bind("CloseButton");
+    if (SceneObject* fill = Object()->Find("Card/Progress/Fill")) {
+        progressFill = fill->GetComponent<Image>();
+    }
     if (closeButton) {
         closeButton->SetActive(false);
     }
@@ -110,6 +114,9 @@ const std::string& HouseReel::CurrentSlide() const {
 }
 
 void HouseReel::Refresh() {
+    if (progressFill) {
+        progressFill->fillAmount = elapsed / RewardSeconds;
+    }
     if (slideText) {
         slideText->text = CurrentSlide();
     }

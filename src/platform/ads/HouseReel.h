@@ -7,12 +7,14 @@
 #include <vector>
 
 class SceneObject;
+class Image;
 class Text;
 
 // The house reel on screen: its slides one after another, a countdown to the reward, and the close
 // button, which shows once the reward is earned. It plays on the unscaled clock, so a paused game
 // does not stop it. The template (content) gives its look and the tips it picks from; the nodes it
-// drives are "Card/Slide", "Card/Countdown" and "CloseButton".
+// drives are "Card/Slide", "Card/Countdown", "CloseButton" and, when there is one, the bar
+// "Card/Progress/Fill", which fills as the countdown runs.
 class HouseReel final : public Component {
 public:
     static constexpr float RewardSeconds = 6.0f; // watched this long, the reel pays
@@ -43,5 +45,6 @@ private:
     bool isClosed = false;
     Ref<Text> slideText;
     Ref<Text> countdownText;
+    Ref<Image> progressFill;
     Ref<SceneObject> closeButton;
 };
