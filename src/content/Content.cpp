@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/ads/AdsContent.h"
 #include "content/animals/AnimalContent.h"
 #include "content/animals/AnimalTemplates.h"
 #include "content/audio/AudioContent.h"
@@ -26,6 +27,7 @@ void RegisterAll() {
         RegisterBarnsAndTowers,
         animals::RegisterAnimalTemplates,
         animals::RegisterAnimalContent,
+        RegisterAds,
     };
     for (const auto& area : areas) {
         area();

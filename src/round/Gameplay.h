@@ -31,6 +31,7 @@ class Player;
 //   GameplayRound.cpp  round start, win, loss, end of round, the menu
 //   GameplayMap.cpp    the procedural map
 //   GameplayWilds.cpp  waves of wild animals, the pickups, and every call into the wild animals
+//   GameplayAds.cpp    the video button and the video's reward
 class Gameplay final : public Component {
 public:
     static constexpr float DaySeconds = 144.0f;        // one turn of the sun, one day of the round
@@ -126,6 +127,13 @@ public:
     };
     MapSize BuildMap(); // the map's sides, the whole map, then the 45-degree turn of "StaticObjects"
 
+    // --- rewarded video (GameplayAds.cpp) ------------------------------------------------------
+    // The result screen's video button: asks the rewarded-video controller to show its video.
+    void AdsButton();
+    // The video was watched: hides the offer, adds the round's reward to the profile once more and
+    // saves it, and reports the reward on the result screen and the menu's gold.
+    void GetAdsGold();
+
     // --- the procedural map (GameplayMap.cpp) --------------------------------------------------
     // A width for a map of `area` cells: a divisor of the area between the square roots of a third
     // of it and of all of it; without one, the largest divisor not above the square root.
@@ -142,7 +150,8 @@ public:
     // --- wild waves and pickups (GameplayWilds.cpp) --------------------------------------------
     // Starts a wave of wild animals weighing `value`.
     void GenerateWild(int value);
-    // Drops one pickup on a free ground tile.
+    // Drops one pickup on a ground tile that carries nothing, constructions included; none when every
+    // tile is built on.
     void GenerateReward();
 
     // Every number, flag and text of the data model under its own name.
@@ -169,4 +178,6 @@ private:
     void SendWildsHome();
     void WildsWin();
     void WildsLose();
+    // Whether a construction has been built on the ground tile `tile` (no pickup falls there).
+    bool HasConstructionOn(const SceneObject& tile) const;
 };
