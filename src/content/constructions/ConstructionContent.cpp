@@ -48,9 +48,11 @@ constexpr int WallCost = 20;
 constexpr float WallHealth = 100.0f;
 constexpr int GateCost = 40;
 constexpr float GateHealth = 100.0f;
-// A tower's missiles deal a tenth of its full health: 25, then 100 and 400 after the upgrades.
+// A tower's missiles deal a tenth of its full health: 80, then 320 and 1,280 after the upgrades. Three
+// towers beside the farm keep the waves of the first twenty rounds off a farmer who builds barns; at
+// a quarter of this health the day-end waves of round 15 on overran them.
 constexpr int TowerCost = 100;
-constexpr float TowerHealth = 250.0f;
+constexpr float TowerHealth = 800.0f;
 constexpr float TowerLookRadius = 4.0f; // as far as it shoots
 constexpr float MissileRadius = 0.15f;
 
