@@ -306,3 +306,8 @@ void Construction::RebuildNavigation() {
         }
     }
 }
+
+std::vector<ResourceUse> Construction::ResourceUses() {
+    return {ResourceUse::Of<Material>(NormalMaterial, "material"),
+            ResourceUse::Of<Material>(DarkMaterial, "material")};
+}

@@ -72,7 +72,7 @@ void Gameplay::StartRound() {
 }
 
 SceneObject* Gameplay::CloneMap() {
-    SceneObject* mapTemplate = Resources::LoadTemplate("Map");
+    SceneObject* mapTemplate = Resources::LoadTemplate(MapPath);
     lands.clear();
     if (mapTemplate == nullptr) {
         Log::Error("there is no map template \"Map\"");
