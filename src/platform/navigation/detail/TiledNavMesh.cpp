@@ -550,8 +550,10 @@ void TiledNavMesh::ObstacleBounds(const GridBox& box, float* bmin, float* bmax) 
 }
 
 bool TiledNavMesh::PlaceObstacle(Obstacle& obstacle) {
+    // Draining the request queue: the request made below keeps the next flush due, and that one
+    // reports a cache that has not settled.
     if (pendingRequests >= RequestsPerFlush) {
-        Flush();
+        static_cast<void>(Flush());
     }
     const GridBox& box = obstacle.box;
     float bmin[3];
@@ -566,7 +568,7 @@ bool TiledNavMesh::PlaceObstacle(Obstacle& obstacle) {
     dtObstacleRef ref = 0;
     dtStatus status = tileCache->addBoxObstacle(center, half, box.YawRadians(), &ref);
     if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
-        Flush();
+        static_cast<void>(Flush());
         status = tileCache->addBoxObstacle(center, half, box.YawRadians(), &ref);
     }
     if (dtStatusFailed(status)) {
@@ -605,12 +607,13 @@ void TiledNavMesh::RemoveObstacle(int handle) {
         return;
     }
     if (found->second.ref != 0 && !Empty()) {
+        // Draining the queue, as when placing one.
         if (pendingRequests >= RequestsPerFlush) {
-            Flush();
+            static_cast<void>(Flush());
         }
         dtStatus status = tileCache->removeObstacle(found->second.ref);
         if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
-            Flush();
+            static_cast<void>(Flush());
             tileCache->removeObstacle(found->second.ref);
         }
         ++pendingRequests;
