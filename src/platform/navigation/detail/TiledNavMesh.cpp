@@ -1,3 +1,11 @@
+// The tiled navigation mesh. In this order:
+//   helpers     freeing the library's objects, boxes turned into the grid's frame
+//   Build       a whole mesh: the grid's tiles, the tile cache and the query
+//   tiles       which tiles a box covers, one tile's boxes voxelised into layers, the layers
+//               added to the cache, and the tiles under changed boxes rebuilt
+//   obstacles   tile-cache box obstacles added, removed and flushed into the polygons
+//   counts      tiles and polygons, for tests and tools
+
 #include "platform/navigation/detail/TiledNavMesh.h"
 
 #include <recastnavigation/DetourNavMeshBuilder.h>
