@@ -1,5 +1,16 @@
 #pragma once
 
+// The game's components call one another down one chain:
+//
+//     round -> player -> constructions -> animals
+//
+// The round controller (here) starts, ticks and ends the farmer's round and sends the wild waves;
+// the farmer places, builds and repairs constructions; constructions (barns, towers, gates) act on
+// animals. Each may call anything further down. A call back up goes only through the reference a
+// component keeps to the one above it: `gameplayReference` (the farmer's round controller) and
+// `thisOwner` (a construction's farmer, a gate working's gate). The game folders form one library,
+// so only this rule keeps them in order.
+
 #include "core/Maths.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
