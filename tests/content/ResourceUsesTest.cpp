@@ -2,6 +2,7 @@
 // it as, so a renamed template or sound fails here rather than in a player's round.
 #include "constructions/Gate.h"
 #include "constructions/Wall.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Scene.h"
@@ -29,6 +30,7 @@ std::vector<Loader> Loaders(const Gameplay& gameplay) {
         {"Player", Player::ResourceUses()},
         {"Gate", Gate::ResourceUses()}, // with what every defence and construction loads
         {"Wall", Wall::ResourceUses()},
+        {"HouseAds", {ResourceUse::Template(std::string(HouseAds::ReelTemplatePath))}},
     };
 }
 
