@@ -85,9 +85,49 @@ Vec3 Mirror(const Vec3& v) {
     return Vec3(-v.x, v.y, v.z);
 }
 
+// The parts of one body, modelled where its own frame puts each bone, laid over the skeleton it is
+// built on. The three stages of a farm animal share the grown animal's skeleton (growth swaps only
+// the mesh), so a chick's parts ride the hen's bones, shifted to where the chick's bones would be.
+class Parts {
+public:
+    Parts(const BodySpec& own, const BodySpec& frame)
+        : builder(BodySkeleton(frame)), ownSkeleton(BodySkeleton(own)) {}
+
+    Parts& On(std::string_view bone) {
+        builder.On(bone);
+        const Skeleton& shared = builder.GetSkeleton();
+        shift = ownSkeleton.ModelPosition(ownSkeleton.Index(bone)) - shared.ModelPosition(shared.Index(bone));
+        return *this;
+    }
+    void Box(const Vec3& size, const Color& color, const Place& place) {
+        builder.Box(size, color, Shifted(place));
+    }
+    void Sphere(float radius, const Color& color, const Place& place, int detail) {
+        builder.Sphere(radius, color, Shifted(place), detail);
+    }
+    void Frustum(float bottom, float top, float height, const Color& color, const Place& place,
+                 int segments) {
+        builder.Frustum(bottom, top, height, color, Shifted(place), segments);
+    }
+    void Cylinder(float radius, float height, const Color& color, const Place& place, int segments) {
+        builder.Cylinder(radius, height, color, Shifted(place), segments);
+    }
+    Mesh Build(const std::string& name) { return builder.Build(name); }
+
+private:
+    Place Shifted(Place place) const {
+        place.position += shift;
+        return place;
+    }
+
+    SkinnedModelBuilder builder;
+    Skeleton ownSkeleton;
+    Vec3 shift{0.0f};
+};
+
 // A cylinder (or a tapered one) from `a` to `b` in the current bone's space.
-void Limb(SkinnedModelBuilder& m, const Vec3& a, const Vec3& b, float radiusA, float radiusB,
-          const Color& color, int segments = 6) {
+void Limb(Parts& m, const Vec3& a, const Vec3& b, float radiusA, float radiusB, const Color& color,
+          int segments = 6) {
     const Vec3 d = b - a;
     const float length = glm::length(d);
     if (length < 1e-5f) {
@@ -106,18 +146,18 @@ void Limb(SkinnedModelBuilder& m, const Vec3& a, const Vec3& b, float radiusA, f
 }
 
 // A cone from its base at `a` to its tip at `b`.
-void Spike(SkinnedModelBuilder& m, const Vec3& a, const Vec3& b, float radius, const Color& color) {
+void Spike(Parts& m, const Vec3& a, const Vec3& b, float radius, const Color& color) {
     Limb(m, a, b, radius, 0.0f, color, 5);
 }
 
-void Ellipsoid(SkinnedModelBuilder& m, const Vec3& centre, const Vec3& size, const Color& color,
-               int detail = 1, const Vec3& euler = Vec3(0.0f)) {
+void Ellipsoid(Parts& m, const Vec3& centre, const Vec3& size, const Color& color, int detail = 1,
+               const Vec3& euler = Vec3(0.0f)) {
     m.Sphere(0.5f, color, Place::At(centre, euler, size), detail);
 }
 
 // --- the parts ---------------------------------------------------------------------------------
 
-void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
+void AddTorso(Parts& m, const BodySpec& s) {
     m.On(Body);
     const Vec3 size(s.bodyWidth, s.bodyHeight, s.bodyLength);
     if (s.form == Form::Crab) {
@@ -216,7 +256,7 @@ void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
     }
 }
 
-void AddNeckAndHead(SkinnedModelBuilder& m, const BodySpec& spec, const Frame& f) {
+void AddNeckAndHead(Parts& m, const BodySpec& spec, const Frame& f) {
     // The head and neck may have a colour of their own (a mallard's green head).
     BodySpec s = spec;
     if (s.headCoat.a > 0.0f) {
@@ -421,7 +461,7 @@ void AddNeckAndHead(SkinnedModelBuilder& m, const BodySpec& spec, const Frame& f
     }
 }
 
-void AddTail(SkinnedModelBuilder& m, const BodySpec& s) {
+void AddTail(Parts& m, const BodySpec& s) {
     m.On(S(AnimalBones::Tail));
     const float t = s.tailSize;
     switch (s.tail) {
@@ -485,7 +525,7 @@ void AddTail(SkinnedModelBuilder& m, const BodySpec& s) {
     }
 }
 
-void AddLegs(SkinnedModelBuilder& m, const BodySpec& s, const Frame& f) {
+void AddLegs(Parts& m, const BodySpec& s, const Frame& f) {
     const std::string_view bones[4] = {FrontLeftLeg, FrontRightLeg, BackLeftLeg, BackRightLeg};
     for (int i = 0; i < 4; ++i) {
         const bool front = i < 2;
@@ -547,7 +587,7 @@ void AddLegs(SkinnedModelBuilder& m, const BodySpec& s, const Frame& f) {
     }
 }
 
-void AddWings(SkinnedModelBuilder& m, const BodySpec& s) {
+void AddWings(Parts& m, const BodySpec& s) {
     for (int side = -1; side <= 1; side += 2) {
         const float sx = static_cast<float>(side);
         m.On(side < 0 ? LeftWing : RightWing);
@@ -773,9 +813,9 @@ Skeleton BodySkeleton(const BodySpec& spec) {
     return skeleton;
 }
 
-Mesh BodyMesh(const BodySpec& spec, const std::string& name) {
+Mesh BodyMesh(const BodySpec& spec, const std::string& name, const BodySpec& frame) {
     const Frame f = FrameOf(spec);
-    SkinnedModelBuilder model(BodySkeleton(spec));
+    Parts model(spec, frame);
     AddTorso(model, spec);
     AddNeckAndHead(model, spec, f);
     AddTail(model, spec);
@@ -798,12 +838,17 @@ std::unique_ptr<AnimatorController> BodyController(const BodySpec& spec, const s
     return controller;
 }
 
-void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec) {
+void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec,
+                       const BodySpec& frame) {
     const std::string name = path.substr(path.rfind('/') + 1);
-    Resources::Register<Mesh>(path + "Mesh",
-                              [spec, name] { return std::make_unique<Mesh>(BodyMesh(spec, name)); });
+    Resources::Register<Mesh>(
+        path + "Mesh", [spec, frame, name] { return std::make_unique<Mesh>(BodyMesh(spec, name, frame)); });
     Resources::RegisterTemplate(path,
-                                [path, bodyName, spec] { return BuildCharacter(path, bodyName, spec); });
+                                [path, bodyName, frame] { return BuildCharacter(path, bodyName, frame); });
+}
+
+void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec) {
+    RegisterCharacter(path, bodyName, spec, spec);
 }
 
 void RegisterController(const std::string& path, const BodySpec& spec) {

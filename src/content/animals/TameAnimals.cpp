@@ -326,15 +326,19 @@ BodySpec TameSpec(const std::string& kind, const std::string& breed, int stage) 
 void RegisterTameAnimals() {
     for (const std::string& kind : TameKinds()) {
         const std::string folder = "Animal/Tame/" + kind + "/";
+        // Growth swaps only the body's mesh (and reads the breed again), so every stage and breed of a
+        // kind stands on the grown animal's skeleton.
+        const BodySpec grown = TameSpec(kind, kind, 3);
         for (const std::string& breed : BreedsOf(kind)) {
             for (int stage = 1; stage <= 3; ++stage) {
-                RegisterCharacter(folder + breed + std::to_string(stage), kind, TameSpec(kind, breed, stage));
+                RegisterCharacter(folder + breed + std::to_string(stage), kind, TameSpec(kind, breed, stage),
+                                  grown);
             }
         }
-        // One controller per stage, fitted to the default breed's frame (the shop breed's is the same).
+        // The animal keeps the controller it was born with while it grows, so every stage's controller
+        // fits the grown frame its bones stand on.
         for (int stage = 1; stage <= 3; ++stage) {
-            RegisterController(folder + kind + std::to_string(stage) + "Animation",
-                               TameSpec(kind, kind, stage));
+            RegisterController(folder + kind + std::to_string(stage) + "Animation", grown);
         }
     }
 }
