@@ -162,7 +162,7 @@ void BuildGallery(const std::string& group, const std::string& flag) {
     // The camera looks down at the game's 55 degrees from in front of the rows.
     const float pitch = 50.0f;
     const float distance =
-        rows.size() == 1 ? width * 0.62f + 0.5f : std::max(width * 0.85f, depth * 1.1f) + 1.5f;
+        rows.size() == 1 ? width * 0.5f + 0.4f : std::max(width * 0.85f, depth * 1.1f) + 1.5f;
     const Vec3 centre(0.0f, 1.0f, depth * 0.45f);
     SceneObject* cameraObject = SceneObject::Create("Camera");
     const float p = pitch * Maths::Deg2Rad;

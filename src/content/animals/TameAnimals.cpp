@@ -5,7 +5,7 @@
 // three quarters grown, its colours coming in; and the grown animal. Farm colours are bright and
 // friendly, eyes big and round.
 #include "content/animals/AnimalContent.h"
-#include "content/animals/AnimalRig.h"
+#include "content/animals/BodyKit.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // mammoth. Coats are dull and dark next to the farm's animals, and the bigger the animal the fiercer
 // its face: small ones have none of it, then fangs and a scowl, then glowing amber and red eyes.
 #include "content/animals/AnimalContent.h"
-#include "content/animals/AnimalRig.h"
+#include "content/animals/BodyKit.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "content/animals/AnimalRig.h"
+#include "content/animals/BodyKit.h"
 
 #include "core/AnimationFlags.h"
 #include "platform/animation/AnimationClip.h"
