@@ -2,6 +2,7 @@
 // resolves, the bodies carry what the spawn and growth steps look for, and they look their size.
 #include "content/animals/AnimalContent.h"
 
+#include "content/kit/AnimalRig.h"
 #include "core/AnimationFlags.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"

@@ -1,5 +1,6 @@
 #include "content/animals/BodyKit.h"
 
+#include "content/kit/AnimalRig.h"
 #include "core/AnimationFlags.h"
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
