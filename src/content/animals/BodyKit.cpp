@@ -187,9 +187,9 @@ void AddTorso(Parts& m, const BodySpec& s) {
         Ellipsoid(m, Vec3(0, -s.bodyHeight * 0.2f, s.bodyLength * 0.02f), size * Vec3(0.86f, 0.66f, 0.82f),
                   s.belly, 1);
     } else {
-        m.Box(size * Vec3(0.9f, 0.84f, 0.78f), s.coat, Place::At(Vec3(0.0f)));
-        Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(0.98f, 0.98f, 1.02f), s.coat, 1);
-        m.Box(size * Vec3(0.82f, 0.3f, 0.7f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.38f, 0)));
+        // A heavier build: a coarser, chunkier barrel with a square-cut belly.
+        Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(1.04f, 1.04f, 1.06f), s.coat, 0);
+        m.Box(size * Vec3(0.7f, 0.3f, 0.72f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.36f, 0)));
     }
     if (s.hump > 0.0f) {
         Ellipsoid(m, Vec3(0, s.bodyHeight * 0.4f, s.bodyLength * 0.22f),

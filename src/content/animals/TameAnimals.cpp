@@ -217,8 +217,8 @@ BodySpec Adult(const std::string& kind, bool shopBreed) {
     if (kind == "Buffalo") {
         BodySpec s = FourLegs(0.36f, {0.46f, 0.42f, 0.82f}, 0.12f, 70.0f, {0.24f, 0.22f, 0.3f}, 0.1f);
         s.roundBody = false;
-        s.horns = Horns::Curled;
-        s.hornSize = 0.3f;
+        s.horns = Horns::Cow; // wide crescents, sweeping out and up
+        s.hornSize = 0.34f;
         s.tailSize = 0.36f;
         if (shopBreed) {
             Coat(s, 0xEAD6CC, 0xF2E2DA, 0xE8C8C0);
