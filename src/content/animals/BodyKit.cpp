@@ -219,9 +219,9 @@ void AddTorso(Parts& m, const BodySpec& s) {
         const float patches[][3] = {{0.25f, 0.6f, 1}, {-0.2f, 0.2f, -1}, {-0.3f, 0.7f, 1}, {0.05f, 0.4f, -1}};
         for (const auto& patch : patches) {
             const float angle = patch[1] * Maths::Pi * 0.5f;
-            const Vec3 at(patch[2] * bw * std::cos(angle) * 0.92f, bh * std::sin(angle) * 0.92f,
+            const Vec3 at(patch[2] * bw * std::cos(angle) * 0.84f, bh * std::sin(angle) * 0.84f,
                           patch[0] * s.bodyLength);
-            Ellipsoid(m, at, Vec3(s.bodyWidth * 0.4f, s.bodyHeight * 0.5f, s.bodyLength * 0.32f), s.accent,
+            Ellipsoid(m, at, Vec3(s.bodyWidth * 0.36f, s.bodyHeight * 0.46f, s.bodyLength * 0.3f), s.accent,
                       1);
         }
         break;
