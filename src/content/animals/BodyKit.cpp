@@ -518,10 +518,19 @@ void AddTail(Parts& m, const BodySpec& s) {
                       s.belly, 0);
         }
         break;
+    case TailShape::Plume:
+        // A cock's-tail bunch of feathers arching up and back.
+        for (int i = -1; i <= 1; ++i) {
+            const float side = static_cast<float>(i);
+            Ellipsoid(m, Vec3(side * t * 0.12f, t * 0.35f, -t * 0.25f), Vec3(t * 0.14f, t * 0.75f, t * 0.28f),
+                      i == 0 ? s.accent : Shade(s.accent, 0.85f), 0, Vec3(-35.0f, 0.0f, side * 18.0f));
+        }
+        break;
     case TailShape::None:
         break;
     }
-    if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::None) {
+    if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::Plume &&
+        s.tail != TailShape::None) {
         Spike(m, Vec3(0, -t * 0.05f, t * 0.2f), Vec3(0, t * 0.3f, -t * 0.45f), t * 0.3f, s.accent);
     }
 }

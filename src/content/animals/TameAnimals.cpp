@@ -76,7 +76,7 @@ BodySpec Adult(const std::string& kind, bool shopBreed) {
         BodySpec s = BirdBody(0.14f, {0.2f, 0.22f, 0.26f}, 0.1f, 18.0f, 0.11f);
         s.crest = true;
         s.wattle = true;
-        s.tail = TailShape::Thin;
+        s.tail = TailShape::Plume;
         if (shopBreed) {
             Coat(s, 0xC8622A, 0xE6A764, 0x3B2A1E); // a red-brown village hen, dark tail
         } else {
@@ -293,7 +293,7 @@ BodySpec Grown(const std::string& kind, const BodySpec& adult, int stage) {
         s.horns = Horns::None;
         s.crest = false;
         s.wattle = false;
-        if (s.tail == TailShape::Fan) {
+        if (s.tail == TailShape::Fan || s.tail == TailShape::Plume) {
             s.tail = TailShape::Thin;
         }
     }
