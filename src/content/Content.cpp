@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/ads/AdsContent.h"
 #include "content/animals/AnimalContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
@@ -16,13 +17,8 @@ namespace content {
 // Each area of content adds its registration here as it is written.
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
-        ui::RegisterUISource,
-        RegisterAudio,
-        RegisterMap,
-        RegisterScenes,
-        player::RegisterPlayerContent,
-        RegisterConstructions,
-        animals::RegisterAnimalContent,
+        ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
+        player::RegisterPlayerContent, RegisterConstructions, RegisterAds, animals::RegisterAnimalContent,
     };
     for (const auto& area : areas) {
         area();
