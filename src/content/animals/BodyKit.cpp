@@ -475,7 +475,7 @@ void AddTail(Parts& m, const BodySpec& s) {
         break;
     case TailShape::Bushy:
         Ellipsoid(m, Vec3(0, -t * 0.1f, -t * 0.5f), Vec3(t * 0.38f, t * 0.38f, t * 1.05f), s.coat, 1,
-                  Vec3(-25, 0, 0));
+                  Vec3(20, 0, 0));
         Ellipsoid(m, Vec3(0, -t * 0.32f, -t * 0.95f), Vec3(t * 0.25f), s.accent, 0);
         break;
     case TailShape::Stub:
