@@ -173,7 +173,7 @@ void BuildGallery(const std::string& group, const std::string& flag) {
         }
     }
 
-    // The camera looks down at the game's 55 degrees from in front of the rows.
+    // The camera looks down from in front of the rows, a little flatter than the game's, to show flanks.
     const float pitch = 50.0f;
     const float distance =
         rows.size() == 1 ? width * 0.5f + 0.4f : std::max(width * 0.85f, depth * 1.1f) + 1.5f;
