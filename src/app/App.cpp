@@ -4,6 +4,7 @@
 #include "app/MapTool.h"
 #include "app/ProfileTool.h"
 #include "app/ScriptRunner.h"
+#include "app/Simulate.h"
 #include "app/WindowedSession.h"
 #include "content/Content.h"
 #include "core/Random.h"
@@ -44,6 +45,9 @@ int RunApp(int argc, char** argv) {
     }
     if (!arguments.empty() && arguments.front() == "map") {
         return RunMapTool(argc - 1, argv + 1);
+    }
+    if (!arguments.empty() && arguments.front() == "simulate") {
+        return RunSimulate(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout, std::cerr);
     }
     if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
         std::fputs(UsageText(), stdout);

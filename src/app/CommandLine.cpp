@@ -18,7 +18,9 @@ const char* UsageText() {
            "                [--screenshot FILE [--frames N]] [--size WxH] [--fullscreen] [--scene NAME]\n"
            "       wildacre profile show [FILE] [--raw]\n"
            "       wildacre profile write FILE\n"
-           "       wildacre map --round R --seed S [--png FILE]\n";
+           "       wildacre map --round R --seed S [--png FILE]\n"
+           "       wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]\n"
+           "                         [--script-out FILE] --report DIR\n";
 }
 
 core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments) {
