@@ -47,7 +47,8 @@ int RunApp(int argc, char** argv) {
         return RunMapTool(argc - 1, argv + 1);
     }
     if (!arguments.empty() && arguments.front() == "simulate") {
-        return RunSimulate(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout, std::cerr);
+        return RunSimulate(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout,
+                           std::cerr);
     }
     if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
         std::fputs(UsageText(), stdout);

@@ -23,25 +23,24 @@
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 
 namespace {
 
-constexpr int DecisionFrames = 6;           // the bot looks and decides every tenth of a second
-constexpr float ThreatRadius = 5.0f;        // a chasing wild animal nearer than this is run from
-constexpr float FarmRadius = 4.5f;          // barns stand within this of the farm's centre
-constexpr float PickupReach = 6.0f;         // pickups this near the farmer are worth the walk
-constexpr float HomeSlack = 1.5f;           // the farmer idles this near the farm's centre
-constexpr float DropReach = 4.0f;           // drops aimed this near the farmer show on the screen
-constexpr float FailedDropPause = 8.0f;     // seconds a tile that refused a drop is left alone
+constexpr int DecisionFrames = 6;       // the bot looks and decides every tenth of a second
+constexpr float ThreatRadius = 5.0f;    // a chasing wild animal nearer than this is run from
+constexpr float FarmRadius = 4.5f;      // barns stand within this of the farm's centre
+constexpr float PickupReach = 6.0f;     // pickups this near the farmer are worth the walk
+constexpr float HomeSlack = 1.5f;       // the farmer idles this near the farm's centre
+constexpr float DropReach = 4.0f;       // drops aimed this near the farmer show on the screen
+constexpr float FailedDropPause = 8.0f; // seconds a tile that refused a drop is left alone
 constexpr const char* WorldMenus = "Player/CameraMovement/WorldInterface/";
 
 float Ground(const Vec3& a, const Vec3& b) {
@@ -170,7 +169,7 @@ private:
     std::string lastAxes = "axes 0 0";
     State before;
     RoundResult result;
-    std::vector<Ref<GoldEarn>> seenSales;    // gold icons already counted as a sale
+    std::vector<Ref<GoldEarn>> seenSales;     // gold icons already counted as a sale
     std::vector<Ref<GameReward>> seenPickups; // gold pickups already counted
     std::vector<Ref<Animal>> livingWilds;
     std::vector<std::pair<Vec3, double>> refusedTiles; // tiles that refused a drop, and when
@@ -209,7 +208,8 @@ void Bot::Observe() {
     // Objects are told apart by weak references, never by address: a new one may take a gone one's.
     auto isNew = [](auto& seen, auto* object) {
         std::erase_if(seen, [](const auto& ref) { return !ref; });
-        if (std::any_of(seen.begin(), seen.end(), [object](const auto& ref) { return ref.Get() == object; })) {
+        if (std::any_of(seen.begin(), seen.end(),
+                        [object](const auto& ref) { return ref.Get() == object; })) {
             return false;
         }
         seen.emplace_back(object);
@@ -295,7 +295,8 @@ bool Bot::Flee(const Vec3& at) {
         }
         const Vec3 from = Where(*animal);
         const float distance = Ground(from, at);
-        const bool chasing = animal->IsSeek() && animal->target && Ground(animal->target->Position(), at) < 1.5f;
+        const bool chasing =
+            animal->IsSeek() && animal->target && Ground(animal->target->Position(), at) < 1.5f;
         if (distance < ThreatRadius && (chasing || distance < 2.0f)) {
             away += (at - from) / std::max(distance * distance, 0.25f);
         }
@@ -426,7 +427,8 @@ bool Bot::BuildBarn(const Vec3& at) {
         if (slot >= first && slot < first + BarnMenu::VisibleSlots) {
             break;
         }
-        Do(std::string("press ") + WorldMenus + "BarnBackground/" + (slot < first ? "PreviousButton" : "NextButton"));
+        Do(std::string("press ") + WorldMenus + "BarnBackground/" +
+           (slot < first ? "PreviousButton" : "NextButton"));
     }
     const Vec3 aim = Vec3(0.0f);
     return DropOn("BarnBackground/" + kind + "Slot/Item", aim, at);
@@ -434,7 +436,8 @@ bool Bot::BuildBarn(const Vec3& at) {
 
 bool Bot::BuildTower(const Vec3& at) {
     const Player* farmer = Farmer();
-    const SceneObject* item = farmer->worldDefenseBackground ? farmer->worldDefenseBackground->Find("TowerSlot/Item") : nullptr;
+    const SceneObject* item =
+        farmer->worldDefenseBackground ? farmer->worldDefenseBackground->Find("TowerSlot/Item") : nullptr;
     const Construction* tower = item != nullptr ? item->GetComponent<Construction>() : nullptr;
     if (tower == nullptr || farmer->currentGold < tower->cost || !OpenMenu(false)) {
         return false;
@@ -476,8 +479,9 @@ bool Bot::Build(const Vec3& at) {
         towers < plan.maxTowers &&
         (towers < plan.towersBeforeBarns ||
          (plan.barnsPerTower > 0 && towers < plan.towersBeforeBarns + barns / plan.barnsPerTower) ||
-         (barns >= Player::MaximumBarns && towers < plan.towersBeforeBarns + plan.towersAfterBarns +
-                                                        (plan.barnsPerTower > 0 ? barns / plan.barnsPerTower : 0)));
+         (barns >= Player::MaximumBarns &&
+          towers < plan.towersBeforeBarns + plan.towersAfterBarns +
+                       (plan.barnsPerTower > 0 ? barns / plan.barnsPerTower : 0)));
     if (wantTower) {
         return BuildTower(at);
     }
@@ -495,7 +499,8 @@ bool Bot::Gather(const Vec3& at) {
             continue;
         }
         const float distance = Ground(pickup->Object()->Position(), at);
-        if (distance < PickupReach && Maths::Magnitude(pickup->Object()->Position() * Vec3(1, 0, 1)) < FarmRadius + PickupReach &&
+        if (distance < PickupReach &&
+            Maths::Magnitude(pickup->Object()->Position() * Vec3(1, 0, 1)) < FarmRadius + PickupReach &&
             (nearest == nullptr || distance < nearestDistance)) {
             nearest = pickup;
             nearestDistance = distance;
@@ -582,8 +587,7 @@ RoundResult Bot::Play(int round, double maxSeconds) {
     result.barnsBuilt = Count<Barn>();
     result.towersBuilt = Count<Tower>();
     result.frames = Time::FrameCount();
-    result.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     return result;
 }
 

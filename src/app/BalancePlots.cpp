@@ -1,10 +1,9 @@
 // The balance report's pictures, drawn with PLplot's cairo PNG device.
 #include "app/Simulate.h"
 
-#include <plplot.h>
-
 #include <algorithm>
 #include <cmath>
+#include <plplot.h>
 #include <string>
 #include <vector>
 
@@ -142,14 +141,15 @@ core::Status WriteBalancePlots(const std::string& folder, const std::vector<Roun
     fourDays.x = {first, last};
     fourDays.y = {576.0, 576.0};
     const std::string by = " (" + strategy + ")";
-    if (auto done = Chart(folder + "/win-rate.png", "Win rate by round" + by, "round", "rounds won", first, last,
-                          0.0, 1.05, false, {wins});
+    if (auto done = Chart(folder + "/win-rate.png", "Win rate by round" + by, "round", "rounds won", first,
+                          last, 0.0, 1.05, false, {wins});
         !done) {
         return done;
     }
     std::vector<Series> times = {median, slow, oneDay, fourDays};
-    if (auto done = Chart(folder + "/time-to-win.png", "Time to win by round" + by, "round",
-                          "seconds of game time", first, last, 0.0, Highest(times, 600.0) * 1.1, false, times);
+    if (auto done =
+            Chart(folder + "/time-to-win.png", "Time to win by round" + by, "round", "seconds of game time",
+                  first, last, 0.0, Highest(times, 600.0) * 1.1, false, times);
         !done) {
         return done;
     }

@@ -52,7 +52,8 @@ std::string CsvLine(const RoundResult& r) {
     line << r.round << ',' << r.seed << ',' << r.strategy << ',' << (r.won ? 1 : 0) << ',' << r.outcome << ','
          << Fixed(r.seconds, 2) << ',' << r.days << ',' << r.incomeGold << ',' << r.salesGold << ','
          << r.pickupGold << ',' << r.barnsBuilt << ',' << r.towersBuilt << ',' << r.animalsSold << ','
-         << r.wildKilled << ',' << Fixed(r.damageTaken, 1) << ',' << r.frames << ',' << Fixed(r.wallSeconds, 3);
+         << r.wildKilled << ',' << Fixed(r.damageTaken, 1) << ',' << r.frames << ','
+         << Fixed(r.wallSeconds, 3);
     return line.str();
 }
 
@@ -159,8 +160,8 @@ void ShowProgress(std::ostream& err, bool terminal, int done, int total, int win
     constexpr int Width = 30;
     const int filled = total > 0 ? done * Width / total : Width;
     const double left = done > 0 ? elapsed / done * (total - done) : 0.0;
-    err << (terminal ? "\r" : "") << '[' << std::string(filled, '#') << std::string(Width - filled, '.') << "] "
-        << done << '/' << total << " rounds, " << wins << " won, " << (done == total ? "took " : "")
+    err << (terminal ? "\r" : "") << '[' << std::string(filled, '#') << std::string(Width - filled, '.')
+        << "] " << done << '/' << total << " rounds, " << wins << " won, " << (done == total ? "took " : "")
         << Clock(done == total ? elapsed : left) << (done == total ? "" : " left") << "   "
         << (done == total ? "\n" : "") << std::flush;
 }
@@ -177,7 +178,7 @@ core::Result<SimulateOptions> ParseSimulateOptions(const std::vector<std::string
         const std::string& option = arguments[i];
         if (i + 1 >= arguments.size()) {
             return core::Fail(option.rfind("--", 0) == 0 ? option + " needs a value"
-                                                        : "unexpected \"" + option + "\"");
+                                                         : "unexpected \"" + option + "\"");
         }
         const std::string& value = arguments[++i];
         long long number = 0;
@@ -191,8 +192,8 @@ core::Result<SimulateOptions> ParseSimulateOptions(const std::vector<std::string
             }
             if (!single && (dash == std::string::npos || !WholeNumber(value.substr(0, dash), first) ||
                             !WholeNumber(value.substr(dash + 1), last))) {
-                return core::Fail("--rounds needs a range A-B of round numbers, such as 1-20, not \"" + value +
-                                  "\"");
+                return core::Fail("--rounds needs a range A-B of round numbers, such as 1-20, not \"" +
+                                  value + "\"");
             }
             if (first < 1 || last < first || last > MostRounds) {
                 return core::Fail("--rounds needs 1 <= A <= B <= " + std::to_string(MostRounds) + ", not \"" +
@@ -298,7 +299,8 @@ std::string SummaryJson(const std::vector<RoundSummary>& rounds, const SimulateO
         entry["wins"] = round.wins;
         entry["winRate"] = round.winRate;
         // No won game, no time to win.
-        entry["medianSecondsToWin"] = round.wins > 0 ? nlohmann::ordered_json(round.medianSecondsToWin) : nullptr;
+        entry["medianSecondsToWin"] =
+            round.wins > 0 ? nlohmann::ordered_json(round.medianSecondsToWin) : nullptr;
         entry["p90SecondsToWin"] = round.wins > 0 ? nlohmann::ordered_json(round.p90SecondsToWin) : nullptr;
         entry["meanGoldIncome"] = std::round(round.meanIncomeGold);
         entry["meanGoldSales"] = std::round(round.meanSalesGold);
@@ -413,14 +415,16 @@ int RunSimulate(const std::vector<std::string>& arguments, std::ostream& out, st
             pending.erase(0, end + 1);
             const std::size_t space = line.find(' ');
             long long game = -1;
-            const auto result = space == std::string::npos ? std::nullopt : ParseCsvLine(line.substr(space + 1));
+            const auto result =
+                space == std::string::npos ? std::nullopt : ParseCsvLine(line.substr(space + 1));
             if (!result || !WholeNumber(line.substr(0, space), game) || game < 0 || game >= games) {
                 continue;
             }
             results[static_cast<std::size_t>(game)] = result;
             ++done;
             wins += result->won ? 1 : 0;
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ShowProgress(err, terminal, done, games, wins, elapsed);
         }
     }
