@@ -14,6 +14,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
+#include "platform/ui/Button.h"
 #include "player/GameReward.h"
 #include "player/GoldEarn.h"
 #include "player/GoldReward.h"
@@ -149,6 +150,17 @@ private:
     // --- decisions -----------------------------------------------------------------------------
     void Decide();
     bool Flee(const Vec3& at);
+    void Run(bool run) {
+        // The run button is held by a second finger while the stick steers.
+        const Player* farmer = Farmer();
+        if (run == isRunning || !farmer->runButton) {
+            return;
+        }
+        isRunning = run && Do("hold " + farmer->runButton->Object()->Path());
+        if (!run) {
+            Do("release");
+        }
+    }
     bool Build(const Vec3& at);
     bool BuildBarn(const Vec3& at);
     bool BuildTower(const Vec3& at);
@@ -173,7 +185,9 @@ private:
     std::vector<Ref<GameReward>> seenPickups; // gold pickups already counted
     std::vector<Ref<Animal>> livingWilds;
     std::vector<std::pair<Vec3, double>> refusedTiles; // tiles that refused a drop, and when
+    std::vector<Vec3> groundTiles; // the free ground tiles of the map, where the farmer can walk
     double upgradeRefusedAt = -100.0;
+    bool isRunning = false;
     double clock = 0.0; // round seconds so far
 };
 
@@ -302,15 +316,37 @@ bool Bot::Flee(const Vec3& at) {
         }
     }
     if (Maths::Magnitude(Vec3(away.x, 0.0f, away.z)) < 1e-4f) {
+        Run(false);
         return false;
     }
-    // Run away, but towards the farm (its towers) rather than off into the woods.
+    Run(farmer->currentEnergy > 1.0f);
+    // Run away, but towards the farm (its towers) rather than off into the woods, and only where
+    // open ground goes on: of sixteen headings, the one that leads most away over free tiles.
     Vec3 home = -at;
     home.y = 0.0f;
     const float homeDistance = Maths::Magnitude(home);
-    Vec3 direction = Maths::Normalize(Vec3(away.x, 0.0f, away.z));
+    Vec3 wanted = Maths::Normalize(Vec3(away.x, 0.0f, away.z));
     if (homeDistance > 3.0f) {
-        direction += home / homeDistance * 0.6f;
+        wanted = Maths::Normalize(wanted + home / homeDistance * 0.6f);
+    }
+    Vec3 direction = wanted;
+    float bestScore = -10.0f;
+    for (int heading = 0; heading < 16; ++heading) {
+        const float angle = static_cast<float>(heading) * 3.14159265f / 8.0f;
+        const Vec3 option(std::sin(angle), 0.0f, std::cos(angle));
+        int open = 0;
+        for (const float step : {0.7f, 1.4f}) {
+            const Vec3 ahead = at + option * step;
+            open += std::any_of(groundTiles.begin(), groundTiles.end(),
+                                [&](const Vec3& tile) { return Ground(tile, ahead) < 0.6f; })
+                        ? 1
+                        : 0;
+        }
+        const float score = (option.x * wanted.x + option.z * wanted.z) + static_cast<float>(open) * 0.8f;
+        if (score > bestScore) {
+            bestScore = score;
+            direction = option;
+        }
     }
     Steer(Vec2(direction.x, direction.z));
     return true;
@@ -561,6 +597,13 @@ RoundResult Bot::Play(int round, double maxSeconds) {
             break;
         }
         if (!gameplay->isStopped) {
+            if (!running) {
+                for (const Ref<SceneObject>& land : gameplay->lands) {
+                    if (land) {
+                        groundTiles.push_back(land->Position());
+                    }
+                }
+            }
             running = true;
             clock = gameplay->updateDifficultLevelTime * 144.0 + gameplay->time;
         } else if (running) {

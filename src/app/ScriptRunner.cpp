@@ -335,7 +335,7 @@ bool ScriptRunner::Execute(std::string_view line) {
     return Fail(
         "unknown command \"" + command +
         "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump, "
-        "wild, tame, gold, drag, drag-world, tap-world)");
+        "wild, tame, gold, drag, drag-world, tap-world, hold, release)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
