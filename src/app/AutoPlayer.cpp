@@ -187,6 +187,11 @@ private:
     std::vector<std::pair<Vec3, double>> refusedTiles; // tiles that refused a drop, and when
     std::vector<Vec3> groundTiles; // the free ground tiles of the map, where the farmer can walk
     double upgradeRefusedAt = -100.0;
+    Vec3 movedFrom{0.0f}; // where the farmer stood at the last check while fleeing
+    double movedCheckAt = 0.0;
+    Vec3 lastHeading{0.0f}; // the heading he fled on
+    Vec3 blockedHeading{0.0f};
+    double blockedUntil = -1.0;
     bool isRunning = false;
     double clock = 0.0; // round seconds so far
 };
@@ -316,6 +321,7 @@ bool Bot::Flee(const Vec3& at) {
         }
     }
     if (Maths::Magnitude(Vec3(away.x, 0.0f, away.z)) < 1e-4f) {
+        lastHeading = Vec3(0.0f);
         Run(false);
         return false;
     }
@@ -328,6 +334,15 @@ bool Bot::Flee(const Vec3& at) {
     Vec3 wanted = Maths::Normalize(Vec3(away.x, 0.0f, away.z));
     if (homeDistance > 3.0f) {
         wanted = Maths::Normalize(wanted + home / homeDistance * 0.6f);
+    }
+    // Standing still while steering means he is stuck against something: try another heading.
+    if (clock - movedCheckAt >= 0.5) {
+        if (Ground(at, movedFrom) < 0.2f && lastHeading != Vec3(0.0f)) {
+            blockedHeading = lastHeading;
+            blockedUntil = clock + 1.5;
+        }
+        movedFrom = at;
+        movedCheckAt = clock;
     }
     Vec3 direction = wanted;
     float bestScore = -10.0f;
@@ -342,12 +357,16 @@ bool Bot::Flee(const Vec3& at) {
                         ? 1
                         : 0;
         }
-        const float score = (option.x * wanted.x + option.z * wanted.z) + static_cast<float>(open) * 0.8f;
+        float score = (option.x * wanted.x + option.z * wanted.z) + static_cast<float>(open) * 0.8f;
+        if (clock < blockedUntil && option.x * blockedHeading.x + option.z * blockedHeading.z > 0.7f) {
+            score -= 3.0f; // that way he stood still: something unseen is in the way
+        }
         if (score > bestScore) {
             bestScore = score;
             direction = option;
         }
     }
+    lastHeading = direction;
     Steer(Vec2(direction.x, direction.z));
     return true;
 }

@@ -232,6 +232,11 @@ core::Result<SimulateOptions> ParseSimulateOptions(const std::vector<std::string
             options.strategy = *strategy;
         } else if (option == "--report") {
             options.report = value;
+        } else if (option == "--script-seed") {
+            if (!WholeNumber(value, number) || number < 1 || number > 0xFFFFFFFFll) {
+                return core::Fail("--script-seed needs a seed from 1 up, not \"" + value + "\"");
+            }
+            options.scriptSeed = static_cast<unsigned>(number);
         } else if (option == "--script-out") {
             options.scriptOut = value;
         } else {
@@ -316,7 +321,7 @@ int RunSimulate(const std::vector<std::string>& arguments, std::ostream& out, st
     if (!parsed) {
         err << "wildacre simulate: " << parsed.ErrorMessage() << "\n"
             << "usage: wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]\n"
-            << "                         [--script-out FILE] --report DIR\n";
+            << "                         [--script-out FILE [--script-seed S]] --report DIR\n";
         return 2;
     }
     const SimulateOptions& options = *parsed;
@@ -348,11 +353,14 @@ int RunSimulate(const std::vector<std::string>& arguments, std::ostream& out, st
         Storage::SetPersistentDataPath(folder.string());
         content::RegisterAll();
         script << "# Round " << options.firstRound << " played by the " << options.strategy.name
-               << " bot on seed 1. To replay it, write its profile and play the script on that seed:\n"
+               << " bot on seed " << options.scriptSeed
+               << ". To replay it, write its profile and play the script on that seed:\n"
                << "#   wildacre profile write DIR/UserData.game <<'EOF'\n#   "
                << ReplayProfileJson(options.firstRound) << "\n#   EOF\n"
-               << "#   wildacre --headless --data-dir DIR --seed 1 --script THIS_FILE\n";
-        (void)PlayRound(options.firstRound, 1, options.strategy, options.maxDays * DaySeconds, &script);
+               << "#   wildacre --headless --data-dir DIR --seed " << options.scriptSeed
+               << " --script THIS_FILE\n";
+        (void)PlayRound(options.firstRound, options.scriptSeed, options.strategy,
+                        options.maxDays * DaySeconds, &script);
         script << "dump\n";
         fs::remove_all(folder, error);
     }

@@ -9,12 +9,12 @@
 #include <vector>
 
 // `wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]
-//                    [--script-out FILE] --report DIR`
+//                    [--script-out FILE [--script-seed S]] --report DIR`
 // plays every round from A to B on the seeds 1 to N with the bot, on J worker processes, headless at
 // full speed, with a progress bar on the terminal, and writes to DIR: results.csv (a line per round
 // played), summary.json (per round the win rate and the median and 90th percentile time to win) and
 // the plots win-rate.png, time-to-win.png and gold-sources.png. --script-out writes the first round
-// played (round A, seed 1) as a scripted session that replays it.
+// played (round A, seed 1 or S) as a scripted session that replays it.
 struct SimulateOptions {
     int firstRound = 1;
     int lastRound = 1;
@@ -24,6 +24,7 @@ struct SimulateOptions {
     double maxDays = 8.0; // a round still running after this many days counts as lost ("timeout")
     std::string report;
     std::optional<std::string> scriptOut;
+    unsigned scriptSeed = 1; // the seed of the round --script-out writes
 };
 
 core::Result<SimulateOptions> ParseSimulateOptions(const std::vector<std::string>& arguments);
