@@ -30,10 +30,10 @@ void Palette() {
 }
 
 // One chart: axes over [x0, x1] x [y0, y1] (y as powers of ten when `logY`), the series and a
-// legend in the upper left.
+// legend in the corner given, inside the axes.
 core::Status Chart(const std::string& path, const std::string& title, const std::string& xLabel,
                    const std::string& yLabel, PLFLT x0, PLFLT x1, PLFLT y0, PLFLT y1, bool logY,
-                   const std::vector<Series>& series) {
+                   const std::vector<Series>& series, PLINT corner = PL_POSITION_TOP | PL_POSITION_LEFT) {
     plsdev("pngcairo");
     plsfnam(path.c_str());
     plsetopt("geometry", "1200x720");
@@ -83,11 +83,10 @@ core::Status Chart(const std::string& path, const std::string& title, const std:
     plcol0(1);
     PLFLT width = 0.0;
     PLFLT height = 0.0;
-    pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-             PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE, 0.02, 0.02, 0.08, 0, 1, 1, 0, 0,
-             static_cast<PLINT>(series.size()), options.data(), 1.0, 1.0, 2.0, 0.0, colours.data(),
-             texts.data(), nullptr, nullptr, nullptr, nullptr, colours.data(), styles.data(), widths.data(),
-             colours.data(), scales.data(), counts.data(), symbols.data());
+    pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, corner | PL_POSITION_INSIDE,
+             0.02, 0.02, 0.08, 0, 1, 1, 0, 0, static_cast<PLINT>(series.size()), options.data(), 1.0, 1.0,
+             2.0, 0.0, colours.data(), texts.data(), nullptr, nullptr, nullptr, nullptr, colours.data(),
+             styles.data(), widths.data(), colours.data(), scales.data(), counts.data(), symbols.data());
     plend();
     return core::Success();
 }
