@@ -153,8 +153,9 @@ std::string Clock(double seconds) {
     return text;
 }
 
+// The bar redrawn in place on a terminal; elsewhere (a log, a pipe) a line at every tenth done.
 void ShowProgress(std::ostream& err, bool terminal, int done, int total, int wins, double elapsed) {
-    if (!terminal && done != total) {
+    if (!terminal && (done == 0 || (done * 10 / total == (done - 1) * 10 / total && done != total))) {
         return;
     }
     constexpr int Width = 30;
@@ -163,7 +164,7 @@ void ShowProgress(std::ostream& err, bool terminal, int done, int total, int win
     err << (terminal ? "\r" : "") << '[' << std::string(filled, '#') << std::string(Width - filled, '.')
         << "] " << done << '/' << total << " rounds, " << wins << " won, " << (done == total ? "took " : "")
         << Clock(done == total ? elapsed : left) << (done == total ? "" : " left") << "   "
-        << (done == total ? "\n" : "") << std::flush;
+        << (done == total || !terminal ? "\n" : "") << std::flush;
 }
 
 } // namespace
