@@ -372,7 +372,8 @@ int RunSimulate(const std::vector<std::string>& arguments, std::ostream& out, st
         err << "wildacre simulate: cannot make the pipes to the workers: " << std::strerror(errno) << "\n";
         return 1;
     }
-    for (std::uint32_t game = 0; game < static_cast<std::uint32_t>(games); ++game) {
+    // Later rounds take longest: queued first, they leave no long game for the end.
+    for (auto game = static_cast<std::uint32_t>(games); game-- > 0;) {
         (void)WriteAll(jobPipe[1], std::string(reinterpret_cast<const char*>(&game), sizeof game));
     }
     ::close(jobPipe[1]);
