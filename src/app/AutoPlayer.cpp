@@ -72,13 +72,22 @@ public:
 private:
     // --- giving commands ---------------------------------------------------------------------
     bool Do(const std::string& command) {
-        if (script != nullptr) {
-            FlushFrames();
-            *script << command << "\n";
-        }
         before = Snapshot();
+        const long long framesBefore = Time::FrameCount();
         const bool done = runner.Execute(command);
         Observe();
+        if (script != nullptr) {
+            if (done) {
+                FlushFrames();
+                *script << command << "\n";
+            } else {
+                // A session stops at a command it cannot carry out: the replay gets the frames the
+                // refused one took, and the command only as a note.
+                FlushFrames();
+                *script << "# refused: " << command << "\n";
+                pendingFrames += static_cast<int>(Time::FrameCount() - framesBefore);
+            }
+        }
         return done;
     }
     void Wait(int frames) {
@@ -514,8 +523,11 @@ bool Bot::UpgradeTower() {
             tower->DumpState().value("isUpgrading", false)) {
             continue;
         }
-        CloseMenus();
         const Vec3 where = tower->Object()->Position();
+        if (!Body() || Ground(where, Body()->Position()) > 2.5f) {
+            continue; // a tap far off the farmer could land on a button at the screen's edge
+        }
+        CloseMenus();
         const int goldBefore = farmer->currentGold;
         Do("tap-world " + Number(where.x) + " " + Number(where.z));
         if (Do("press-bound Defense.UpgradeButton") && Farmer()->currentGold < goldBefore) {
@@ -630,14 +642,19 @@ RoundResult Bot::Play(int round, double maxSeconds) {
             result.outcome = result.won ? "won" : "died";
             break;
         }
-        if (running && clock >= maxSeconds) {
+        // A round that never runs or stands paused ends too: frames are counted as well as the clock.
+        if ((running && clock >= maxSeconds) || Time::FrameCount() > (maxSeconds + 60.0) * 90.0) {
             result.outcome = "timeout";
             break;
         }
         if (running && !repairOn) {
             repairOn = Do("press-bound Player.RepairButton") || true;
         }
-        if (running) {
+        if (running && Time::TimeScale() == 0.0f && farmer->pauseBackground &&
+            PlayerInterface::IsShown(farmer->pauseBackground.Get())) {
+            // A stray tap paused the game: play on.
+            Do("press " + farmer->pauseBackground->Path() + "/MenuBackground/ResumeButton");
+        } else if (running) {
             Decide();
         }
         Wait(DecisionFrames);
