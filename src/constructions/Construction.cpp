@@ -75,7 +75,8 @@ void Construction::Update() {
         repair->SetActive(true);
     }
     Player* owner = thisOwner.Get();
-    if (owner == nullptr || !owner->isAutoRepair) {
+    // A site he was sent to build keeps him: damage waits until it stands.
+    if (owner == nullptr || !owner->isAutoRepair || owner->IsBuildingSite()) {
         return;
     }
     if (!owner->target) {

@@ -161,6 +161,8 @@ public:
     void CancelBuild();
     // The display's switch for auto-repair.
     void RepairButton();
+    // Whether the target is a site still to be built (auto-repair leaves such work alone).
+    bool IsBuildingSite() const;
     // One frame of work while `target` is set: walk to it, face it, build or repair.
     void WorkStep();
     // Whether the turn a -> b -> c, seen from above, goes one way: the sign test that picks the

@@ -86,11 +86,9 @@ void Player::SelectConstruction(SceneObject* tapped) {
         return;
     }
     construction->Selected(true);
-    if (construction->currentHealth != construction->fullHealth) {
-        if (cancelButton) {
-            cancelButton->Object()->SetActive(true);
-        }
-        target = selectedObject;
+    // Through StartBuild, so that a site waiting to be built is refunded when he leaves it.
+    if (construction->currentHealth != construction->fullHealth && target.Get() != tapped) {
+        StartBuild(tapped);
     }
 }
 
