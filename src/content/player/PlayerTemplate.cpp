@@ -246,6 +246,8 @@ void BuildWorldInterface(SceneObject* rig, Camera* camera) {
     canvas->renderMode = Canvas::RenderMode::WorldSpace;
     canvas->eventCamera = camera;
     canvas->SetRectSize(Vec2(WorldMenuWidth, WorldMenuHeight));
+    // Off until the farmer has bound it at his start, so that the loading frames show nothing of it.
+    canvas->SetEnabled(false);
     for (const char* name : {"BarnBackground", "DefenseBackground"}) {
         const bool barns = std::string_view(name) == "BarnBackground";
         SceneObject* panel =
@@ -275,7 +277,7 @@ std::unique_ptr<SceneObject> BuildPlayer() {
     BuildWorldInterface(rig, camera);
 
     SceneObject* display = SceneObject::Create("Interface", root.get());
-    ScreenCanvas(display, 10);
+    ScreenCanvas(display, 10)->SetEnabled(false); // the farmer enables it at Spawn
     BuildInfo(display);
     BuildGoldAndRage(display);
     BuildCounters(display, player);

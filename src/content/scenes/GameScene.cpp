@@ -116,6 +116,8 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 40}, {320, 150}, Palette::Leaf, "OK",
                               64, Palette::Ink);
     menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
+    // Hidden from the first frame: the round controller shows it only at the end of a round.
+    result->SetActive(false);
 }
 
 void BuildLoadingImages(SceneObject* ui) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -62,6 +63,7 @@ private:
     void HandleFinger(InputState& input, const SDL_TouchFingerEvent& finger, Uint32 type);
     Vec2 ToScreen(float windowX, float windowY) const;
     void UpdateSize();
+    void PaceRasteriser();
 
     SdlBackendConfig config;
     SDL_Window* window = nullptr;
@@ -87,11 +89,15 @@ private:
     // SDL's finger ids are large numbers; the game sees small ones, the lowest free first.
     std::map<SDL_FingerID, int> fingerIds;
     std::vector<SDL_TouchFingerEvent> pendingFingerUps;
+    std::deque<GLsync> frameFences; // the frames handed to the rasteriser and not yet waited on
 };
 
 SdlBackendImpl::~SdlBackendImpl() {
     if (context != nullptr) {
         SDL_GL_MakeCurrent(window, context);
+    }
+    for (GLsync fence : frameFences) {
+        glDeleteSync(fence);
     }
     uiRenderer.reset();
     sceneRenderer.reset();
@@ -452,6 +458,18 @@ void SdlBackendImpl::Render(Scene& scene) {
         }
     }
     SDL_GL_SwapWindow(window);
+    PaceRasteriser();
+}
+
+void SdlBackendImpl::PaceRasteriser() {
+    // Unpaced frames (a hidden window, no vsync) would queue work faster than the rasteriser draws
+    // it, and the queue grows by a frame's buffers each frame: wait for the frame before last.
+    frameFences.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    while (frameFences.size() > 2) {
+        glClientWaitSync(frameFences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(frameFences.front());
+        frameFences.pop_front();
+    }
 }
 
 std::unique_ptr<AudioDevice> SdlBackendImpl::CreateAudioDevice() {
