@@ -86,6 +86,9 @@ public:
     Ref<Text> barnText;                      // "BarnImage/Text": built barns out of 5
     Ref<Text> wildText;                      // "WildImage/Text": wild animals on the map
     Ref<Image> wildRageBar;                  // "WildRageBackground/WildRageBar"
+    Ref<Text> goldTargetText;                // "GoldBarBackground/TargetText": "/ " and the round's target
+    Ref<Text> dayText;                       // "DayBackground/DayText": "Day " and the day of the round
+    Ref<Image> dayBar;                       // "DayBackground/DayBar": how far the day has run
     Ref<SceneObject> tutorial;               // "TutorialBackground" under the pause panel
     Ref<Canvas> playerWorldInterface;        // "CameraMovement/WorldInterface": in-world build menus
     Ref<SceneObject> worldBarnBackground;    // "BarnBackground" of the world interface
@@ -192,6 +195,7 @@ private:
     Sequence DieSequence();
     Sequence SpawnSequence();
     void BindDisplay();
+    void ShowDay(); // the day of the round and how far it has run
     void ShowHealth();
     void ShowEnergy();
     int RoundNumber() const; // the round controller's round (1 without one)

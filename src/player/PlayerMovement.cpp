@@ -36,6 +36,7 @@ void Player::Update() {
     if (isStopped) {
         return;
     }
+    ShowDay();
     if (pathAgent) {
         if (target) {
             WorkStep();

@@ -150,7 +150,7 @@ void BuildInterface(Gameplay* gameplay, Menu* menu) {
     BuildLoadingImages(ui);
     // The title lies above the doors, so it greets the player while they open.
     Text* title =
-        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -150}, {1500, 320});
+        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -180}, {1300, 290});
     title->color = Color::FromHex(0xFFE08A);
 }
 

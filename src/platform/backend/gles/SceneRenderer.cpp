@@ -1245,7 +1245,7 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
     if (const Camera* camera = scene.FindComponent<Camera>()) {
         position = camera->Object()->Position();
         rotation = camera->Object()->Rotation();
-        fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+        fov = std::clamp(camera->VerticalFieldOfView(aspect), 1.0f, 170.0f);
         nearClip = std::max(camera->nearClip, 0.001f);
         farClip = std::max(camera->farClip, nearClip * 2.0f);
         background = camera->background;
