@@ -190,6 +190,7 @@ private:
     void Start() override;
     void Update() override; // the frame update (PlayerMovement.cpp)
     void TapAt(const Vec2& screenPoint);
+    void ReadKeys(); // Esc and Back, the loss of focus (PlayerDisplay.cpp)
     bool IsRunButtonHeld() const;
     Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
     Sequence DieSequence();

@@ -37,6 +37,7 @@ void Player::Update() {
         return;
     }
     ShowDay();
+    ReadKeys();
     if (pathAgent) {
         if (target) {
             WorkStep();
@@ -94,6 +95,10 @@ void Player::SelectConstruction(SceneObject* tapped) {
 }
 
 bool Player::IsRunButtonHeld() const {
+    // On a desktop Shift runs, and on a gamepad a shoulder button.
+    if (Input::GetKey("Left Shift") || Input::GetKey("Right Shift") || Input::GetKey("Gamepad Shoulder")) {
+        return true;
+    }
     if (!runButton) {
         return false;
     }
