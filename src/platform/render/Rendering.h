@@ -53,6 +53,10 @@ public:
     // On screens narrower than this shape the view widens upwards and downwards instead of losing
     // its sides: what a screen of this shape shows across, every narrower one shows too (0: off).
     float minimumAspect = 0.0f;
+    // What must never be hidden: models between the camera and this object's position plus
+    // `keepInViewOffset` are drawn faded (none: nothing fades).
+    Ref<SceneObject> keepInView;
+    Vec3 keepInViewOffset{0.0f, 0.9f, 0.0f};
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     Color background = Color::FromHex(0x8EC9F0);
