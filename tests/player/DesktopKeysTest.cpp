@@ -74,3 +74,35 @@ TEST(DesktopKeys, ShiftOrAGamepadShoulderRuns) {
         EXPECT_FLOAT_EQ(round.Agent().speed, 3.0f) << "walking again once it is let go";
     }
 }
+
+TEST(DesktopKeys, AGamepadsAPressesTheMainButtonOnShow) {
+    FarmerRound round;
+    ASSERT_TRUE(round.started);
+    Player& farmer = *round.farmer;
+    Press(round, "Gamepad A");
+    EXPECT_EQ(Time::TimeScale(), 1.0f) << "nothing to press while the round runs";
+
+    Press(round, "Escape");
+    ASSERT_EQ(Time::TimeScale(), 0.0f);
+    ASSERT_TRUE(round.ui.PressButton("Player/Interface/PauseBackground/MenuBackground/HomeButton"));
+    Press(round, "Gamepad A");
+    EXPECT_FALSE(Shown(farmer.homeBackground)) << "the surrender panel's \"Keep going\"";
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_FALSE(farmer.isStopped) << "the round goes on";
+    Press(round, "Gamepad A");
+    EXPECT_EQ(Time::TimeScale(), 1.0f) << "the pause menu's \"Resume\"";
+}
+
+TEST(DesktopKeys, AGamepadsAStartsARoundFromTheMenu) {
+    HeadlessWorld world;
+    UserData profile;
+    profile.isFirstTime = false;
+    ASSERT_TRUE(SaveSystem::Save(profile).Ok());
+    world.LoadScene("Game");
+    world.Frames(3);
+    const Gameplay* gameplay = world.GetScene().FindComponent<Gameplay>();
+    ASSERT_NE(gameplay, nullptr);
+    world.Backend().QueueInput([](InputState& state) { state.keysPressed["Gamepad A"] = true; });
+    world.Frames(1);
+    EXPECT_FALSE(world.GetScene().Find("UserInterface/MenuBackground")->ActiveSelf()) << "the round starts";
+}

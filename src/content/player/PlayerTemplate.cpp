@@ -167,6 +167,7 @@ void BuildPauseMenu(SceneObject* pause, Player* player) {
     Button* resume = MakeButton(menu, "ResumeButton", Top, {0, -160}, {520, 120}, Palette::Leaf, "Resume", 52,
                                 Palette::Cream);
     Bind(resume, "MenuButton", player, [](Player& p) { p.MenuButton(); });
+    resume->isDefault = true;
     Button* tutorial = MakeButton(menu, "TutorialButton", Top, {0, -300}, {520, 120}, Palette::Sky,
                                   "How to play", 48, Palette::Cream);
     Bind(tutorial, "TutorialButton", player, [](Player& p) { p.TutorialButton(); });
@@ -197,6 +198,7 @@ void BuildSurrender(SceneObject* pause, Player* player) {
     Button* back = MakeButton(home, "BackButton", Bottom, {190, 60}, {340, 120}, Palette::Leaf, "Keep going",
                               44, Palette::Cream);
     Bind(back, "HomeButton", player, [](Player& p) { p.HomeButton(); });
+    back->isDefault = true; // a stray press keeps the round going
 }
 
 struct TutorialPage {
@@ -247,6 +249,7 @@ void BuildTutorial(SceneObject* pause, Player* player) {
         Button* next = MakeButton(node, "NextButton", BottomRight, {-50, 40}, {340, 120}, Palette::Leaf,
                                   index < 2 ? "Next" : "Play!", 52, Palette::Cream);
         Bind(next, "TutorialNextButton", player, [](Player& p) { p.TutorialNextButton(); });
+        next->isDefault = true;
         node->SetActive(false);
     }
     Button* close = MakeButton(tutorial, "CloseButton", TopRight, {-24, -24}, {110, 110}, Palette::Cream);

@@ -93,6 +93,7 @@ void BuildMenuPanel(SceneObject* ui, Gameplay* gameplay) {
                                Palette::Ink);
     Icon(start->Object(), "PlayIcon", PlayIcon, Left, {22, 0}, {96, 96}, Palette::Ink);
     start->onClick.Bind("Gameplay.StartRound", gameplay, [](Gameplay& g) { g.StartRound(); });
+    start->isDefault = true;
 }
 
 void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
@@ -116,6 +117,7 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 40}, {320, 150}, Palette::Leaf, "OK",
                               64, Palette::Ink);
     menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
+    menu->isDefault = true;
     // Hidden from the first frame: the round controller shows it only at the end of a round.
     result->SetActive(false);
 }
