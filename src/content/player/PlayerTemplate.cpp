@@ -262,7 +262,7 @@ void BuildPausePanel(SceneObject* display, Player* player) {
     // Full screen and taking taps, so nothing under it is pressed while the game is paused.
     SceneObject* pause = Filler(display, "PauseBackground");
     AddImage(pause, Palette::Shade);
-    Text* event = Label(pause, "EventText", "", 170, Palette::Cream, Centre, {0, 180}, {1600, 420});
+    Text* event = Outlined(Label(pause, "EventText", "", 170, Palette::Cream, Centre, {0, 180}, {1600, 420}));
     event->raycastTarget = false;
     BuildPauseMenu(pause, player);
     BuildSurrender(pause, player);
