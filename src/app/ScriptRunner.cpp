@@ -200,11 +200,24 @@ bool ScriptRunner::Execute(std::string_view line) {
         if (!expect(1, "an operation: press-bound OP")) {
             return false;
         }
-        Button* button = UiScript::FindButtonBoundTo(engine.GetScene(), words[1]);
-        if (button == nullptr) {
-            return Fail("no active button is bound to " + words[1]);
+        // The first button bound to OP that can be pressed now; when none can, why each cannot.
+        std::string reasons;
+        for (Button* button : engine.GetScene().FindComponents<Button>()) {
+            if (!button->onClick.IsBoundTo(words[1])) {
+                continue;
+            }
+            Vec2 point;
+            std::string why = UiScript::WhyNotPressable(*button);
+            if (why.empty() && !UiScript::ScreenCentre(*button->Object(), point)) {
+                why = "it is not on the screen";
+            }
+            if (why.empty()) {
+                return PressButton("the button bound to " + words[1], button);
+            }
+            reasons += (reasons.empty() ? "" : "; ") + button->Object()->Path() + ": " + why;
         }
-        return PressButton("the button bound to " + words[1], button);
+        return Fail(reasons.empty() ? "no active button is bound to " + words[1]
+                                    : "no button bound to " + words[1] + " can be pressed (" + reasons + ")");
     }
     if (command == "tap") {
         double x = 0.0;
@@ -355,8 +368,15 @@ int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& e
     }
     ScriptRunner runner(engine, backend, out, err);
     const int result = runner.Run(file, *line.script);
-    if (result != 0 || !atEnd) {
+    if (result != 0) {
         return result;
+    }
+    // `--frames N` goes on for N frames after the script (a screenshot shows the last of them).
+    for (int i = 0; i < line.frames && !Application::QuitRequested(); ++i) {
+        engine.Frame(ScriptRunner::FrameSeconds);
+    }
+    if (!atEnd) {
+        return 0;
     }
     return atEnd(engine);
 }

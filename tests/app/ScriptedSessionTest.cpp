@@ -1,7 +1,13 @@
 // Scripted headless sessions: the two sessions of a new player through the real binary, and the
 // runner's answers to scripts it cannot carry out.
+#include "app/CommandLine.h"
 #include "app/ScriptRunner.h"
+#include "content/Content.h"
 #include "platform/scene/Input.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Storage.h"
+#include "platform/scene/Time.h"
+#include "profile/SaveSystem.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +181,8 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"axes 2 0\n", "from -1 to 1"},
         {"dump now\n", "takes nothing"},
         {"scene Moon\n", "there is no scene \"Moon\""},
+        // Outside a round the farmer's display is off: each button bound to it says why.
+        {"press-bound Player.MenuButton\n", "no button bound to Player.MenuButton can be pressed (Player/"},
         {"video finish\n", "no video is showing"},
         {"video rewind\n", "takes finish or close"},
         // The start button is hidden once the round starts.
@@ -207,6 +215,63 @@ TEST(ScriptRunner, TapsAndAxesReachTheGame) {
     EXPECT_EQ(dump["labels"].count("UserInterface/MenuBackground/RoundText"), 0u) << "the round has started";
     EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f);
     EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f);
+}
+
+TEST(ScriptRunner, TheFirstCommandCanStartARoundAndPressBoundTakesTheButtonThatCanBePressed) {
+    HeadlessWorld world;
+    UserData profile;
+    profile.isFirstTime = false;
+    ASSERT_TRUE(SaveSystem::Save(profile).Ok());
+    world.LoadScene("Game");
+    std::ostringstream out;
+    std::ostringstream err;
+    ScriptRunner runner(world.GetEngine(), world.Backend(), out, err);
+    // Paused, the display's pause button lies under the pause panel: the menu's resume button,
+    // bound to the same operation, is the one pressed.
+    std::istringstream script(
+        "press-bound Gameplay.StartRound\nseconds 4\npress-bound Player.MenuButton\ndump\n"
+        "press-bound Player.MenuButton\ndump\n");
+    ASSERT_EQ(runner.Run(script, "pause.script"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string paused;
+    std::string resumed;
+    std::getline(lines, paused);
+    std::getline(lines, resumed);
+    EXPECT_EQ(nlohmann::json::parse(paused)["timeScale"], 0);
+    EXPECT_EQ(nlohmann::json::parse(resumed)["timeScale"], 1);
+}
+
+TEST(ScriptRunner, FramesGoOnAfterTheScript) {
+    // The session makes its own engine, as the command line does: only the data folder and the
+    // content are set up here.
+    const fs::path folder = fs::temp_directory_path() / ("wildacre-frames-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    Storage::SetPersistentDataPath(folder);
+    Resources::Clear();
+    content::RegisterAll();
+    const fs::path file = folder / "short.script";
+    std::ofstream(file) << "frames 5\n";
+    std::int64_t counted[2] = {-1, -1};
+    for (const int frames : {0, 30}) {
+        SCOPED_TRACE(frames);
+        CommandLine line;
+        line.script = file.string();
+        line.frames = frames;
+        std::ostringstream out;
+        std::ostringstream err;
+        std::int64_t seen = -1;
+        const int code = RunScriptSession(line, out, err, [&seen](Engine&) {
+            seen = Time::FrameCount();
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << err.str();
+        counted[frames == 0 ? 0 : 1] = seen;
+    }
+    EXPECT_GT(counted[0], 0);
+    EXPECT_EQ(counted[1] - counted[0], 30);
+    Resources::Clear();
+    Storage::ResetPersistentDataPath();
+    fs::remove_all(folder);
 }
 
 } // namespace
