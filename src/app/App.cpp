@@ -75,16 +75,10 @@ int RunTool(const std::vector<std::string>& arguments, std::size_t at) {
     }
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
-#ifdef WILDACRE_HAS_PROFILE_TOOL
     if (tool == "profile") {
         return RunProfileTool(argc, argv.data());
     }
-#endif
-    if (tool == "map") {
-        return RunMapTool(argc, argv.data());
-    }
-    std::fprintf(stderr, "wildacre: this build has no %s tool\n", tool.c_str());
-    return 2;
+    return RunMapTool(argc, argv.data());
 }
 
 } // namespace
