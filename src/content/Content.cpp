@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/animals/AnimalContent.h"
 #include "content/animals/AnimalTemplates.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
@@ -22,6 +23,7 @@ void RegisterAll() {
         RegisterScenes,
         player::RegisterPlayerContent,
         RegisterConstructions,
+        animals::RegisterAnimalContent,
         animals::RegisterAnimalTemplates,
     };
     for (const auto& area : areas) {
