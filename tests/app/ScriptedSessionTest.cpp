@@ -179,4 +179,47 @@ TEST(ScriptRunner, TapsAndAxesReachTheGame) {
     EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f);
 }
 
+TEST_F(ScriptedSessionTest, LargeWildAnimalBesideTheFarmerChasesAndBitesHimForTwentyABite) {
+    const Session session = RunBinary(dataDir, Scripts / "wild-bites.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 61u);
+    auto large = [](const nlohmann::json& dump) -> const nlohmann::json* {
+        for (const nlohmann::json& wild : dump["wilds"]) {
+            if (wild["type"] == "Large") {
+                return &wild;
+            }
+        }
+        return nullptr;
+    };
+    const nlohmann::json* made = large(dumps.front());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ((*made)["level"], 3);
+    EXPECT_EQ((*made)["fullHealth"], 200.0);
+    EXPECT_FALSE((*made)["position"].is_null());
+
+    bool chased = false;
+    int bites = 0;
+    double health = dumps.front()["player"]["currentHealth"].get<double>();
+    EXPECT_EQ(health, 100.0);
+    for (const nlohmann::json& dump : dumps) {
+        const nlohmann::json* wild = large(dump);
+        ASSERT_NE(wild, nullptr);
+        // The target is the farmer's body, under the farmer's object "Player".
+        chased = chased || ((*wild)["target"].is_string() &&
+                            (*wild)["target"].get<std::string>().rfind("Player/", 0) == 0 &&
+                            (*wild)["isSeek"].get<bool>());
+        const double now = dump["player"]["currentHealth"].get<double>();
+        if (now < health) {
+            EXPECT_EQ(health - now, 20.0) << "at frame " << dump["frame"];
+            ++bites;
+        } else {
+            EXPECT_LE(now - health, 1.0) << "only his regeneration between bites";
+        }
+        health = now;
+    }
+    EXPECT_TRUE(chased);
+    EXPECT_GE(bites, 4);
+}
+
 } // namespace
