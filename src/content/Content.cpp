@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/ads/AdsContent.h"
 #include "content/animals/AnimalContent.h"
 #include "content/animals/AnimalTemplates.h"
 #include "content/audio/AudioContent.h"
@@ -23,6 +24,7 @@ void RegisterAll() {
         RegisterScenes,
         player::RegisterPlayerContent,
         RegisterConstructions,
+        RegisterAds,
         animals::RegisterAnimalContent,
         animals::RegisterAnimalTemplates,
     };

@@ -31,6 +31,7 @@ class Player;
 //   GameplayRound.cpp  round start, win, loss, end of round, the menu
 //   GameplayMap.cpp    the procedural map
 //   GameplayWilds.cpp  waves of wild animals, the pickups, and every call into the wild animals
+//   GameplayAds.cpp    the video button and the video's reward
 class Gameplay final : public Component {
 public:
     static constexpr float DaySeconds = 144.0f;        // one turn of the sun, one day of the round
@@ -125,6 +126,13 @@ public:
         int length = 0;
     };
     MapSize BuildMap(); // the map's sides, the whole map, then the 45-degree turn of "StaticObjects"
+
+    // --- rewarded video (GameplayAds.cpp) ------------------------------------------------------
+    // The result screen's video button: asks the rewarded-video controller to show its video.
+    void AdsButton();
+    // The video was watched: hides the offer, adds the round's reward to the profile once more and
+    // saves it, and reports the reward on the result screen and the menu's gold.
+    void GetAdsGold();
 
     // --- the procedural map (GameplayMap.cpp) --------------------------------------------------
     // A width for a map of `area` cells: a divisor of the area between the square roots of a third
