@@ -260,4 +260,38 @@ TEST_F(ScriptedSessionTest, LargeWildAnimalBesideTheFarmerChasesAndBitesHimForTw
     EXPECT_GE(bites, 4);
 }
 
+TEST(ScriptRunner, FieldCommandsSetGoldMakeAnimalsAndDragOntoTheMap) {
+    HeadlessWorld world;
+    world.LoadScene("Game");
+    std::ostringstream out;
+    std::ostringstream err;
+    ScriptRunner runner(world.GetEngine(), world.Backend(), out, err);
+    std::istringstream script(
+        "frames 3\npress-bound Gameplay.StartRound\nseconds 3.5\n"
+        "press-bound Player.TutorialNextButton\npress-bound Player.TutorialNextButton\n"
+        "press-bound Player.TutorialNextButton\n"
+        "gold 150\ntame Rabbit 2 3 3\nwild Medium -3 3\nframes 3\ndump\n"
+        "drag-world Player/CameraMovement/WorldInterface/DefenseBackground/WallSlot/Item 1 -1.5\n"
+        "frames 2\ndump\n");
+    ASSERT_EQ(runner.Run(script, "field.script"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<nlohmann::json> dumps;
+    while (std::getline(lines, line)) {
+        dumps.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["player"]["currentGold"], 150);
+    ASSERT_EQ(dumps[0]["tames"].size(), 1u);
+    EXPECT_EQ(dumps[0]["tames"][0]["type"], "Rabbit");
+    EXPECT_EQ(dumps[0]["tames"][0]["fullHealth"], 20.0);
+    EXPECT_EQ(dumps[0]["tames"][0]["root"], nlohmann::json::array({3.0, 1.0, 3.0}));
+    bool medium = false;
+    for (const nlohmann::json& wild : dumps[0]["wilds"]) {
+        medium = medium || (wild["type"] == "Medium" && wild["level"] == 2 && !wild["position"].is_null());
+    }
+    EXPECT_TRUE(medium);
+    EXPECT_EQ(dumps[1]["player"]["currentGold"], 130) << "a wall paid for where the drag ended";
+}
+
 } // namespace
