@@ -69,7 +69,8 @@ void KeepAnimals(Gameplay& gameplay) {
 
 // One whole headless frame of a running round (physics steps with the perception zones, the
 // animals' behaviour, navigation, animation, the round loop) with 100 wild and 30 tame animals on
-// the map of the round given as the argument. The farmer stands at the origin and does not die.
+// the map of the round given as the argument. The farmer stands at the origin and does not die;
+// animals that die or go home are made anew, as the waves and barns would.
 void BM_RoundFrame(benchmark::State& state) {
     const auto dataDir = std::filesystem::temp_directory_path() / "wildacre-bench-round-frame";
     std::filesystem::remove_all(dataDir);
@@ -118,6 +119,14 @@ void BM_RoundFrame(benchmark::State& state) {
             KeepAnimals(*gameplay);
             state.ResumeTiming();
         }
+        int active = 0;
+        int chasing = 0;
+        for (const Animal* animal : gameplay->map->GetComponentsInChildren<Animal>()) {
+            active += animal->isStopped ? 0 : 1;
+            chasing += animal->target ? 1 : 0;
+        }
+        state.counters["active"] = active;   // bodies built and under way
+        state.counters["chasing"] = chasing; // chasing or fleeing at the end
         state.counters["wilds"] = gameplay->wilds->ChildCount();
         state.counters["tames"] = gameplay->tames->ChildCount();
         state.counters["tiles"] = gameplay->map->Find("StaticObjects/Lands")->ChildCount();
@@ -127,6 +136,8 @@ void BM_RoundFrame(benchmark::State& state) {
     std::filesystem::remove_all(dataDir);
 }
 
-BENCHMARK(BM_RoundFrame)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+// A fixed ten seconds of game time after the warm-up, so that every run times the same frames of
+// the same seeded round.
+BENCHMARK(BM_RoundFrame)->Arg(10)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 } // namespace
