@@ -47,6 +47,36 @@ TEST_F(AnimalBehavior, IdleAnimalsPickPointsWithinTheirWanderRange) {
     }
 }
 
+TEST_F(AnimalBehavior, WalkingAnimalLeavesDustBehindAndItsMarkerFollows) {
+    Animal* boar = field.Wild("Medium", -10.0f, -10.0f);
+    AnimalField::Freeze(*boar, Vec3(1.0f, 0.0f, 0.0f));
+    AnimalField::Blind(*boar);
+    auto puffsNear = [&](const Vec3& point, float within) {
+        int count = 0;
+        for (const Dust* puff : field.world.GetScene().FindComponents<Dust>()) {
+            count += Maths::Distance(puff->Object()->Position(), point) <= within ? 1 : 0;
+        }
+        return count;
+    };
+    field.world.GameSeconds(1.0);
+    EXPECT_EQ(puffsNear(boar->animalCharacter->Position(), 3.0f), 0) << "no dust standing still";
+
+    boar->isStopped = false;
+    boar->MoveTo(Vec3(10.0f, 1.0f, -10.0f));
+    int most = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        field.world.Frames(1);
+        most = std::max(most, puffsNear(boar->animalCharacter->Position(), 1.0f));
+    }
+    // One puff every third of a second at the walking speed, each gone after half a second.
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, 2);
+    const Vec3 marker = boar->animalIcon->Object()->Position();
+    const Vec3 body = boar->animalCharacter->Position();
+    EXPECT_LT(glm::length(Vec2(marker.x - body.x, marker.z - body.z)), 0.3f) << "the marker keeps up";
+    EXPECT_GT(marker.y, body.y + 0.75f) << "over the body's head";
+}
+
 TEST_F(AnimalBehavior, ChaseOfATargetThatStaysNearEndsAfterSevenAndAHalfSeconds) {
     // Held on its spot, out of reach of the wall it chases, so nothing but the clock ends the chase.
     SceneObject* wall = field.Construction(10.0f, 13.0f, 1.0f);
