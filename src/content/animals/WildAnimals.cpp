@@ -432,13 +432,13 @@ BodySpec Savannah(int level) {
 BodySpec Snow(int level) {
     switch (level) {
     case 1: {
-        BodySpec s = Canine(0.7f, 0xC2C9CF, 0xE2E6E9, 0xB0B8BF, 0x8A939B);
+        BodySpec s = Canine(0.7f, 0xA3AEB8, 0xDCE1E5, 0x8F9AA5, 0x6E7884);
         s.ears = Ears::Round;
         s.earSize = 0.06f;
         return s;
     }
     case 2: {
-        BodySpec s = Feline(0.95f, 0xA8AFB4, 0xDADEE1, 0x464C52);
+        BodySpec s = Feline(0.95f, 0x979FA6, 0xD4D9DC, 0x3E444A);
         s.tail = TailShape::Bushy;
         s.tailSize = 0.5f;
         return s;
