@@ -1,7 +1,8 @@
 // Waves of wild animals, the pickups dropped at the speed steps, and every call the round makes
-// into the wild animals on the map. The animals and the pickups are components of their own; until
-// their headers are part of the game a wave has no animal to make and a speed step no pickup to
-// drop, and the calls below have nobody to reach.
+// into the wild animals on the map. The pickups are components of their own; until their header is
+// part of the game a speed step has no pickup to drop.
+#include "animals/Animal.h"
+#include "animals/BehaviorZone.h"
 #include "core/Random.h"
 #include "platform/audio/Audio.h"
 #include "platform/scene/Resources.h"
@@ -11,11 +12,6 @@
 #include <array>
 #include <string>
 
-#if __has_include("animals/Animal.h") && __has_include("animals/BehaviorZone.h")
-#include "animals/Animal.h"
-#include "animals/BehaviorZone.h"
-#define WILDACRE_ROUND_HAS_ANIMALS 1
-#endif
 #if __has_include("player/GameReward.h")
 #include "player/GameReward.h"
 #define WILDACRE_ROUND_HAS_PICKUPS 1
@@ -24,7 +20,7 @@
 namespace {
 
 // Wave sizes by size index: the animal's type, weight 2^i and level i + 1.
-[[maybe_unused]] constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
+constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
 constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
 } // namespace
@@ -50,11 +46,9 @@ Sequence Gameplay::WildWave(int value) {
             }
             SceneObject* spawn = trees->Child(Random::Range(0, trees->ChildCount()));
             wildTemplate->SetPosition(spawn->Position());
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
             if (Animal* animal = wildTemplate->GetComponent<Animal>()) {
                 animal->Initialization(true, SizeNames[static_cast<std::size_t>(i)], i + 1);
             }
-#endif
             SceneObject* wild = Instantiate(wildTemplate);
             wild->SetParent(wilds.Get(), true);
             co_await WaitForEndOfFrame(); // one animal a frame
@@ -65,7 +59,6 @@ Sequence Gameplay::WildWave(int value) {
     if (!wilds) {
         co_return;
     }
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     // The whole wild population wakes and gets the health of the coming day, survivors included.
     for (Animal* animal : wilds->GetComponentsInChildren<Animal>(true)) {
         // The perception zone is a scene object of the animal's body, carrying the zone itself.
@@ -76,7 +69,6 @@ Sequence Gameplay::WildWave(int value) {
         animal->fullHealth = animal->baseFullHealth * static_cast<float>(updateDifficultLevelTime + 2) * 0.5f;
         animal->currentHealth = animal->fullHealth;
     }
-#endif
 }
 
 void Gameplay::GenerateReward() {
@@ -105,35 +97,30 @@ void Gameplay::SpeedUpWilds(float speed, float volume) {
         return;
     }
     for (int i = 0; i < wilds->ChildCount(); ++i) {
-        SceneObject* wild = wilds->Child(i);
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
-        if (Animal* animal = wild->GetComponent<Animal>()) {
-            animal->UpdateSpeed(speed);
+        Animal* animal = wilds->Child(i)->GetComponent<Animal>();
+        if (animal == nullptr) {
+            continue;
         }
-#else
-        (void)speed;
-#endif
-        if (AudioSource* sound = wild->GetComponentInChildren<AudioSource>(true)) {
-            sound->volume = volume;
+        animal->UpdateSpeed(speed);
+        if (animal->animalAudio) {
+            animal->animalAudio->volume = volume;
         }
     }
 }
 
 void Gameplay::SendWildsHome() {
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     if (!wilds) {
         return;
     }
-    for (int i = 0; i < wilds->ChildCount(); ++i) {
-        if (Animal* animal = wilds->Child(i)->GetComponent<Animal>()) {
+    // An animal that gets home leaves the container at once: walk a copy of it.
+    for (Animal* found : wilds->GetComponentsInChildren<Animal>(true)) {
+        if (const Ref<Animal> animal(found); animal && animal->Object()->Parent() == wilds.Get()) {
             animal->ReturnHome();
         }
     }
-#endif
 }
 
 void Gameplay::WildsWin() {
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     if (!wilds) {
         return;
     }
@@ -142,11 +129,9 @@ void Gameplay::WildsWin() {
             animal->Win();
         }
     }
-#endif
 }
 
 void Gameplay::WildsLose() {
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     if (!wilds) {
         return;
     }
@@ -155,5 +140,4 @@ void Gameplay::WildsLose() {
             animal->Lose();
         }
     }
-#endif
 }
