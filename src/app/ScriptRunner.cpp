@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include "animals/Animal.h"
 #include "app/CommandLine.h"
 #include "core/Decimal.h"
 #include "platform/ads/HouseAds.h"
@@ -117,6 +118,17 @@ nlohmann::ordered_json VideoState(Engine& engine) {
         video["slide"] = reel->CurrentSlide();
     }
     return video;
+}
+
+// Every animal of a container, in container order.
+nlohmann::json AnimalsState(const SceneObject* container) {
+    nlohmann::json animals = nlohmann::json::array();
+    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
+        if (const Animal* animal = container->Child(i)->GetComponent<Animal>()) {
+            animals.push_back(animal->DumpState());
+        }
+    }
+    return animals;
 }
 
 } // namespace
@@ -303,9 +315,14 @@ bool ScriptRunner::Execute(std::string_view line) {
         }
         return true;
     }
+    bool handled = false;
+    if (const bool ok = ExecuteField(words, handled); handled) {
+        return ok;
+    }
     return Fail(
         "unknown command \"" + command +
-        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump)");
+        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump, "
+        "wild, tame, gold, drag, drag-world, tap-world)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -394,6 +411,8 @@ std::string ScriptRunner::DumpLine() const {
     } else {
         state["playerPosition"] = nullptr;
     }
+    state["wilds"] = AnimalsState(gameplay != nullptr ? gameplay->wilds.Get() : nullptr);
+    state["tames"] = AnimalsState(gameplay != nullptr ? gameplay->tames.Get() : nullptr);
     state["profile"] = ProfileState();
     state["pickups"] = FieldState<GameReward>(scene);
     nlohmann::json floating = FieldState<GoldEarn>(scene);

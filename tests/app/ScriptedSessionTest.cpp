@@ -143,10 +143,9 @@ TEST_F(ScriptedSessionTest, RoundOneShowsItsWaveAndItsPickupsAndTheFarmerTakesOn
     // The first wave weighs 1: a single small animal.
     EXPECT_EQ(dumps[0]["gameplay"]["difficultLevel"], 1);
     EXPECT_EQ(dumps[0]["gameplay"]["currentDifficultLevel"], 1);
-    if (dumps[0].contains("wilds")) {
-        ASSERT_EQ(dumps[0]["wilds"].size(), 1u);
-        EXPECT_EQ(dumps[0]["wilds"][0]["type"], "Small");
-    }
+    ASSERT_EQ(dumps[0]["wilds"].size(), 1u);
+    EXPECT_EQ(dumps[0]["wilds"][0]["type"], "Small");
+    EXPECT_EQ(dumps[0]["wilds"][0]["level"], 1);
     // The first speed step's pickup lies on a ground tile with round 1's 6 s to live...
     const nlohmann::json& first = dumps[0]["pickups"];
     ASSERT_EQ(first.size(), 1u);
