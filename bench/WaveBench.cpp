@@ -1,4 +1,3 @@
-#include "animals/Animal.h"
 #include "content/Content.h"
 #include "core/Random.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -8,13 +7,13 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Storage.h"
-#include "player/GameReward.h"
 #include "player/Player.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -58,20 +57,26 @@ void BM_WaveRoundFrame(benchmark::State& state) {
             keepPlaying();
             engine.Frame();
         }
+        // The wild population of the timed day, sampled once a second: it swells with each wave and
+        // thins as the animals turn home.
+        long long frames = 0;
+        double wildSamples = 0.0;
+        double mostWilds = 0.0;
         for (auto _ : state) {
             keepPlaying();
             engine.Frame();
+            if (++frames % 60 == 0 && gameplay->wilds) {
+                const double count = static_cast<double>(gameplay->wilds->ChildCount());
+                wildSamples += count;
+                mostWilds = std::max(mostWilds, count);
+            }
         }
         if (gameplay->isStopped) {
             state.SkipWithError("the round ended while it was timed");
         }
-        const SceneObject* wilds = gameplay->wilds.Get();
-        state.counters["wilds"] =
-            static_cast<double>(wilds != nullptr ? wilds->GetComponentsInChildren<Animal>(true).size() : 0);
-        state.counters["weight"] = gameplay->currentDifficultLevel;
-        state.counters["pickups"] =
-            static_cast<double>(engine.GetScene().FindComponents<GameReward>().size());
-        state.counters["day"] = gameplay->updateDifficultLevelTime + 1;
+        state.counters["wilds"] = frames >= 60 ? wildSamples / static_cast<double>(frames / 60) : 0.0;
+        state.counters["mostWilds"] = mostWilds;
+        state.counters["weight"] = gameplay->difficultLevel;
     }
     Resources::Clear();
     Log::SetSink(previous);
