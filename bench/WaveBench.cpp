@@ -17,10 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #ifdef WILDACRE_HAS_SDL
+#include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/scene/Input.h"
 
-#include <GLES3/gl3.h>
 #endif
 
 #include <algorithm>
@@ -48,7 +48,7 @@ public:
         UserData profile;
         profile.currentRound = round;
         profile.isFirstTime = false;
-        SaveSystem::Save(profile);
+        saved = SaveSystem::Save(profile).Ok();
         engine->LoadSceneNow("Game");
         for (int i = 0; i < 3; ++i) {
             engine->Frame();
@@ -86,7 +86,9 @@ public:
     // The wild population of the timed frames, sampled once a second (it swells with each wave and
     // thins as the animals turn home), and the round's weight.
     void Report(benchmark::State& state) const {
-        if (gameplay->isStopped) {
+        if (!saved) {
+            state.SkipWithError("the profile could not be saved");
+        } else if (gameplay->isStopped) {
             state.SkipWithError("the round ended while it was timed");
         }
         state.counters["wilds"] = samples > 0 ? wildSamples / static_cast<double>(samples) : 0.0;
@@ -100,6 +102,7 @@ private:
     std::filesystem::path folder;
     Log::Sink previousSink;
     std::unique_ptr<Engine> engine;
+    bool saved = false;
     Gameplay* gameplay = nullptr;
     Player* farmer = nullptr;
     long long frames = 0;
@@ -143,12 +146,12 @@ void BM_WaveRoundWindow(benchmark::State& state) {
     }
     Screen::SetSize(config.width, config.height);
     window->Render(round.GetScene()); // uploads and the first shadow map
-    glFinish();
+    gl::Finish();
     round.StartCounting();
     for (auto _ : state) {
         round.Frame();
         window->Render(round.GetScene());
-        glFinish(); // the software rasteriser works behind the calls: count its time in the frame
+        gl::Finish(); // the software rasteriser works behind the calls: count its time in the frame
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

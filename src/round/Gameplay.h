@@ -63,6 +63,10 @@ public:
     static constexpr const char* LandPrefix = "StaticObjects/Lands/"; // + the land kind
     static constexpr const char* TreePrefix = "StaticObjects/Trees/"; // + the land kind + "Tree"
     static constexpr const char* TreeMarkerPath = "StaticObjects/EmptyObject";
+    static constexpr const char* WildPath = "Animal/Animal";
+    static constexpr const char* RewardPrefix = "Player/Reward/"; // + the kind + "Reward"
+    // The pickup kinds, in the order of their draw.
+    static constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
     // --- data model, in declaration order ------------------------------------------------------
     int baseArea = 50;         // map cells per round number

@@ -199,6 +199,7 @@ TEST_F(AnimalBehavior, WildAnimalGoesHomeOnTheGroundEvenWhenItsTreeStandsHigh) {
 
 TEST_F(AnimalBehavior, RoundsSpeedStepsAndRetreatReachTheWildAnimals) {
     Animal* wolf = field.Wild("Medium", 8.0f, 8.0f);
+    const Ref<Animal> ref(wolf);
     Animal* lamb = field.Tame("Sheep", 1, -8.0f, 8.0f);
     field.gameplay->isStopped = false; // the day runs from 0 s
     field.world.Frames(1);
@@ -208,11 +209,13 @@ TEST_F(AnimalBehavior, RoundsSpeedStepsAndRetreatReachTheWildAnimals) {
     EXPECT_FLOAT_EQ(lamb->animalSpeed, 1.0f) << "tame animals keep their pace";
 
     const BehaviorZone* zone = wolf->behaviorZone->GetComponent<BehaviorZone>();
+    AnimalField::Place(*wolf, 8.0f, 1.0f); // far from home
     field.gameplay->time = 131.9f;
     field.gameplay->updateSpeedTime = 12;
     field.world.Frames(1);
     EXPECT_TRUE(zone->active);
     field.world.GameSeconds(0.2);
+    ASSERT_TRUE(ref) << "not home yet";
     EXPECT_FALSE(zone->active) << "turned home";
     EXPECT_LT(Maths::Distance(wolf->pathAgent->Destination(), wolf->Object()->Position()), 0.5f);
 }

@@ -217,6 +217,14 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"scene Moon\n", "there is no scene \"Moon\""},
         {"video finish\n", "no video is showing"},
         {"video rewind\n", "takes finish or close"},
+        {"wild Tiny 0 0\n", "\"Tiny\" is no wild size"},
+        {"wild Large 0 0\n", "there is no map to put an animal on"},
+        {"tame Cow 0 1 1\n", "needs a level from 1 to 10"},
+        {"tame Goat 1 1 1\n", "\"Goat\" is no tame kind"},
+        {"wild Large north 0\n", "needs a point X Z"},
+        {"gold -5\n", "takes an amount from 0 up"},
+        {"drag UserInterface/NoSuchPanel 10 10\n", "there is nothing at"},
+        {"tap-world here\n", "takes a world point"},
         // The start button is hidden once the round starts.
         {"press-bound Gameplay.StartRound\nframes 2\npress UserInterface/MenuBackground/StartButton\n",
          "cannot press"},
@@ -247,6 +255,83 @@ TEST(ScriptRunner, TapsAndAxesReachTheGame) {
     EXPECT_EQ(dump["labels"].count("UserInterface/MenuBackground/RoundText"), 0u) << "the round has started";
     EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f);
     EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f);
+}
+
+TEST_F(ScriptedSessionTest, LargeWildAnimalBesideTheFarmerChasesAndBitesHimForTwentyABite) {
+    const Session session = RunBinary(dataDir, Scripts / "wild-bites.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 61u);
+    auto large = [](const nlohmann::json& dump) -> const nlohmann::json* {
+        for (const nlohmann::json& wild : dump["wilds"]) {
+            if (wild["type"] == "Large") {
+                return &wild;
+            }
+        }
+        return nullptr;
+    };
+    const nlohmann::json* made = large(dumps.front());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ((*made)["level"], 3);
+    EXPECT_EQ((*made)["fullHealth"], 200.0);
+    EXPECT_FALSE((*made)["position"].is_null());
+
+    bool chased = false;
+    int bites = 0;
+    double health = dumps.front()["player"]["currentHealth"].get<double>();
+    EXPECT_EQ(health, 100.0);
+    for (const nlohmann::json& dump : dumps) {
+        const nlohmann::json* wild = large(dump);
+        ASSERT_NE(wild, nullptr);
+        // The target is the farmer's body, under the farmer's object "Player".
+        chased = chased || ((*wild)["target"].is_string() &&
+                            (*wild)["target"].get<std::string>().rfind("Player/", 0) == 0 &&
+                            (*wild)["isSeek"].get<bool>());
+        const double now = dump["player"]["currentHealth"].get<double>();
+        if (now < health) {
+            EXPECT_EQ(health - now, 20.0) << "at frame " << dump["frame"];
+            ++bites;
+        } else {
+            EXPECT_LE(now - health, 1.0) << "only his regeneration between bites";
+        }
+        health = now;
+    }
+    EXPECT_TRUE(chased);
+    EXPECT_GE(bites, 4);
+}
+
+TEST(ScriptRunner, FieldCommandsSetGoldMakeAnimalsAndDragOntoTheMap) {
+    HeadlessWorld world;
+    world.LoadScene("Game");
+    std::ostringstream out;
+    std::ostringstream err;
+    ScriptRunner runner(world.GetEngine(), world.Backend(), out, err);
+    std::istringstream script(
+        "frames 3\npress-bound Gameplay.StartRound\nseconds 3.5\n"
+        "press-bound Player.TutorialNextButton\npress-bound Player.TutorialNextButton\n"
+        "press-bound Player.TutorialNextButton\n"
+        "gold 150\ntame Rabbit 2 3 3\nwild Medium -3 3\nframes 3\ndump\n"
+        "drag-world Player/CameraMovement/WorldInterface/DefenseBackground/WallSlot/Item 1 -1.5\n"
+        "frames 2\ndump\n");
+    ASSERT_EQ(runner.Run(script, "field.script"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<nlohmann::json> dumps;
+    while (std::getline(lines, line)) {
+        dumps.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["player"]["currentGold"], 150);
+    ASSERT_EQ(dumps[0]["tames"].size(), 1u);
+    EXPECT_EQ(dumps[0]["tames"][0]["type"], "Rabbit");
+    EXPECT_EQ(dumps[0]["tames"][0]["fullHealth"], 20.0);
+    EXPECT_EQ(dumps[0]["tames"][0]["root"], nlohmann::json::array({3.0, 1.0, 3.0}));
+    bool medium = false;
+    for (const nlohmann::json& wild : dumps[0]["wilds"]) {
+        medium = medium || (wild["type"] == "Medium" && wild["level"] == 2 && !wild["position"].is_null());
+    }
+    EXPECT_TRUE(medium);
+    EXPECT_EQ(dumps[1]["player"]["currentGold"], 130) << "a wall paid for where the drag ended";
 }
 
 } // namespace
