@@ -16,11 +16,15 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiScript.h"
+#include "player/FullBarn.h"
+#include "player/GameReward.h"
+#include "player/GoldEarn.h"
 #include "player/Player.h"
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -75,6 +79,15 @@ bool IsShown(const Text& label) {
     return canvas == nullptr || canvas->IsActiveAndEnabled();
 }
 
+// The state of every object of one kind of the field's small self-running objects, as a JSON array.
+template <class T> nlohmann::json FieldState(const Scene& scene) {
+    nlohmann::json objects = nlohmann::json::array();
+    for (const T* object : scene.FindComponents<T>()) {
+        objects.push_back(object->DumpState());
+    }
+    return objects;
+}
+
 nlohmann::ordered_json ProfileState() {
     const std::string path = SaveSystem::SavePath();
     if (!Storage::FileExists(path)) {
@@ -86,17 +99,6 @@ nlohmann::ordered_json ProfileState() {
     }
     SaveSystem::ValidUserData(*userData);
     return nlohmann::ordered_json::parse(ProfileJson::ToJson(*userData));
-}
-
-// Every animal of a container, in container order.
-nlohmann::json AnimalsState(const SceneObject* container) {
-    nlohmann::json animals = nlohmann::json::array();
-    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
-        if (const Animal* animal = container->Child(i)->GetComponent<Animal>()) {
-            animals.push_back(animal->DumpState());
-        }
-    }
-    return animals;
 }
 
 // The rewarded video: what loads or plays, and the reel on show.
@@ -116,6 +118,17 @@ nlohmann::ordered_json VideoState(Engine& engine) {
         video["slide"] = reel->CurrentSlide();
     }
     return video;
+}
+
+// Every animal of a container, in container order.
+nlohmann::json AnimalsState(const SceneObject* container) {
+    nlohmann::json animals = nlohmann::json::array();
+    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
+        if (const Animal* animal = container->Child(i)->GetComponent<Animal>()) {
+            animals.push_back(animal->DumpState());
+        }
+    }
+    return animals;
 }
 
 } // namespace
@@ -275,6 +288,16 @@ bool ScriptRunner::Execute(std::string_view line) {
         out << nlohmann::json{{"path", words[1]}, {"text", label->text}}.dump() << "\n";
         return true;
     }
+    if (command == "collect") {
+        double seconds = 0.0;
+        if (!expect(1, "a number of seconds: collect S")) {
+            return false;
+        }
+        if (!ParseNumber(words[1], seconds) || seconds < 0.0 || seconds > 1e7) {
+            return Fail("\"collect\" needs a number of seconds from 0 up, not \"" + words[1] + "\"");
+        }
+        return Collect(seconds);
+    }
     if (command == "dump") {
         if (!expect(0, "nothing")) {
             return false;
@@ -311,8 +334,8 @@ bool ScriptRunner::Execute(std::string_view line) {
     }
     return Fail(
         "unknown command \"" + command +
-        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, text, video, dump, wild, tame, "
-        "gold, drag, drag-world, tap-world)");
+        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump, "
+        "wild, tame, gold, drag, drag-world, tap-world)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -330,6 +353,52 @@ bool ScriptRunner::PressButton(const std::string& what, Button* button) {
     // The tap went through the routing like a finger's; make sure it reached the button.
     if (target && target->ClickCount() == before) {
         return Fail("the tap on " + what + " did not reach it");
+    }
+    return true;
+}
+
+bool ScriptRunner::Collect(double seconds) {
+    const Scene& scene = engine.GetScene();
+    std::vector<Ref<GameReward>> collectedBefore;
+    for (GameReward* pickup : scene.FindComponents<GameReward>()) {
+        if (pickup->IsComplete()) {
+            collectedBefore.emplace_back(pickup);
+        }
+    }
+    auto isNew = [&](const GameReward* pickup) {
+        return std::none_of(collectedBefore.begin(), collectedBefore.end(),
+                            [pickup](const Ref<GameReward>& old) { return old.Get() == pickup; });
+    };
+    bool collected = false;
+    const auto frames = static_cast<long long>(std::ceil(seconds / FrameSeconds - 1e-6));
+    for (long long frame = 0; frame < frames && !collected; ++frame) {
+        // Steer like a thumb on the stick: straight at the nearest pickup still on the field.
+        const Player* player = scene.FindComponent<Player>();
+        const SceneObject* body = player != nullptr ? player->playerCharacter.Get() : nullptr;
+        Vec2 steer(0.0f);
+        float nearest = 0.0f;
+        for (const GameReward* pickup : scene.FindComponents<GameReward>()) {
+            if (body == nullptr || pickup->IsComplete()) {
+                continue;
+            }
+            const Vec3 to = pickup->Object()->Position() - body->Position();
+            const float distance = Maths::Magnitude(Vec3(to.x, 0.0f, to.z));
+            if (distance > 0.0f && (steer == Vec2(0.0f) || distance < nearest)) {
+                nearest = distance;
+                steer = Vec2(to.x, to.z) / std::max(std::abs(to.x), std::abs(to.z));
+            }
+        }
+        backend.HoldAxis("Horizontal", steer.x);
+        backend.HoldAxis("Vertical", steer.y);
+        Advance(1);
+        for (const GameReward* pickup : scene.FindComponents<GameReward>()) {
+            collected = collected || (pickup->IsComplete() && isNew(pickup));
+        }
+    }
+    backend.HoldAxis("Horizontal", horizontal);
+    backend.HoldAxis("Vertical", vertical);
+    if (!collected) {
+        return Fail("the farmer collected no pickup in " + nlohmann::json(seconds).dump() + " s");
     }
     return true;
 }
@@ -358,6 +427,12 @@ std::string ScriptRunner::DumpLine() const {
     state["wilds"] = AnimalsState(gameplay != nullptr ? gameplay->wilds.Get() : nullptr);
     state["tames"] = AnimalsState(gameplay != nullptr ? gameplay->tames.Get() : nullptr);
     state["profile"] = ProfileState();
+    state["pickups"] = FieldState<GameReward>(scene);
+    nlohmann::json floating = FieldState<GoldEarn>(scene);
+    for (nlohmann::json& icon : FieldState<FullBarn>(scene)) {
+        floating.push_back(std::move(icon));
+    }
+    state["floating"] = std::move(floating);
     state["video"] = VideoState(engine);
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {

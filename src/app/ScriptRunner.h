@@ -22,6 +22,7 @@ struct CommandLine;
 //   press-bound OP   tap the first active button bound to OP, e.g. Gameplay.StartRound
 //   tap X Y          tap a point in reference pixels (1920 x 1080, origin bottom-left)
 //   axes H V         hold the "Horizontal" and "Vertical" axes at H and V until changed
+//   collect S        steer the farmer at the nearest pickup until he collects one, at most S s
 //   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
 //   video finish     the rewarded video on show runs to its end (its reward is paid)
 //   video close      the rewarded video on show is closed as its close button would
@@ -60,6 +61,7 @@ private:
     void Advance(long long frames);
     void Tap(const Vec2& point); // down in one frame, up in the next
     bool PressButton(const std::string& what, class Button* button);
+    bool Collect(double seconds); // steers with the axes, frame by frame, until a pickup is taken
     // The field commands; `handled` tells whether `words` was one of them.
     bool ExecuteField(const std::vector<std::string>& words, bool& handled);
     void Drag(const Vec2& from, const Vec2& to); // one finger, over several frames

@@ -137,6 +137,45 @@ TEST_F(ScriptedSessionTest, ANewPlayerWinsTheFirstRoundAndGivesUpTheSecond) {
     EXPECT_EQ(secondDumps[1]["profile"]["gold"], 20);
 }
 
+TEST_F(ScriptedSessionTest, RoundOneShowsItsWaveAndItsPickupsAndTheFarmerTakesOne) {
+    const Session session = RunBinary(dataDir, Scripts / "wave-and-pickups.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 5u);
+    for (const nlohmann::json& dump : dumps) {
+        EXPECT_EQ(dump["floating"], nlohmann::json::array()); // no barns, no icons
+    }
+
+    // The first wave weighs 1: a single small animal.
+    EXPECT_EQ(dumps[0]["gameplay"]["difficultLevel"], 1);
+    EXPECT_EQ(dumps[0]["gameplay"]["currentDifficultLevel"], 1);
+    ASSERT_EQ(dumps[0]["wilds"].size(), 1u);
+    EXPECT_EQ(dumps[0]["wilds"][0]["type"], "Small");
+    EXPECT_EQ(dumps[0]["wilds"][0]["level"], 1);
+    // The first speed step's pickup lies on a ground tile with round 1's 6 s to live...
+    const nlohmann::json& first = dumps[0]["pickups"];
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]["timeLive"], 6.0);
+    EXPECT_FALSE(first[0]["complete"].get<bool>());
+    EXPECT_NEAR(first[0]["position"][1].get<double>(), 1.0, 1e-5);
+    // ...and is gone a second after that, taken or timed out.
+    EXPECT_EQ(dumps[1]["pickups"], nlohmann::json::array());
+    // The next falls at 12 s.
+    ASSERT_EQ(dumps[2]["pickups"].size(), 1u);
+    EXPECT_GT(dumps[2]["pickups"][0]["timeLive"].get<double>(), 5.0);
+
+    // Collected: it rises over the farmer's reach and pays its gift, then is gone.
+    const nlohmann::json& taken = dumps[3]["pickups"];
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(taken[0]["complete"].get<bool>());
+    EXPECT_GT(taken[0]["position"][1].get<double>(), 1.0);
+    if (taken[0]["kind"] == "Gold") {
+        EXPECT_GE(dumps[3]["player"]["currentGold"].get<int>() - dumps[2]["player"]["currentGold"].get<int>(),
+                  6);
+    }
+    EXPECT_EQ(dumps[4]["pickups"], nlohmann::json::array());
+}
+
 TEST_F(ScriptedSessionTest, AWonRoundsVideoPaysItsRewardAgain) {
     const Session session = RunBinary(dataDir, Scripts / "video-reward.script", 1);
     ASSERT_EQ(session.exitCode, 0) << session.errors;
@@ -180,6 +219,7 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"seconds soon\n", "needs a number of seconds"},
         {"axes 2 0\n", "from -1 to 1"},
         {"dump now\n", "takes nothing"},
+        {"collect 0.5\n", "the farmer collected no pickup in 0.5 s"}, // none on the menu
         {"scene Moon\n", "there is no scene \"Moon\""},
         // Outside a round the farmer's display is off: each button bound to it says why.
         {"press-bound Player.MenuButton\n", "no button bound to Player.MenuButton can be pressed (Player/"},
