@@ -2,6 +2,7 @@
 
 #include "animals/Animal.h"
 #include "app/CommandLine.h"
+#include "constructions/Construction.h"
 #include "core/Decimal.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/ads/HouseReel.h"
@@ -77,6 +78,18 @@ bool ParseCount(const std::string& text, long long& value) {
 bool IsShown(const Text& label) {
     const Canvas* canvas = UiLayout::RootCanvasOf(label.Object());
     return canvas == nullptr || canvas->IsActiveAndEnabled();
+}
+
+// The placed constructions of the round's map, in container order.
+nlohmann::json ConstructionsState(const Gameplay* gameplay) {
+    nlohmann::json all = nlohmann::json::array();
+    const SceneObject* container = gameplay != nullptr ? gameplay->constructions.Get() : nullptr;
+    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
+        if (const auto* construction = container->Child(i)->GetComponent<Construction>()) {
+            all.push_back(construction->DumpState());
+        }
+    }
+    return all;
 }
 
 // The state of every object of one kind of the field's small self-running objects, as a JSON array.
@@ -427,6 +440,7 @@ std::string ScriptRunner::DumpLine() const {
     state["wilds"] = AnimalsState(gameplay != nullptr ? gameplay->wilds.Get() : nullptr);
     state["tames"] = AnimalsState(gameplay != nullptr ? gameplay->tames.Get() : nullptr);
     state["profile"] = ProfileState();
+    state["constructions"] = ConstructionsState(gameplay);
     state["pickups"] = FieldState<GameReward>(scene);
     nlohmann::json floating = FieldState<GoldEarn>(scene);
     for (nlohmann::json& icon : FieldState<FullBarn>(scene)) {

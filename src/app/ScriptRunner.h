@@ -61,10 +61,10 @@ private:
     void Advance(long long frames);
     void Tap(const Vec2& point); // down in one frame, up in the next
     bool PressButton(const std::string& what, class Button* button);
-    bool Collect(double seconds); // steers with the axes, frame by frame, until a pickup is taken
     // The field commands; `handled` tells whether `words` was one of them.
     bool ExecuteField(const std::vector<std::string>& words, bool& handled);
     void Drag(const Vec2& from, const Vec2& to); // one finger, over several frames
+    bool Collect(double seconds); // steers with the axes, frame by frame, until a pickup is taken
 
     Engine& engine;
     HeadlessBackend& backend;

@@ -5,6 +5,7 @@
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
 
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 class SceneObject;
@@ -69,6 +70,12 @@ public:
     void Remove();
 
     bool IsSelected() const { return isSelected; }
+
+    // The kind a player sees: "Barn", "Wall", "Gate" or "Tower".
+    virtual const char* Kind() const { return "Construction"; }
+    // Every number, flag and text of the construction under its own name, with "kind" and
+    // "position" (ConstructionDump.cpp).
+    virtual nlohmann::json DumpState() const;
 
 protected:
     void OnBeginDrag(PointerEvent& eventData) override;

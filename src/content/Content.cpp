@@ -24,9 +24,10 @@ void RegisterAll() {
         RegisterScenes,
         player::RegisterPlayerContent,
         RegisterConstructions,
-        RegisterAds,
-        animals::RegisterAnimalContent,
+        RegisterBarnsAndTowers,
         animals::RegisterAnimalTemplates,
+        animals::RegisterAnimalContent,
+        RegisterAds,
     };
     for (const auto& area : areas) {
         area();

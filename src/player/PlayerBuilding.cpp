@@ -1,5 +1,6 @@
 // The farmer's side of building: walking to a construction, facing it, working on it, and the cost
 // flow (paid at the drop, refunded when a site is abandoned, kept once built).
+#include "constructions/Barn.h"
 #include "constructions/Construction.h"
 #include "constructions/Defense.h"
 #include "constructions/Wall.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
+#include "player/PlayerInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +108,11 @@ void Player::FinishBuild() {
     SceneObject* built = target.Get();
     Construction* construction = ConstructionOf(built);
     if (construction != nullptr) {
-        if (auto* wall = built->GetComponent<Wall>()) {
+        if (auto* barn = built->GetComponent<Barn>()) {
+            barns.emplace_back(barn);
+            PlayerInterface::SetText(barnText,
+                                     std::to_string(barns.size()) + "/" + std::to_string(MaximumBarns));
+        } else if (auto* wall = built->GetComponent<Wall>()) {
             walls.emplace_back(wall);
         }
         construction->Spawn();

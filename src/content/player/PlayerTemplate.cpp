@@ -297,7 +297,9 @@ void BuildWorldInterface(SceneObject* rig, Camera* camera) {
         // Mostly opaque, so its prices read over any land, yet the land shows through a little.
         AddImage(panel, Color{0.30f, 0.19f, 0.10f, 0.84f}, -1, 30.0f)->raycastTarget =
             false; // the items take the drags
-        if (!barns) {
+        if (barns) {
+            BuildBarnMenu(panel);
+        } else {
             BuildDefenseMenu(panel);
         }
         panel->SetActive(false);
