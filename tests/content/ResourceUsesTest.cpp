@@ -1,6 +1,8 @@
 // Every resource the game's code loads by path is registered by content as the kind the code loads
 // it as, so a renamed template or sound fails here rather than in a player's round.
+#include "constructions/Barn.h"
 #include "constructions/Gate.h"
+#include "constructions/Tower.h"
 #include "constructions/Wall.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/audio/Audio.h"
@@ -30,6 +32,8 @@ std::vector<Loader> Loaders(const Gameplay& gameplay) {
         {"Player", Player::ResourceUses()},
         {"Gate", Gate::ResourceUses()}, // with what every defence and construction loads
         {"Wall", Wall::ResourceUses()},
+        {"Barn", Barn::ResourceUses()},
+        {"Tower", Tower::ResourceUses()},
         {"HouseAds", {ResourceUse::Template(std::string(HouseAds::ReelTemplatePath))}},
     };
 }
