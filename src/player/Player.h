@@ -189,6 +189,8 @@ private:
     Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
     Sequence DieSequence();
     Sequence SpawnSequence();
+    // The worn pet, made beside the body at the end of the spawn (none for "NoPet").
+    void SpawnPet();
     void BindDisplay();
     void ShowHealth();
     void ShowEnergy();
