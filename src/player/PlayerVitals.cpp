@@ -85,7 +85,7 @@ Sequence Player::DieSequence() {
     PlayerInterface::Toggle(pauseBackground);
     PlayerInterface::SetText(eventText, "GAME\nOVER", GameOverColor);
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/DyingAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(DyingAudioPath);
         playerAudio->Play();
     }
     if (Pet* companion = pet ? pet->GetComponent<Pet>() : nullptr) {
@@ -108,7 +108,7 @@ void Player::Win() {
     PlayerInterface::Toggle(pauseBackground);
     PlayerInterface::SetText(eventText, "VICTORY", VictoryColor);
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/WinningAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(WinningAudioPath);
         playerAudio->Play();
     }
     AnimationUpdate(AnimationFlags::IsWinning);

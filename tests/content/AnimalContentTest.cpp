@@ -2,6 +2,7 @@
 // resolves, the bodies carry what the spawn and growth steps look for, and they look their size.
 #include "content/animals/AnimalContent.h"
 
+#include "content/kit/AnimalRig.h"
 #include "core/AnimationFlags.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
@@ -150,35 +151,57 @@ TEST_F(AnimalContentTest, TameAnimalsGrowAtEachStage) {
     }
 }
 
-TEST_F(AnimalContentTest, AGrowingBodyTakesTheNextStageAndAnotherKindsMesh) {
-    // Growth swaps the kind-named child's mesh from the next stage's template; the shop's preview
-    // swaps it across kinds. Either way every bone of the new mesh finds its bone on the body.
+float TopOf(const SkinnedMeshRenderer& body) {
+    std::vector<Vec3> vertices;
+    SkinVertices(body, vertices);
+    float top = 0.0f;
+    for (const Vec3& v : vertices) {
+        top = std::max(top, v.y);
+    }
+    return top;
+}
+
+TEST_F(AnimalContentTest, AGrowingBodyStandsAsItsNextStageWasModelled) {
+    // Growth hands the kind-named child the next stage's mesh and nothing else (the breed is read
+    // again, so it may be the other one); the shop's preview swaps bodies across kinds and fits the
+    // skeleton. Either way the new body must stand as it was modelled, feet on the ground.
     world.LoadScene("Game");
-    SceneObject* chick = Instantiate(Resources::LoadTemplate("Animal/Tame/Chicken/Chicken1"));
     struct Case {
-        const char* source;
-        const char* child;
+        const char* born;
+        const char* next;
+        const char* kind;
+        bool fitSkeleton;
     };
-    const Case cases[] = {{"Animal/Tame/Chicken/Chicken2", "Chicken"},
-                          {"Animal/Tame/Chicken/VillageChicken3", "Chicken"},
-                          {"Animal/Tame/Cow/DairyCow3", "Cow"}};
+    const Case cases[] = {
+        {"Animal/Tame/Chicken/Chicken1", "Animal/Tame/Chicken/Chicken2", "Chicken", false},
+        {"Animal/Tame/Chicken/Chicken1", "Animal/Tame/Chicken/VillageChicken3", "Chicken", false},
+        {"Animal/Tame/Cow/DairyCow1", "Animal/Tame/Cow/Cow3", "Cow", false},
+        {"Animal/Tame/Ostrich/Ostrich2", "Animal/Tame/Ostrich/MasaiOstrich3", "Ostrich", false},
+        {"Animal/Tame/Chicken/Chicken3", "Animal/Tame/Cow/DairyCow3", "Cow", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        const SceneObject* source = Resources::LoadTemplate(c.source);
-        ASSERT_TRUE(ReplaceModelMesh(chick->Find("Chicken"), source->Find(c.child)));
-        const SkinnedMeshRenderer* body = chick->Find("Chicken")->GetComponent<SkinnedMeshRenderer>();
-        EXPECT_EQ(body->mesh, BodyOf(source, c.child)->mesh);
+        SCOPED_TRACE(std::string(c.born) + " -> " + c.next);
+        SceneObject* animal = Instantiate(Resources::LoadTemplate(c.born));
+        SkinnedMeshRenderer* body = animal->GetComponentInChildren<SkinnedMeshRenderer>();
+        const SkinnedMeshRenderer* next = BodyOf(Resources::LoadTemplate(c.next), c.kind);
+        ASSERT_NE(next, nullptr);
+        if (c.fitSkeleton) {
+            ASSERT_TRUE(ReplaceModelMesh(body->Object(), next->Object()));
+        } else {
+            body->mesh = next->mesh;
+        }
+        EXPECT_EQ(body->mesh, next->mesh);
         for (std::size_t i = 0; i < body->bones.size(); ++i) {
             EXPECT_TRUE(body->bones[i]) << body->mesh->boneNames[i];
         }
-        // It stands as the source was modelled: the swapped body is as tall as the source's.
+        EXPECT_NEAR(TopOf(*body), next->mesh->boundsMax.y, 0.01f);
         std::vector<Vec3> vertices;
         SkinVertices(*body, vertices);
-        float top = 0.0f;
+        float bottom = 1e9f;
         for (const Vec3& v : vertices) {
-            top = std::max(top, v.y);
+            bottom = std::min(bottom, v.y);
         }
-        EXPECT_NEAR(top, BodyOf(source, c.child)->mesh->boundsMax.y, 0.02f);
+        EXPECT_NEAR(bottom, next->mesh->boundsMin.y, 0.01f);
+        DestroyImmediate(animal);
     }
 }
 

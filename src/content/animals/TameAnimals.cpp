@@ -5,7 +5,7 @@
 // three quarters grown, its colours coming in; and the grown animal. Farm colours are bright and
 // friendly, eyes big and round.
 #include "content/animals/AnimalContent.h"
-#include "content/animals/AnimalRig.h"
+#include "content/animals/BodyKit.h"
 
 #include <string>
 
@@ -76,7 +76,7 @@ BodySpec Adult(const std::string& kind, bool shopBreed) {
         BodySpec s = BirdBody(0.14f, {0.2f, 0.22f, 0.26f}, 0.1f, 18.0f, 0.11f);
         s.crest = true;
         s.wattle = true;
-        s.tail = TailShape::Thin;
+        s.tail = TailShape::Plume;
         if (shopBreed) {
             Coat(s, 0xC8622A, 0xE6A764, 0x3B2A1E); // a red-brown village hen, dark tail
         } else {
@@ -217,8 +217,8 @@ BodySpec Adult(const std::string& kind, bool shopBreed) {
     if (kind == "Buffalo") {
         BodySpec s = FourLegs(0.36f, {0.46f, 0.42f, 0.82f}, 0.12f, 70.0f, {0.24f, 0.22f, 0.3f}, 0.1f);
         s.roundBody = false;
-        s.horns = Horns::Curled;
-        s.hornSize = 0.3f;
+        s.horns = Horns::Cow; // wide crescents, sweeping out and up
+        s.hornSize = 0.34f;
         s.tailSize = 0.36f;
         if (shopBreed) {
             Coat(s, 0xEAD6CC, 0xF2E2DA, 0xE8C8C0);
@@ -293,7 +293,7 @@ BodySpec Grown(const std::string& kind, const BodySpec& adult, int stage) {
         s.horns = Horns::None;
         s.crest = false;
         s.wattle = false;
-        if (s.tail == TailShape::Fan) {
+        if (s.tail == TailShape::Fan || s.tail == TailShape::Plume) {
             s.tail = TailShape::Thin;
         }
     }
@@ -326,15 +326,19 @@ BodySpec TameSpec(const std::string& kind, const std::string& breed, int stage) 
 void RegisterTameAnimals() {
     for (const std::string& kind : TameKinds()) {
         const std::string folder = "Animal/Tame/" + kind + "/";
+        // Growth swaps only the body's mesh (and reads the breed again), so every stage and breed of a
+        // kind stands on the grown animal's skeleton.
+        const BodySpec grown = TameSpec(kind, kind, 3);
         for (const std::string& breed : BreedsOf(kind)) {
             for (int stage = 1; stage <= 3; ++stage) {
-                RegisterCharacter(folder + breed + std::to_string(stage), kind, TameSpec(kind, breed, stage));
+                RegisterCharacter(folder + breed + std::to_string(stage), kind, TameSpec(kind, breed, stage),
+                                  grown);
             }
         }
-        // One controller per stage, fitted to the default breed's frame (the shop breed's is the same).
+        // The animal keeps the controller it was born with while it grows, so every stage's controller
+        // fits the grown frame its bones stand on.
         for (int stage = 1; stage <= 3; ++stage) {
-            RegisterController(folder + kind + std::to_string(stage) + "Animation",
-                               TameSpec(kind, kind, stage));
+            RegisterController(folder + kind + std::to_string(stage) + "Animation", grown);
         }
     }
 }

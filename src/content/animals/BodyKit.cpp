@@ -1,5 +1,6 @@
-#include "content/animals/AnimalRig.h"
+#include "content/animals/BodyKit.h"
 
+#include "content/kit/AnimalRig.h"
 #include "core/AnimationFlags.h"
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
@@ -85,9 +86,49 @@ Vec3 Mirror(const Vec3& v) {
     return Vec3(-v.x, v.y, v.z);
 }
 
+// The parts of one body, modelled where its own frame puts each bone, laid over the skeleton it is
+// built on. The three stages of a farm animal share the grown animal's skeleton (growth swaps only
+// the mesh), so a chick's parts ride the hen's bones, shifted to where the chick's bones would be.
+class Parts {
+public:
+    Parts(const BodySpec& own, const BodySpec& frame)
+        : builder(BodySkeleton(frame)), ownSkeleton(BodySkeleton(own)) {}
+
+    Parts& On(std::string_view bone) {
+        builder.On(bone);
+        const Skeleton& shared = builder.GetSkeleton();
+        shift = ownSkeleton.ModelPosition(ownSkeleton.Index(bone)) - shared.ModelPosition(shared.Index(bone));
+        return *this;
+    }
+    void Box(const Vec3& size, const Color& color, const Place& place) {
+        builder.Box(size, color, Shifted(place));
+    }
+    void Sphere(float radius, const Color& color, const Place& place, int detail) {
+        builder.Sphere(radius, color, Shifted(place), detail);
+    }
+    void Frustum(float bottom, float top, float height, const Color& color, const Place& place,
+                 int segments) {
+        builder.Frustum(bottom, top, height, color, Shifted(place), segments);
+    }
+    void Cylinder(float radius, float height, const Color& color, const Place& place, int segments) {
+        builder.Cylinder(radius, height, color, Shifted(place), segments);
+    }
+    Mesh Build(const std::string& name) { return builder.Build(name); }
+
+private:
+    Place Shifted(Place place) const {
+        place.position += shift;
+        return place;
+    }
+
+    SkinnedModelBuilder builder;
+    Skeleton ownSkeleton;
+    Vec3 shift{0.0f};
+};
+
 // A cylinder (or a tapered one) from `a` to `b` in the current bone's space.
-void Limb(SkinnedModelBuilder& m, const Vec3& a, const Vec3& b, float radiusA, float radiusB,
-          const Color& color, int segments = 6) {
+void Limb(Parts& m, const Vec3& a, const Vec3& b, float radiusA, float radiusB, const Color& color,
+          int segments = 6) {
     const Vec3 d = b - a;
     const float length = glm::length(d);
     if (length < 1e-5f) {
@@ -106,18 +147,18 @@ void Limb(SkinnedModelBuilder& m, const Vec3& a, const Vec3& b, float radiusA, f
 }
 
 // A cone from its base at `a` to its tip at `b`.
-void Spike(SkinnedModelBuilder& m, const Vec3& a, const Vec3& b, float radius, const Color& color) {
+void Spike(Parts& m, const Vec3& a, const Vec3& b, float radius, const Color& color) {
     Limb(m, a, b, radius, 0.0f, color, 5);
 }
 
-void Ellipsoid(SkinnedModelBuilder& m, const Vec3& centre, const Vec3& size, const Color& color,
-               int detail = 1, const Vec3& euler = Vec3(0.0f)) {
+void Ellipsoid(Parts& m, const Vec3& centre, const Vec3& size, const Color& color, int detail = 1,
+               const Vec3& euler = Vec3(0.0f)) {
     m.Sphere(0.5f, color, Place::At(centre, euler, size), detail);
 }
 
 // --- the parts ---------------------------------------------------------------------------------
 
-void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
+void AddTorso(Parts& m, const BodySpec& s) {
     m.On(Body);
     const Vec3 size(s.bodyWidth, s.bodyHeight, s.bodyLength);
     if (s.form == Form::Crab) {
@@ -146,9 +187,9 @@ void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
         Ellipsoid(m, Vec3(0, -s.bodyHeight * 0.2f, s.bodyLength * 0.02f), size * Vec3(0.86f, 0.66f, 0.82f),
                   s.belly, 1);
     } else {
-        m.Box(size * Vec3(0.9f, 0.84f, 0.78f), s.coat, Place::At(Vec3(0.0f)));
-        Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(0.98f, 0.98f, 1.02f), s.coat, 1);
-        m.Box(size * Vec3(0.82f, 0.3f, 0.7f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.38f, 0)));
+        // A heavier build: a coarser, chunkier barrel with a square-cut belly.
+        Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(1.04f, 1.04f, 1.06f), s.coat, 0);
+        m.Box(size * Vec3(0.7f, 0.3f, 0.72f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.36f, 0)));
     }
     if (s.hump > 0.0f) {
         Ellipsoid(m, Vec3(0, s.bodyHeight * 0.4f, s.bodyLength * 0.22f),
@@ -178,9 +219,9 @@ void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
         const float patches[][3] = {{0.25f, 0.6f, 1}, {-0.2f, 0.2f, -1}, {-0.3f, 0.7f, 1}, {0.05f, 0.4f, -1}};
         for (const auto& patch : patches) {
             const float angle = patch[1] * Maths::Pi * 0.5f;
-            const Vec3 at(patch[2] * bw * std::cos(angle) * 0.92f, bh * std::sin(angle) * 0.92f,
+            const Vec3 at(patch[2] * bw * std::cos(angle) * 0.84f, bh * std::sin(angle) * 0.84f,
                           patch[0] * s.bodyLength);
-            Ellipsoid(m, at, Vec3(s.bodyWidth * 0.4f, s.bodyHeight * 0.5f, s.bodyLength * 0.32f), s.accent,
+            Ellipsoid(m, at, Vec3(s.bodyWidth * 0.36f, s.bodyHeight * 0.46f, s.bodyLength * 0.3f), s.accent,
                       1);
         }
         break;
@@ -216,7 +257,7 @@ void AddTorso(SkinnedModelBuilder& m, const BodySpec& s) {
     }
 }
 
-void AddNeckAndHead(SkinnedModelBuilder& m, const BodySpec& spec, const Frame& f) {
+void AddNeckAndHead(Parts& m, const BodySpec& spec, const Frame& f) {
     // The head and neck may have a colour of their own (a mallard's green head).
     BodySpec s = spec;
     if (s.headCoat.a > 0.0f) {
@@ -421,7 +462,7 @@ void AddNeckAndHead(SkinnedModelBuilder& m, const BodySpec& spec, const Frame& f
     }
 }
 
-void AddTail(SkinnedModelBuilder& m, const BodySpec& s) {
+void AddTail(Parts& m, const BodySpec& s) {
     m.On(S(AnimalBones::Tail));
     const float t = s.tailSize;
     switch (s.tail) {
@@ -434,7 +475,7 @@ void AddTail(SkinnedModelBuilder& m, const BodySpec& s) {
         break;
     case TailShape::Bushy:
         Ellipsoid(m, Vec3(0, -t * 0.1f, -t * 0.5f), Vec3(t * 0.38f, t * 0.38f, t * 1.05f), s.coat, 1,
-                  Vec3(-25, 0, 0));
+                  Vec3(20, 0, 0));
         Ellipsoid(m, Vec3(0, -t * 0.32f, -t * 0.95f), Vec3(t * 0.25f), s.accent, 0);
         break;
     case TailShape::Stub:
@@ -477,15 +518,24 @@ void AddTail(SkinnedModelBuilder& m, const BodySpec& s) {
                       s.belly, 0);
         }
         break;
+    case TailShape::Plume:
+        // A cock's-tail bunch of feathers arching up and back.
+        for (int i = -1; i <= 1; ++i) {
+            const float side = static_cast<float>(i);
+            Ellipsoid(m, Vec3(side * t * 0.12f, t * 0.35f, -t * 0.25f), Vec3(t * 0.14f, t * 0.75f, t * 0.28f),
+                      i == 0 ? s.accent : Shade(s.accent, 0.85f), 0, Vec3(-35.0f, 0.0f, side * 18.0f));
+        }
+        break;
     case TailShape::None:
         break;
     }
-    if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::None) {
+    if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::Plume &&
+        s.tail != TailShape::None) {
         Spike(m, Vec3(0, -t * 0.05f, t * 0.2f), Vec3(0, t * 0.3f, -t * 0.45f), t * 0.3f, s.accent);
     }
 }
 
-void AddLegs(SkinnedModelBuilder& m, const BodySpec& s, const Frame& f) {
+void AddLegs(Parts& m, const BodySpec& s, const Frame& f) {
     const std::string_view bones[4] = {FrontLeftLeg, FrontRightLeg, BackLeftLeg, BackRightLeg};
     for (int i = 0; i < 4; ++i) {
         const bool front = i < 2;
@@ -547,7 +597,7 @@ void AddLegs(SkinnedModelBuilder& m, const BodySpec& s, const Frame& f) {
     }
 }
 
-void AddWings(SkinnedModelBuilder& m, const BodySpec& s) {
+void AddWings(Parts& m, const BodySpec& s) {
     for (int side = -1; side <= 1; side += 2) {
         const float sx = static_cast<float>(side);
         m.On(side < 0 ? LeftWing : RightWing);
@@ -773,9 +823,9 @@ Skeleton BodySkeleton(const BodySpec& spec) {
     return skeleton;
 }
 
-Mesh BodyMesh(const BodySpec& spec, const std::string& name) {
+Mesh BodyMesh(const BodySpec& spec, const std::string& name, const BodySpec& frame) {
     const Frame f = FrameOf(spec);
-    SkinnedModelBuilder model(BodySkeleton(spec));
+    Parts model(spec, frame);
     AddTorso(model, spec);
     AddNeckAndHead(model, spec, f);
     AddTail(model, spec);
@@ -798,12 +848,17 @@ std::unique_ptr<AnimatorController> BodyController(const BodySpec& spec, const s
     return controller;
 }
 
-void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec) {
+void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec,
+                       const BodySpec& frame) {
     const std::string name = path.substr(path.rfind('/') + 1);
-    Resources::Register<Mesh>(path + "Mesh",
-                              [spec, name] { return std::make_unique<Mesh>(BodyMesh(spec, name)); });
+    Resources::Register<Mesh>(
+        path + "Mesh", [spec, frame, name] { return std::make_unique<Mesh>(BodyMesh(spec, name, frame)); });
     Resources::RegisterTemplate(path,
-                                [path, bodyName, spec] { return BuildCharacter(path, bodyName, spec); });
+                                [path, bodyName, frame] { return BuildCharacter(path, bodyName, frame); });
+}
+
+void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec) {
+    RegisterCharacter(path, bodyName, spec, spec);
 }
 
 void RegisterController(const std::string& path, const BodySpec& spec) {

@@ -25,7 +25,7 @@ enum class Form {
 
 enum class Ears { None, Pointed, Round, Long, Floppy, Tufted };
 enum class Horns { None, Curled, Straight, Cow, Bison, Rhino, Tusks, Walrus, Mammoth };
-enum class TailShape { None, Thin, Bushy, Stub, Long, Tuft, Fan, Fluff };
+enum class TailShape { None, Thin, Bushy, Stub, Long, Tuft, Fan, Fluff, Plume };
 enum class Pattern { None, Spots, Stripes, Patches, Saddle };
 
 struct BodySpec {
@@ -86,16 +86,19 @@ BodySpec TameSpec(const std::string& kind, const std::string& breed, int stage);
 // The skeleton a body of this description stands on (every AnimalBones name, placed for it).
 Skeleton BodySkeleton(const BodySpec& spec);
 
-// The skinned mesh of the whole body over BodySkeleton(spec).
-Mesh BodyMesh(const BodySpec& spec, const std::string& name);
+// The skinned mesh of the whole body described by `spec`, over BodySkeleton(frame): each part rides
+// its bone where `spec`'s own frame would put it.
+Mesh BodyMesh(const BodySpec& spec, const std::string& name, const BodySpec& frame);
 
 // The controller with the five flags and clips fitted to the body: idle, walk, run, attack (a bite
 // or a pinch), die (falls on its side) and win (hops and cheers).
 std::unique_ptr<AnimatorController> BodyController(const BodySpec& spec, const std::string& path);
 
 // Registers the mesh `path` + "Mesh" and the character template `path` (see AnimalContent.h), its
-// body child named `bodyName`.
+// body child named `bodyName`, standing on the skeleton of `frame` (by default its own).
 void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec);
+void RegisterCharacter(const std::string& path, const std::string& bodyName, const BodySpec& spec,
+                       const BodySpec& frame);
 
 // Registers a controller built from `spec` at `path`.
 void RegisterController(const std::string& path, const BodySpec& spec);
