@@ -1,7 +1,7 @@
 #include "content/animals/PetContent.h"
 
 #include "animals/Pet.h"
-#include "content/animals/AnimalRig.h"
+#include "content/animals/BodyKit.h"
 #include "content/audio/Synth.h"
 #include "core/Layers.h"
 #include "platform/scene/Resources.h"
