@@ -1,6 +1,7 @@
 #include "app/ScriptRunner.h"
 
 #include "animals/Animal.h"
+#include "animals/Pet.h"
 #include "app/CommandLine.h"
 #include "constructions/Construction.h"
 #include "core/Decimal.h"
@@ -439,6 +440,7 @@ std::string ScriptRunner::DumpLine() const {
     }
     state["wilds"] = AnimalsState(gameplay != nullptr ? gameplay->wilds.Get() : nullptr);
     state["tames"] = AnimalsState(gameplay != nullptr ? gameplay->tames.Get() : nullptr);
+    state["pets"] = FieldState<Pet>(scene);
     state["profile"] = ProfileState();
     state["constructions"] = ConstructionsState(gameplay);
     state["pickups"] = FieldState<GameReward>(scene);

@@ -3,6 +3,7 @@
 #include "content/ads/AdsContent.h"
 #include "content/animals/AnimalContent.h"
 #include "content/animals/AnimalTemplates.h"
+#include "content/animals/PetContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
 #include "content/map/MapContent.h"
@@ -27,6 +28,7 @@ void RegisterAll() {
         RegisterBarnsAndTowers,
         animals::RegisterAnimalTemplates,
         animals::RegisterAnimalContent,
+        animals::RegisterPetContent,
         RegisterAds,
     };
     for (const auto& area : areas) {

@@ -213,6 +213,8 @@ private:
     Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
     Sequence DieSequence();
     Sequence SpawnSequence();
+    // The worn pet, made beside the body at the end of the spawn (none for "NoPet").
+    void SpawnPet();
     void BindDisplay();
     void ShowDay(); // the day of the round and how far it has run
     void ShowHealth();

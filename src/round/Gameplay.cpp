@@ -75,6 +75,7 @@ void Gameplay::Start() {
     adsText = Bind<Text>(resultBackground, "AdsBackground/AdsText");
     rewardText = Bind<Text>(resultBackground, "RewardBackground/RewardText");
     adsRewardText = Bind<Text>(resultBackground, "AdsBackground/AdsRewardText");
+    diamondRewardText = Bind<Text>(resultBackground, "DiamondRewardText");
     if (resultBackground) {
         resultBackground->SetActive(false);
     }

@@ -95,6 +95,7 @@ public:
     Ref<Text> adsText;                     // "AdsBackground/AdsText"; an image lies under it
     Ref<Text> rewardText;                  // "RewardBackground/RewardText"
     Ref<Text> adsRewardText;               // "AdsBackground/AdsRewardText"
+    Ref<Text> diamondRewardText;           // "DiamondRewardText": a new best round's diamonds
     Ref<SceneObject> menuBackground;       // "UserInterface/MenuBackground": the menu panel
     Ref<Text> roundText;                   // "RoundText" under the menu panel
     Ref<NavMeshBuilder> navigationBuilder; // the scene's navigation-mesh builder

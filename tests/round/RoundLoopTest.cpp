@@ -192,6 +192,29 @@ TEST_F(RoundTest, AWinBelowTheBestRoundKeepsTheBest) {
     EXPECT_EQ(TextAt("UserInterface/ScoreBackground/BestBackground/ScoreText"), "12");
 }
 
+TEST_F(RoundTest, AWinThatBeatsTheBestRoundPaysItsNumberInDiamonds) {
+    struct Case {
+        int round;
+        int best;
+        int diamonds; // paid by the win
+        const char* label;
+    };
+    for (const Case& c :
+         {Case{5, 4, 5, "New best round!\n+5 Diamonds"}, Case{7, 12, 0, ""}, Case{6, 6, 0, ""}}) {
+        SCOPED_TRACE("round " + std::to_string(c.round) + ", best " + std::to_string(c.best));
+        OpenGame(c.round, false, c.best);
+        const int before = SaveSystem::Load().diamond;
+        PlayRound();
+        Farmer().GoldUpdate(gameplay->fullGold);
+        world.Frames(1);
+        // Saved with the win, before the result screen shows.
+        EXPECT_EQ(SaveSystem::Load().diamond, before + c.diamonds);
+        world.GameSeconds(3.1);
+        EXPECT_EQ(TextAt("UserInterface/ResultBackground/DiamondRewardText"), c.label);
+        EXPECT_EQ(SaveSystem::Load().diamond, before + c.diamonds);
+    }
+}
+
 TEST_F(RoundTest, TheVideoOfferBlinksOnceASecondOnTheResultScreen) {
     OpenGame(2);
     PlayRound();

@@ -106,6 +106,9 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     Icon(reward, "RewardIcon", GoldCoin, Left, {24, 0}, {104, 104});
     Label(reward, "RewardText", "", 52, Palette::Cream, Right, {-24, 0}, {590, 150});
 
+    // A new best round's diamonds, beside the video offer.
+    Label(result, "DiamondRewardText", "", 44, Color::FromHex(0x7FD8FF), BottomRight, {-30, 30}, {360, 190});
+
     // The video offer: a second reward for watching a video, with the label that reports it.
     SceneObject* ads = Element(result, "AdsBackground", BottomLeft, {36, 30}, {560, 190});
     Button* video = MakeButton(ads, "AdsButton", Centre, {0, 0}, {560, 190}, Color{1.0f, 1.0f, 1.0f, 0.14f});

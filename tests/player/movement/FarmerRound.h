@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,16 @@
 // the tutorial, so nothing pauses the first round.
 class FarmerRound {
 public:
-    explicit FarmerRound(unsigned seed = 1, int profileRound = 1) : world(Options(seed)) {
+    // `editProfile` changes the saved profile before the scene loads (what the farmer wears, say).
+    explicit FarmerRound(unsigned seed = 1, int profileRound = 1,
+                         const std::function<void(UserData&)>& editProfile = {})
+        : world(Options(seed)) {
         UserData profile;
         profile.currentRound = profileRound;
         profile.isFirstTime = false;
+        if (editProfile) {
+            editProfile(profile);
+        }
         EXPECT_TRUE(SaveSystem::Save(profile).Ok());
         world.LoadScene("Game");
         world.Frames(3);
