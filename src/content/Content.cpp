@@ -1,6 +1,7 @@
 #include "content/Content.h"
 
 #include "content/ads/AdsContent.h"
+#include "content/animals/AnimalContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
 #include "content/map/MapContent.h"
@@ -17,7 +18,7 @@ namespace content {
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
         ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
-        player::RegisterPlayerContent, RegisterConstructions, RegisterAds,
+        player::RegisterPlayerContent, RegisterConstructions, RegisterAds, animals::RegisterAnimalContent,
     };
     for (const auto& area : areas) {
         area();
