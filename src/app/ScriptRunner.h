@@ -24,6 +24,7 @@ struct CommandLine;
 //   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
 //   video finish     the rewarded video on show runs to its end (its reward is paid)
 //   video close      the rewarded video on show is closed as its close button would
+//   choose PATH TEXT open the dropdown at PATH and tap its option TEXT (which may hold spaces)
 //   dump             print the state as one JSON line
 //
 // A tap is a finger put down in one frame and lifted in the next, so each of press, press-bound
@@ -50,6 +51,7 @@ private:
     void Advance(long long frames);
     void Tap(const Vec2& point); // down in one frame, up in the next
     bool PressButton(const std::string& what, class Button* button);
+    bool ChooseOption(const std::string& path, const std::string& option);
 
     Engine& engine;
     HeadlessBackend& backend;

@@ -7,6 +7,7 @@
 #include "content/map/MapContent.h"
 #include "content/player/PlayerContent.h"
 #include "content/scenes/GameScene.h"
+#include "content/shop/ShopContent.h"
 #include "content/ui/UiSource.h"
 
 #include <functional>
@@ -19,6 +20,7 @@ void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
         ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
         player::RegisterPlayerContent, RegisterConstructions, RegisterAds, animals::RegisterAnimalContent,
+        shop::RegisterShopContent,
     };
     for (const auto& area : areas) {
         area();
