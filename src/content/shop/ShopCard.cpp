@@ -56,9 +56,8 @@ std::unique_ptr<SceneObject> BuildCard() {
     SceneObject* picture = Filler(background, "ItemImage", 4.0f);
     picture->AddComponent<Image>()->raycastTarget = false;
 
-    Text* name =
-        Label(card.get(), "ItemName", "", 38, Palette::Ink, Left, {180, 0}, {220, 150}, Text::Align::Left);
-    name->verticalAlign = Text::VerticalAlign::Middle;
+    Label(card.get(), "ItemName", "", 34, Palette::Ink, TopLeft, {182, -12}, {CardSize.x - 198, 60},
+          Text::Align::Left);
 
     // The button and its label turn about their centres: an owned item's state moves to the middle.
     SceneObject* buy = SceneObject::Create("BuyButton", card.get());

@@ -173,8 +173,8 @@ void BuildList(SceneObject* ui, ShopManager* shop) {
     int column = 0;
     for (const Tab& tab : tabs) {
         const std::string filter = tab.filter;
-        Button* button = ShopButton(tabRow, tab.name, Left, {static_cast<float>(column++) * 128.0f, 0},
-                                    {120, 92}, TabFace, tab.label, 28);
+        Button* button = ShopButton(tabRow, tab.name, Left, {static_cast<float>(column++) * 132.0f, 0},
+                                    {126, 92}, TabFace, tab.label, 26);
         button->onClick.Bind("ShopManager.ChooseItemType", shop,
                              [filter](ShopManager& s) { s.ChooseItemType(filter); });
     }
@@ -225,7 +225,7 @@ void BuildSort(SceneObject* ui, ShopManager* shop) {
     dropdown->itemTextColor = Palette::Ink;
     dropdown->selectedItemColor = Color::FromHex(0xFBE3A0);
     Text* caption =
-        Label(sort, "Label", "EQUIPPED", 34, Palette::Ink, Left, {24, 0}, {330, 76}, Text::Align::Left);
+        Label(sort, "Label", "EQUIPPED", 34, Palette::Ink, Left, {34, 0}, {330, 76}, Text::Align::Left);
     dropdown->captionText = caption;
     dropdown->onValueChanged.Bind("ShopManager.SortOption", shop,
                                   [](ShopManager& s, int) { s.SortOption(); });
