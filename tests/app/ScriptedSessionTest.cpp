@@ -177,6 +177,9 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"scene Moon\n", "there is no scene \"Moon\""},
         {"video finish\n", "no video is showing"},
         {"video rewind\n", "takes finish or close"},
+        {"choose UserInterface/MenuBackground\n", "takes a node path and an option's text"},
+        {"choose UserInterface/MenuBackground EQUIPPED\n", "is not a dropdown"},
+        {"scene Shop\nframes 12\nchoose Interface/SortBackground CHEAPEST\n", "has no option \"CHEAPEST\""},
         // The start button is hidden once the round starts.
         {"press-bound Gameplay.StartRound\nframes 2\npress UserInterface/MenuBackground/StartButton\n",
          "cannot press"},

@@ -94,10 +94,12 @@ float Edge(const Vec2& a, const Vec2& b, const Vec2& p) {
 
 } // namespace
 
-bool DrawModelPicture(const SceneObject& model, Texture& texture, int x, int y, int size, float yawDegrees) {
+bool DrawModelPicture(const SceneObject& model, Texture& texture, int x, int y, int size, float yawDegrees,
+                      float rollDegrees) {
     // Turned to face the viewer (models face +z, the view looks along +z), then tipped forward.
-    const Quat turn =
-        Maths::Euler(Vec3(PitchDegrees, 0.0f, 0.0f)) * Maths::Euler(Vec3(0.0f, 180.0f + yawDegrees, 0.0f));
+    const Quat turn = Maths::Euler(Vec3(0.0f, 0.0f, rollDegrees)) *
+                      Maths::Euler(Vec3(PitchDegrees, 0.0f, 0.0f)) *
+                      Maths::Euler(Vec3(0.0f, 180.0f + yawDegrees, 0.0f));
     const glm::mat3 view = glm::mat3_cast(turn);
     const Mat4 toModel = model.WorldToLocal();
 

@@ -174,7 +174,7 @@ void BuildList(SceneObject* ui, ShopManager* shop) {
     for (const Tab& tab : tabs) {
         const std::string filter = tab.filter;
         Button* button = ShopButton(tabRow, tab.name, Left, {static_cast<float>(column++) * 132.0f, 0},
-                                    {126, 92}, TabFace, tab.label, 26);
+                                    {126, 92}, TabFace, tab.label, 24);
         button->onClick.Bind("ShopManager.ChooseItemType", shop,
                              [filter](ShopManager& s) { s.ChooseItemType(filter); });
     }

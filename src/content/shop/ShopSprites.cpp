@@ -159,15 +159,19 @@ void RegisterCurrencyIcons() {
 struct PictureSource {
     std::string path;
     float yawDegrees;
+    float rollDegrees = 0.0f;
 };
 
 PictureSource SourceOf(const CatalogueRow& row) {
     const std::string type = row.itemType;
     if (type == "Equipment") {
-        // Hats and shirts face the viewer a little turned; a hammer shows its head from the side.
-        const bool hammer = std::string(row.equipmentType) == "RightHand";
-        return {"Player/Items/" + std::string(row.equipmentType) + "/" + row.itemName,
-                hammer ? 80.0f : 25.0f};
+        // Hats and shirts face the viewer a little turned; a hammer shows its head from the side,
+        // laid across the picture so that its handle fits.
+        const std::string path = "Player/Items/" + std::string(row.equipmentType) + "/" + row.itemName;
+        if (std::string(row.equipmentType) == "RightHand") {
+            return {path, 80.0f, -40.0f};
+        }
+        return {path, 25.0f};
     }
     if (type == "Tame") {
         return {"Animal/Tame/" + std::string(row.equipmentType) + "/" + row.itemName + "3", 50.0f};
@@ -249,7 +253,8 @@ void RegisterPictures() {
                 continue;
             }
             const SceneObject* model = Resources::LoadTemplate(source.path);
-            if (model == nullptr || !DrawModelPicture(*model, *texture, x, y, Cell, source.yawDegrees)) {
+            if (model == nullptr ||
+                !DrawModelPicture(*model, *texture, x, y, Cell, source.yawDegrees, source.rollDegrees)) {
                 Log::Error("shop pictures: nothing to draw for \"" + source.path + "\"");
             }
         }
