@@ -31,7 +31,7 @@ void Gameplay::GetAdsGold() {
 
     const int reward = fullGold / 10;
     userData.gold = Maths::SaturatingToInt(static_cast<double>(userData.gold) + reward);
-    SaveSystem::Save(userData);
+    static_cast<void>(SaveSystem::Save(userData)); // a failed save is logged; the game goes on
 
     if (menuReference && menuReference->goldText) {
         menuReference->goldText->text = StringToPriceText(std::to_string(userData.gold));

@@ -3,6 +3,7 @@
 #include "platform/animation/Skeletons.h"
 
 #include <string_view>
+#include <vector>
 
 // The humanoid rig the farmer ships with: his body, every item he wears and his clips name these
 // bones. Left is -x, forward +z, up +y; the farmer stands at his origin, about 1.06 units tall.
@@ -37,3 +38,7 @@ inline constexpr std::string_view RightFoot = "RightFoot";
 
 // The farmer's skeleton (hips at 0.46, the head bone at 0.84), parents before children.
 const Skeleton& HumanoidSkeleton();
+
+// Where each of its bones stands in the model at rest, in the skeleton's order: the positions the
+// rig is drawn up in (adding up the bones' parent-relative ones can differ in the last bit).
+const std::vector<Vec3>& HumanoidModelPositions();

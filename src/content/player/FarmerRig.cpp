@@ -27,7 +27,7 @@ FarmerMeshBuilder::FarmerMeshBuilder() {
     for (std::size_t i = 0; i < skeleton.Bones().size(); ++i) {
         // The bind pose takes the model's space into the bone's: bones carry no rest rotation, so it
         // is the move back from where the bone stands.
-        const Vec3 at = skeleton.ModelPosition(static_cast<int>(i));
+        const Vec3 at = HumanoidModelPositions()[i];
         bones[skeleton.Bones()[i].name] =
             builder.AddBone(skeleton.Bones()[i].name, glm::translate(Mat4(1.0f), -at));
     }
