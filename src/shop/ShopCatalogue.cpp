@@ -2,6 +2,8 @@
 // template and the profile, and the list of shown cards under the window's container.
 #include "shop/ShopCatalogue.h"
 
+#include "platform/animation/AnimatorController.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -10,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +84,42 @@ constexpr CatalogueRow Catalogue[] = {
 
 std::span<const CatalogueRow> ShopCatalogue() {
     return Catalogue;
+}
+
+std::vector<ResourceUse> ShopManager::ResourceUses() {
+    std::vector<ResourceUse> uses = {
+        ResourceUse::Of<AnimatorController>("Player/Farmers/Animation", "animation controller"),
+        ResourceUse::Template("Material/Dust"),
+        ResourceUse::Template("Player/Item"),
+        ResourceUse::Of<Sprite>("Material/Gold", "sprite"),
+        ResourceUse::Of<Sprite>("Material/Diamond", "sprite"),
+        ResourceUse::Of<SpriteSheet>("Material/EmptyUISource", "sprite sheet"),
+    };
+    const UserData fresh;
+    const auto worn = [&fresh](std::string_view key) {
+        const std::optional<std::string>* item = FindEntry(*fresh.equippedItems, key);
+        return item != nullptr && *item ? **item : std::string();
+    };
+    for (int variant = 0; variant < SkinVariants; ++variant) {
+        uses.push_back(
+            ResourceUse::Template("Player/Farmers/" + worn("Character") + std::to_string(variant)));
+    }
+    for (const char* part : {"Head", "Torso", "Hip", "RightHand"}) {
+        uses.push_back(ResourceUse::Template("Player/Items/" + std::string(part) + "/" + worn(part)));
+    }
+    for (const CatalogueRow& row : ShopCatalogue()) {
+        const std::string type = row.itemType;
+        const std::string key = row.equipmentType;
+        uses.push_back(ResourceUse::Of<Sprite>(Item::ImagePath(type, key, row.itemName), "sprite"));
+        if (type == "Equipment") {
+            uses.push_back(ResourceUse::Template("Player/Items/" + key + "/" + row.itemName));
+        } else if (type == "Tame") {
+            uses.push_back(ResourceUse::Template("Animal/Tame/" + key + "/" + row.itemName + "3"));
+            uses.push_back(ResourceUse::Of<AnimatorController>(
+                "Animal/Tame/" + key + "/" + key + "3Animation", "animation controller"));
+        }
+    }
+    return uses;
 }
 
 void ShopManager::Initialization() {

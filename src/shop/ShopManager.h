@@ -20,6 +20,7 @@ class PathAgent;
 class BoxCollider;
 class Animator;
 class Item;
+struct ResourceUse;
 
 // The shop scene's controller, on the scene object "ShopManager". It shows the farmer in his worn
 // clothes, the worn breed of one tame kind and the pet on a little stage, and beside them the list
@@ -111,6 +112,12 @@ public:
     SceneObject* AddItem(SceneObject* piece, const std::string& part, const std::string& name);
 
     static std::string StringToPriceText(std::string_view text);
+
+    // Every resource path the shop and its cards load, with its kind, for the content tests: the
+    // farmer's bodies and controller, what a new profile wears, every breed's grown body and its
+    // kind's controller, the dust, the card template, the pictures, the currency icons and the
+    // button faces. (The pet template comes with the pets.)
+    static std::vector<ResourceUse> ResourceUses();
 
     // The start's step reached so far (0 to 7, 8 once the catalogue is under way).
     int StartStep() const { return startStep; }

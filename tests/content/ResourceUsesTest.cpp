@@ -8,6 +8,7 @@
 #include "platform/scene/Scene.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
+#include "shop/ShopManager.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ std::vector<Loader> Loaders(const Gameplay& gameplay) {
         {"Gate", Gate::ResourceUses()}, // with what every defence and construction loads
         {"Wall", Wall::ResourceUses()},
         {"HouseAds", {ResourceUse::Template(std::string(HouseAds::ReelTemplatePath))}},
+        {"ShopManager", ShopManager::ResourceUses()}, // with what its cards load
     };
 }
 
