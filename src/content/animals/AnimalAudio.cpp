@@ -7,6 +7,8 @@
 #include "platform/scene/Assets.h"
 #include "platform/scene/Resources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -199,7 +201,15 @@ Track TameCry(const std::string& kind) {
 
 void RegisterClip(const std::string& path, std::function<Track()> make) {
     Resources::Register<AudioClip>(path, [path, make = std::move(make)]() {
-        return std::make_unique<AudioClip>(make().Build(path, 0.8f));
+        auto clip = std::make_unique<AudioClip>(make().Build(path, 0.8f));
+        // Tracks are laid out long enough for the longest cry; the silence after this one goes.
+        std::size_t end = clip->samples.size();
+        while (end > 0 && std::abs(clip->samples[end - 1]) < 1e-4f) {
+            --end;
+        }
+        clip->samples.resize(
+            std::min(clip->samples.size(), end + static_cast<std::size_t>(clip->sampleRate / 50)));
+        return clip;
     });
 }
 

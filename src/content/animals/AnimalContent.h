@@ -19,10 +19,12 @@
 //                              name is the animal's `type`: the kind for tame bodies ("Chicken"),
 //                              the size class for wild ones ("Large")
 //
-// Every body has all ten bones, so a mesh of any stage or kind can replace another's (growth and
-// the shop's preview do) and every controller's clips find their bones. The body's size is in its
-// mesh, at scale one: about 0.45 units tall for a small wild animal up to 1.3 for a huge one (the
-// farmer is 1.06); tame bodies grow from about half their grown size at stage 1.
+// Every body has all ten bones, so a mesh of any stage or kind can replace another's and every
+// controller's clips find their bones. The three stages and two breeds of a farm kind stand on one
+// skeleton, the grown animal's, so growth can swap the child's mesh alone; bodies of different kinds
+// differ in proportions (fitting the skeleton when swapping across kinds). The body's size is in its
+// mesh, at scale one: wild animals from about 0.3 to 0.45 units tall when small up to 0.9 to 1.6 when
+// huge (the farmer is 1.06); a farm animal at stage 1 is about half its grown size.
 //
 // Controllers have the flags "IsWalking", "IsRunning", "IsAttacking", "IsDying" and "IsWinning"
 // (all off: idle). Cries are short one-shot clips; icons are white markers that the game tints.

@@ -33,6 +33,8 @@ struct Exhibit {
     std::string character;
     std::string controller;
     std::string land; // the tile it stands on
+    std::string icon; // its map marker, shown over it as the game tints it
+    int level = 1;
 };
 using Row = std::vector<Exhibit>;
 
@@ -42,7 +44,7 @@ std::vector<Row> WildRows() {
         Row row;
         for (const std::string& land : Lands()) {
             const std::string path = "Animal/Wild/" + size + "/" + land + "Wild";
-            row.push_back({path, path + "Animation", land});
+            row.push_back({path, path + "Animation", land, path + "Icon", static_cast<int>(rows.size()) + 1});
         }
         rows.push_back(row);
     }
@@ -57,7 +59,8 @@ std::vector<Row> TameRows(const std::vector<std::string>& kinds) {
             for (int stage = 1; stage <= 3; ++stage) {
                 const std::string folder = "Animal/Tame/" + kind + "/";
                 row.push_back({folder + breed + std::to_string(stage),
-                               folder + kind + std::to_string(stage) + "Animation", "Grass"});
+                               folder + kind + std::to_string(stage) + "Animation", "Grass",
+                               folder + kind + "Icon", 0});
             }
         }
         rows.push_back(row);
@@ -81,7 +84,7 @@ std::vector<Row> RowsOf(const std::string& group) {
         Row row;
         for (const std::string& size : WildSizes()) {
             const std::string path = "Animal/Wild/" + size + "/" + group + "Wild";
-            row.push_back({path, path + "Animation", group});
+            row.push_back({path, path + "Animation", group, path + "Icon", static_cast<int>(row.size()) + 1});
         }
         return {row};
     }
@@ -156,10 +159,21 @@ void BuildGallery(const std::string& group, const std::string& flag) {
                     animator->SetBool(flag, true);
                 }
             }
+            // The marker floats over the body, red over wild animals and amber over tame ones.
+            SceneObject* marker = SceneObject::Create("AnimalIcon", body);
+            const Mesh* mesh = Resources::Load<Mesh>(exhibit.character + "Mesh");
+            const float top = mesh != nullptr ? mesh->boundsMax.y : 0.5f;
+            const bool wild = exhibit.level > 0;
+            const float scale = 0.25f * static_cast<float>((wild ? exhibit.level : 1) + 1);
+            marker->SetLocalPosition(Vec3(0.0f, top + scale * 0.6f, 0.0f));
+            marker->SetLocalScale(Vec3(scale));
+            auto* icon = marker->AddComponent<SpriteRenderer>();
+            icon->sprite = Resources::Load<Sprite>(exhibit.icon);
+            icon->color = wild ? Color::FromBytes(239, 82, 81) : Color::FromBytes(251, 193, 44);
         }
     }
 
-    // The camera looks down at the game's 55 degrees from in front of the rows.
+    // The camera looks down from in front of the rows, a little flatter than the game's, to show flanks.
     const float pitch = 50.0f;
     const float distance =
         rows.size() == 1 ? width * 0.5f + 0.4f : std::max(width * 0.85f, depth * 1.1f) + 1.5f;

@@ -16,7 +16,34 @@ namespace content::animals {
 
 namespace {
 
-using content::ui::Painter;
+// Draws in a cell's 64 x 64 design coordinates, shrunk towards the cell's top edge: the pin takes
+// the upper part of its sprite, so the marker floats clear over the body and hides little of it.
+class IconPainter {
+public:
+    explicit IconPainter(content::ui::Painter& painter) : p(painter) {}
+
+    void Circle(Vec2 centre, float radius, const Color& color) { p.Circle(T(centre), radius * K, color); }
+    void Capsule(Vec2 a, Vec2 b, float thickness, const Color& color) {
+        p.Capsule(T(a), T(b), thickness * K, color);
+    }
+    void RoundRect(Vec2 min, Vec2 max, float radius, const Color& color) {
+        p.RoundRect(T(min), T(max), radius * K, color);
+    }
+    void Polygon(const std::vector<Vec2>& corners, const Color& color) {
+        std::vector<Vec2> placed;
+        for (const Vec2& corner : corners) {
+            placed.push_back(T(corner));
+        }
+        p.Polygon(placed, color);
+    }
+
+private:
+    static constexpr float K = 0.72f;
+    Vec2 T(Vec2 v) const { return Vec2(32.0f + (v.x - 32.0f) * K, 64.0f - (64.0f - v.y) * K); }
+
+    content::ui::Painter& p;
+};
+using Painter = IconPainter;
 
 constexpr const char* AtlasPath = "Animal/Icons";
 constexpr int Cell = 64;
@@ -138,8 +165,9 @@ void RegisterAnimalIcons() {
         texture->rgba.assign(static_cast<std::size_t>(texture->width * texture->height) * 4, 0);
         for (std::size_t i = 0; i < icons.size(); ++i) {
             const int index = static_cast<int>(i);
-            Painter painter(*texture, (index % Columns) * Cell, (rows - 1 - index / Columns) * Cell, Cell,
-                            Cell);
+            content::ui::Painter cell(*texture, (index % Columns) * Cell, (rows - 1 - index / Columns) * Cell,
+                                      Cell, Cell);
+            IconPainter painter(cell);
             Pin(painter);
             if (icons[i].level > 0) {
                 Paw(painter, icons[i].level);

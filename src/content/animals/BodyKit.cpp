@@ -187,9 +187,9 @@ void AddTorso(Parts& m, const BodySpec& s) {
         Ellipsoid(m, Vec3(0, -s.bodyHeight * 0.2f, s.bodyLength * 0.02f), size * Vec3(0.86f, 0.66f, 0.82f),
                   s.belly, 1);
     } else {
-        m.Box(size * Vec3(0.9f, 0.84f, 0.78f), s.coat, Place::At(Vec3(0.0f)));
-        Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(0.98f, 0.98f, 1.02f), s.coat, 1);
-        m.Box(size * Vec3(0.82f, 0.3f, 0.7f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.38f, 0)));
+        // A heavier build: a coarser, chunkier barrel with a square-cut belly.
+        Ellipsoid(m, Vec3(0, 0, 0), size * Vec3(1.04f, 1.04f, 1.06f), s.coat, 0);
+        m.Box(size * Vec3(0.7f, 0.3f, 0.72f), s.belly, Place::At(Vec3(0, -s.bodyHeight * 0.36f, 0)));
     }
     if (s.hump > 0.0f) {
         Ellipsoid(m, Vec3(0, s.bodyHeight * 0.4f, s.bodyLength * 0.22f),
@@ -219,9 +219,9 @@ void AddTorso(Parts& m, const BodySpec& s) {
         const float patches[][3] = {{0.25f, 0.6f, 1}, {-0.2f, 0.2f, -1}, {-0.3f, 0.7f, 1}, {0.05f, 0.4f, -1}};
         for (const auto& patch : patches) {
             const float angle = patch[1] * Maths::Pi * 0.5f;
-            const Vec3 at(patch[2] * bw * std::cos(angle) * 0.92f, bh * std::sin(angle) * 0.92f,
+            const Vec3 at(patch[2] * bw * std::cos(angle) * 0.84f, bh * std::sin(angle) * 0.84f,
                           patch[0] * s.bodyLength);
-            Ellipsoid(m, at, Vec3(s.bodyWidth * 0.4f, s.bodyHeight * 0.5f, s.bodyLength * 0.32f), s.accent,
+            Ellipsoid(m, at, Vec3(s.bodyWidth * 0.36f, s.bodyHeight * 0.46f, s.bodyLength * 0.3f), s.accent,
                       1);
         }
         break;
@@ -475,7 +475,7 @@ void AddTail(Parts& m, const BodySpec& s) {
         break;
     case TailShape::Bushy:
         Ellipsoid(m, Vec3(0, -t * 0.1f, -t * 0.5f), Vec3(t * 0.38f, t * 0.38f, t * 1.05f), s.coat, 1,
-                  Vec3(-25, 0, 0));
+                  Vec3(20, 0, 0));
         Ellipsoid(m, Vec3(0, -t * 0.32f, -t * 0.95f), Vec3(t * 0.25f), s.accent, 0);
         break;
     case TailShape::Stub:
@@ -518,10 +518,19 @@ void AddTail(Parts& m, const BodySpec& s) {
                       s.belly, 0);
         }
         break;
+    case TailShape::Plume:
+        // A cock's-tail bunch of feathers arching up and back.
+        for (int i = -1; i <= 1; ++i) {
+            const float side = static_cast<float>(i);
+            Ellipsoid(m, Vec3(side * t * 0.12f, t * 0.35f, -t * 0.25f), Vec3(t * 0.14f, t * 0.75f, t * 0.28f),
+                      i == 0 ? s.accent : Shade(s.accent, 0.85f), 0, Vec3(-35.0f, 0.0f, side * 18.0f));
+        }
+        break;
     case TailShape::None:
         break;
     }
-    if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::None) {
+    if (s.form == Form::Bird && s.tail != TailShape::Fan && s.tail != TailShape::Plume &&
+        s.tail != TailShape::None) {
         Spike(m, Vec3(0, -t * 0.05f, t * 0.2f), Vec3(0, t * 0.3f, -t * 0.45f), t * 0.3f, s.accent);
     }
 }

@@ -25,7 +25,7 @@ enum class Form {
 
 enum class Ears { None, Pointed, Round, Long, Floppy, Tufted };
 enum class Horns { None, Curled, Straight, Cow, Bison, Rhino, Tusks, Walrus, Mammoth };
-enum class TailShape { None, Thin, Bushy, Stub, Long, Tuft, Fan, Fluff };
+enum class TailShape { None, Thin, Bushy, Stub, Long, Tuft, Fan, Fluff, Plume };
 enum class Pattern { None, Spots, Stripes, Patches, Saddle };
 
 struct BodySpec {

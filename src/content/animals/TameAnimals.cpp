@@ -76,7 +76,7 @@ BodySpec Adult(const std::string& kind, bool shopBreed) {
         BodySpec s = BirdBody(0.14f, {0.2f, 0.22f, 0.26f}, 0.1f, 18.0f, 0.11f);
         s.crest = true;
         s.wattle = true;
-        s.tail = TailShape::Thin;
+        s.tail = TailShape::Plume;
         if (shopBreed) {
             Coat(s, 0xC8622A, 0xE6A764, 0x3B2A1E); // a red-brown village hen, dark tail
         } else {
@@ -217,8 +217,8 @@ BodySpec Adult(const std::string& kind, bool shopBreed) {
     if (kind == "Buffalo") {
         BodySpec s = FourLegs(0.36f, {0.46f, 0.42f, 0.82f}, 0.12f, 70.0f, {0.24f, 0.22f, 0.3f}, 0.1f);
         s.roundBody = false;
-        s.horns = Horns::Curled;
-        s.hornSize = 0.3f;
+        s.horns = Horns::Cow; // wide crescents, sweeping out and up
+        s.hornSize = 0.34f;
         s.tailSize = 0.36f;
         if (shopBreed) {
             Coat(s, 0xEAD6CC, 0xF2E2DA, 0xE8C8C0);
@@ -293,7 +293,7 @@ BodySpec Grown(const std::string& kind, const BodySpec& adult, int stage) {
         s.horns = Horns::None;
         s.crest = false;
         s.wattle = false;
-        if (s.tail == TailShape::Fan) {
+        if (s.tail == TailShape::Fan || s.tail == TailShape::Plume) {
             s.tail = TailShape::Thin;
         }
     }

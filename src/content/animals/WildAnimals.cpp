@@ -368,23 +368,28 @@ BodySpec Sand(int level) {
         return s;
     }
     default: {
+        // A walrus: a huge blubbery body raised on its front flippers, whiskered muzzle and tusks.
         BodySpec s = Bear(1.2f, 0x6A4838, 0x8A6450);
-        s.legLength = 0.32f;
-        s.bodyHeight = 0.92f;
-        s.bodyWidth = 0.9f;
-        s.bodyLength = 1.45f;
-        s.legRadius = 0.1f;
-        s.neckAngle = 45.0f;
-        s.neckRadius = 0.3f;
-        s.head = Vec3(0.46f, 0.38f, 0.36f);
-        s.snout = 0.14f;
-        s.snoutWidth = 0.75f;
+        s.legLength = 0.24f;
+        s.bodyHeight = 0.95f;
+        s.bodyWidth = 0.95f;
+        s.bodyLength = 1.5f;
+        s.legRadius = 0.13f;
+        s.legSpread = 1.0f;
+        s.neckLength = 0.3f;
+        s.neckAngle = 30.0f;
+        s.neckRadius = 0.34f;
+        s.head = Vec3(0.5f, 0.4f, 0.38f);
+        s.snout = 0.16f;
+        s.snoutWidth = 0.85f;
+        s.muzzle = Hex(0xC9A58A);
         s.ears = Ears::None;
         s.horns = Horns::Walrus;
-        s.hornSize = 0.42f;
+        s.hornSize = 0.46f;
         s.tail = TailShape::None;
         s.hump = 0.0f;
         s.fangs = false;
+        s.feet = Hex(0x4A3026);
         return s;
     }
     }
@@ -427,13 +432,13 @@ BodySpec Savannah(int level) {
 BodySpec Snow(int level) {
     switch (level) {
     case 1: {
-        BodySpec s = Canine(0.7f, 0xC2C9CF, 0xE2E6E9, 0xB0B8BF, 0x8A939B);
+        BodySpec s = Canine(0.7f, 0xA3AEB8, 0xDCE1E5, 0x8F9AA5, 0x6E7884);
         s.ears = Ears::Round;
         s.earSize = 0.06f;
         return s;
     }
     case 2: {
-        BodySpec s = Feline(0.95f, 0xA8AFB4, 0xDADEE1, 0x464C52);
+        BodySpec s = Feline(0.95f, 0x979FA6, 0xD4D9DC, 0x3E444A);
         s.tail = TailShape::Bushy;
         s.tailSize = 0.5f;
         return s;
