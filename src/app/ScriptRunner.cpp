@@ -15,6 +15,7 @@
 #include "platform/scene/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiScript.h"
@@ -25,6 +26,7 @@
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
+#include "shop/ShopManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -342,14 +344,23 @@ bool ScriptRunner::Execute(std::string_view line) {
         }
         return true;
     }
+    if (command == "choose") {
+        if (arguments < 2) {
+            return Fail("\"choose\" takes a node path and an option's text: choose PATH TEXT");
+        }
+        std::string option = words[2];
+        for (std::size_t i = 3; i < words.size(); ++i) {
+            option += " " + words[i];
+        }
+        return ChooseOption(words[1], option);
+    }
     bool handled = false;
     if (const bool ok = ExecuteField(words, handled); handled) {
         return ok;
     }
-    return Fail(
-        "unknown command \"" + command +
-        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump, "
-        "wild, tame, gold, drag, drag-world, tap-world)");
+    return Fail("unknown command \"" + command +
+                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, "
+                "choose, dump, wild, tame, gold, drag, drag-world, tap-world)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -417,6 +428,40 @@ bool ScriptRunner::Collect(double seconds) {
     return true;
 }
 
+// A tap that opens the dropdown, then a tap on the option's row, as a finger would choose it.
+bool ScriptRunner::ChooseOption(const std::string& path, const std::string& option) {
+    const SceneObject* node = engine.GetScene().Find(path);
+    Dropdown* dropdown = node != nullptr ? node->GetComponent<Dropdown>() : nullptr;
+    if (dropdown == nullptr) {
+        return Fail(node == nullptr ? "there is nothing at \"" + path + "\""
+                                    : "\"" + path + "\" is not a dropdown");
+    }
+    const auto found = std::find(dropdown->options.begin(), dropdown->options.end(), option);
+    if (found == dropdown->options.end()) {
+        return Fail("the dropdown \"" + path + "\" has no option \"" + option + "\"");
+    }
+    const int index = static_cast<int>(found - dropdown->options.begin());
+    const Ref<Dropdown> held(dropdown);
+    Vec2 point;
+    if (!dropdown->IsExpanded()) {
+        if (!UiScript::ScreenCentre(*node, point)) {
+            return Fail("cannot open \"" + path + "\": it is not on the screen");
+        }
+        Tap(point);
+    }
+    if (!held || !held->IsExpanded()) {
+        return Fail("the tap on \"" + path + "\" did not open it");
+    }
+    if (!UiScript::DropdownRowPoint(*held, index, point)) {
+        return Fail("the option \"" + option + "\" of \"" + path + "\" is not on the screen");
+    }
+    Tap(point);
+    if (!held || held->IsExpanded() || held->Value() != index) {
+        return Fail("the tap on \"" + option + "\" did not choose it");
+    }
+    return true;
+}
+
 void ScriptRunner::Tap(const Vec2& point) {
     backend.QueueInput(UiScript::TouchDown(0, point));
     backend.QueueInput(UiScript::TouchUp(0, point));
@@ -450,6 +495,10 @@ std::string ScriptRunner::DumpLine() const {
     }
     state["floating"] = std::move(floating);
     state["video"] = VideoState(engine);
+    if (const ShopManager* shop = scene.FindComponent<ShopManager>()) {
+        state["shop"] = shop->DumpState();
+        state["cards"] = shop->DumpCards();
+    }
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {
         if (IsShown(*label)) {

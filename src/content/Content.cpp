@@ -9,6 +9,7 @@
 #include "content/map/MapContent.h"
 #include "content/player/PlayerContent.h"
 #include "content/scenes/GameScene.h"
+#include "content/shop/ShopContent.h"
 #include "content/ui/UiSource.h"
 
 #include <functional>
@@ -30,6 +31,7 @@ void RegisterAll() {
         animals::RegisterAnimalContent,
         animals::RegisterPetContent,
         RegisterAds,
+        shop::RegisterShopContent,
     };
     for (const auto& area : areas) {
         area();

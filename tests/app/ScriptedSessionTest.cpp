@@ -233,6 +233,9 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"gold -5\n", "takes an amount from 0 up"},
         {"drag UserInterface/NoSuchPanel 10 10\n", "there is nothing at"},
         {"tap-world here\n", "takes a world point"},
+        {"choose UserInterface/MenuBackground\n", "takes a node path and an option's text"},
+        {"choose UserInterface/MenuBackground EQUIPPED\n", "is not a dropdown"},
+        {"scene Shop\nframes 12\nchoose Interface/SortBackground CHEAPEST\n", "has no option \"CHEAPEST\""},
         // The start button is hidden once the round starts.
         {"press-bound Gameplay.StartRound\nframes 2\npress UserInterface/MenuBackground/StartButton\n",
          "cannot press"},
@@ -400,3 +403,35 @@ TEST(ScriptRunner, FieldCommandsSetGoldMakeAnimalsAndDragOntoTheMap) {
 }
 
 } // namespace
+
+TEST_F(ScriptedSessionTest, ANewPlayerVisitsTheShopSortsTheHatsByPriceAndComesHome) {
+    const Session session = RunBinary(dataDir, Scripts / "shop-visit.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 3u);
+
+    const nlohmann::json& opened = dumps[0];
+    EXPECT_TRUE(opened["gameplay"].is_null());
+    EXPECT_EQ(opened["shop"]["shopItems"], 59);
+    EXPECT_EQ(opened["shop"]["sortOption"], "EQUIPPED");
+    ASSERT_EQ(opened["cards"].size(), 59u);
+    EXPECT_EQ(opened["cards"][0]["itemName"], "Bison");
+
+    const nlohmann::json& hats = dumps[1];
+    EXPECT_EQ(hats["shop"]["sortOption"], "HIGH TO LOW");
+    std::vector<std::string> order;
+    for (const auto& card : hats["cards"]) {
+        order.push_back(card["itemName"].get<std::string>());
+    }
+    const std::vector<std::string> expected = {
+        "KingCrown",      "LeafHat",   "BlackBrimmedHat", "StrawHat", "WhiteHeadscarf",
+        "StoneAgeHelmet", "TribalHat", "VikingHelmet",    "BlueHat",  "GreenHat",
+        "OrangeHat",      "PurpleHat", "RedHat",          "YellowHat"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(hats["cards"][0]["priceText"], "10K");
+    EXPECT_EQ(hats["shop"]["bottomPosition"], 10.0 * 191 + 477.5);
+
+    const nlohmann::json& home = dumps[2];
+    EXPECT_FALSE(home.contains("shop"));
+    EXPECT_FALSE(home["gameplay"].is_null());
+}

@@ -10,6 +10,7 @@
 #include "platform/scene/Scene.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
+#include "shop/ShopManager.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ std::vector<Loader> Loaders(const Gameplay& gameplay) {
         {"Barn", Barn::ResourceUses()},
         {"Tower", Tower::ResourceUses()},
         {"HouseAds", {ResourceUse::Template(std::string(HouseAds::ReelTemplatePath))}},
+        {"ShopManager", ShopManager::ResourceUses()}, // with what its cards load
     };
 }
 
