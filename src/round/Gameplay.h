@@ -43,6 +43,7 @@ public:
     static constexpr int GoldTargetCap = 5000000;
 
     // --- data model, in declaration order ------------------------------------------------------
+    static constexpr int LargestMapRound = 100; // later rounds play on this round's map (5,000 cells)
     int baseArea = 50;         // map cells per round number
     int area = 0;              // cells of the current map
     std::string alphaLandName; // the round's main land kind
