@@ -47,6 +47,15 @@ bool HoldFolder(const std::string& folder) {
         Tell("Another Wildacre game is using this save folder,\nso this game will not be saved.");
         return false;
     }
+    // Only the holder saves, so temporary files left by a save that was cut short can go now.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind("UserData.game", 0) == 0 && name.find(".saving-") != std::string::npos) {
+            std::filesystem::remove(entry->path(), error);
+        }
+    }
     return true;
 }
 

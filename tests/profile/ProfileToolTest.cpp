@@ -156,6 +156,16 @@ TEST_F(ProfileToolTest, BadJsonIsRefusedAndNothingIsWritten) {
         {"a list item that is a number",
          "{" + valid + R"(, "equippedItems": null, "ownItems": [["Head", ["A", 3]]]})",
          "ownItems[0][1][1] must be a string or null"},
+        {"a number no double holds", R"({"gold": 1e400, "diamond": 0, "isFirstTime": true, "highestRound": 0,
+            "currentRound": 1, "equippedItems": null, "ownItems": null})",
+         "number overflow"},
+        {"a number no double holds, deep in a list",
+         "{" + valid + R"(, "equippedItems": null, "ownItems": [["Head", ["A", -1e400]]]})",
+         "number overflow"},
+        {"a string longer than any save file",
+         "{" + valid + R"(, "equippedItems": [["Head", ")" + std::string(std::size_t{5} << 20, 'a') +
+             R"("]], "ownItems": null})",
+         "the game could not read this profile back"},
     };
     const std::string file = (folder / "refused.game").string();
     for (const Case& c : cases) {
@@ -165,6 +175,21 @@ TEST_F(ProfileToolTest, BadJsonIsRefusedAndNothingIsWritten) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(file));
     }
+}
+
+TEST_F(ProfileToolTest, WriteRefusesAProfileWithMoreEntriesThanTheGameReads) {
+    std::string json = R"({"gold": 0, "diamond": 0, "isFirstTime": true, "highestRound": 0,
+        "currentRound": 1, "equippedItems": [)";
+    for (int i = 0; i < 100000; ++i) {
+        json += (i == 0 ? "" : ",") + std::string("[\"k") + std::to_string(i) + "\", \"v\"]";
+    }
+    json += R"(], "ownItems": null})";
+    const std::string file = (folder / "large.game").string();
+    ToolRun run = Run({"write", file}, json);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the game could not read this profile back"), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 1000u); // the message names the problem, not the input
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(ProfileToolTest, BadFilesAndBadArgumentsFailWithAMessage) {
@@ -179,6 +204,7 @@ TEST_F(ProfileToolTest, BadFilesAndBadArgumentsFailWithAMessage) {
         {{"show", "--loud"}, "unknown option --loud"},
         {{"write"}, "exactly one FILE"},
         {{"frobnicate"}, "unknown command frobnicate"},
+        {{std::string(100000, 'x')}, "(100000 characters)"}, // cut to a readable length
         {{}, "usage"},
     };
     for (const Case& c : cases) {
