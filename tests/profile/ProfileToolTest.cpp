@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -194,6 +195,7 @@ TEST_F(ProfileToolTest, WriteRefusesAProfileWithMoreEntriesThanTheGameReads) {
 
 TEST_F(ProfileToolTest, BadFilesAndBadArgumentsFailWithAMessage) {
     WriteBytes(folder / "broken.game", {0, 1, 2});
+    ASSERT_EQ(::mkfifo((folder / "fifo.game").c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> arguments;
         const char* message;
@@ -201,6 +203,7 @@ TEST_F(ProfileToolTest, BadFilesAndBadArgumentsFailWithAMessage) {
     const Case cases[] = {
         {{"show", (folder / "broken.game").string()}, "is not a readable profile"},
         {{"show", (folder / "absent.game").string()}, "no such file"},
+        {{"show", (folder / "fifo.game").string()}, "is not a regular file"}, // and no wait for a writer
         {{"show", "--loud"}, "unknown option --loud"},
         {{"write"}, "exactly one FILE"},
         {{"frobnicate"}, "unknown command frobnicate"},
