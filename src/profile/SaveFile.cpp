@@ -181,17 +181,25 @@ core::Result<std::string> MoveAside(const std::string& path, std::string_view st
 }
 
 core::Status LockFolder(const std::string& folder) {
-    // One descriptor per folder for the life of the process: a lock taken on a second descriptor of the
-    // same folder would conflict with the first one.
+    // One descriptor per folder for the life of the process, whatever name the folder is given: a lock
+    // taken on a second descriptor of the same folder would conflict with the first one.
     static std::mutex guard;
-    static std::map<std::string, int> held;
+    static std::map<std::pair<dev_t, ino_t>, int> held;
     std::lock_guard<std::mutex> lock(guard);
-    if (held.contains(folder)) {
-        return core::Success();
-    }
     int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return core::Fail("cannot open the folder " + folder + ": " + SystemError(errno));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        int statError = errno;
+        ::close(descriptor);
+        return core::Fail("cannot look at the folder " + folder + ": " + SystemError(statError));
+    }
+    const std::pair<dev_t, ino_t> identity(status.st_dev, status.st_ino);
+    if (held.contains(identity)) {
+        ::close(descriptor);
+        return core::Success();
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         int lockError = errno;
@@ -201,7 +209,7 @@ core::Status LockFolder(const std::string& folder) {
         }
         return core::Fail("cannot lock the folder " + folder + ": " + SystemError(lockError));
     }
-    held.emplace(folder, descriptor);
+    held.emplace(identity, descriptor);
     return core::Success();
 }
 

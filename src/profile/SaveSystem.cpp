@@ -27,7 +27,7 @@ std::string& PendingNotice() {
 void Tell(const std::string& notice) {
     static std::set<std::string> told;
     if (told.insert(notice).second) {
-        PendingNotice() = notice;
+        PendingNotice() += (PendingNotice().empty() ? "" : "\n") + notice;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/scene/Log.h"
 #include "platform/scene/Storage.h"
+#include "profile/SaveSystem.h"
 #include "profile/UserData.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ protected:
                  ("wildacre-profile-test-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(folder);
         Storage::SetPersistentDataPath(folder);
+        SaveSystem::TakeNotice(); // what earlier tests left untold
         previousSink = Log::SetSink([this](Log::Level level, std::string_view line) {
             logLines.emplace_back(level, std::string(line));
         });
