@@ -5,9 +5,12 @@
 #include "profile/ProfileFormat.h"
 #include "profile/SaveFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
