@@ -5,13 +5,12 @@
 
 #ifdef WILDACRE_HAS_SDL
 
+#include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
-
-#include <GLES3/gl3.h>
 
 #include <cmath>
 #include <memory>
@@ -132,7 +131,7 @@ void BM_RenderFrame(benchmark::State& state) {
     World world;
     BuildWorld(world);
     engine.Frame(); // uploads and the first shadow map
-    glFinish();
+    gl::Finish();
 
     long frames = 0;
     long shadowFrames = 0;
@@ -152,7 +151,7 @@ void BM_RenderFrame(benchmark::State& state) {
             }
         }
         engine.Frame();
-        glFinish(); // the software rasteriser works behind the calls: count its time in the frame
+        gl::Finish(); // the software rasteriser works behind the calls: count its time in the frame
         ++frames;
         shadowFrames += backend->LastFrameStats().shadowRendered ? 1 : 0;
     }

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MapTool.h"
+#include "app/ProfileTool.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowedSession.h"
 #include "content/Content.h"
@@ -17,11 +18,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#if __has_include("app/ProfileTool.h")
-#include "app/ProfileTool.h"
-#define WILDACRE_HAS_PROFILE_TOOL 1
-#endif
 
 namespace {
 
@@ -43,11 +39,9 @@ int RunHeadless(const CommandLine& line) {
 
 int RunApp(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-#ifdef WILDACRE_HAS_PROFILE_TOOL
     if (!arguments.empty() && arguments.front() == "profile") {
         return RunProfileTool(argc - 1, argv + 1);
     }
-#endif
     if (!arguments.empty() && arguments.front() == "map") {
         return RunMapTool(argc - 1, argv + 1);
     }

@@ -2,6 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "core/Decimal.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/ads/HouseReel.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
@@ -84,6 +86,25 @@ nlohmann::ordered_json ProfileState() {
     }
     SaveSystem::ValidUserData(*userData);
     return nlohmann::ordered_json::parse(ProfileJson::ToJson(*userData));
+}
+
+// The rewarded video: what loads or plays, and the reel on show.
+nlohmann::ordered_json VideoState(Engine& engine) {
+    const HouseAds* ads = engine.GetModule<HouseAds>();
+    if (ads == nullptr) {
+        return nullptr;
+    }
+    nlohmann::ordered_json video = nlohmann::ordered_json::object();
+    video["state"] = HouseAds::StateName(ads->GetState());
+    video["loaded"] = ads->IsLoaded();
+    video["controllers"] = engine.GetScene().FindAllWithTag("AdsManager").size();
+    if (const HouseReel* reel = ads->ShownReel()) {
+        video["secondsLeft"] = Tidy(reel->SecondsLeft());
+        video["rewardEarned"] = reel->IsRewarded();
+        video["closeButton"] = reel->IsCloseShown();
+        video["slide"] = reel->CurrentSlide();
+    }
+    return video;
 }
 
 } // namespace
@@ -237,8 +258,31 @@ bool ScriptRunner::Execute(std::string_view line) {
         out << DumpLine() << "\n";
         return true;
     }
+    if (command == "video") {
+        // The reel on show runs out now (its reward is handed over a frame later) or is closed as
+        // its close button would close it.
+        if (!expect(1, "finish or close: video finish, video close")) {
+            return false;
+        }
+        const HouseAds* ads = engine.GetModule<HouseAds>();
+        HouseReel* reel = ads != nullptr ? ads->ShownReel() : nullptr;
+        if (words[1] != "finish" && words[1] != "close") {
+            return Fail("\"video\" takes finish or close, not \"" + words[1] + "\"");
+        }
+        if (reel == nullptr) {
+            return Fail("no video is showing");
+        }
+        if (words[1] == "finish") {
+            reel->Finish();
+            Advance(2);
+        } else {
+            reel->CloseButton();
+            Advance(1);
+        }
+        return true;
+    }
     return Fail("unknown command \"" + command +
-                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, text, dump)");
+                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, text, video, dump)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -282,6 +326,7 @@ std::string ScriptRunner::DumpLine() const {
         state["playerPosition"] = nullptr;
     }
     state["profile"] = ProfileState();
+    state["video"] = VideoState(engine);
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {
         if (IsShown(*label)) {

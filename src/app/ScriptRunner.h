@@ -22,6 +22,8 @@ struct CommandLine;
 //   tap X Y          tap a point in reference pixels (1920 x 1080, origin bottom-left)
 //   axes H V         hold the "Horizontal" and "Vertical" axes at H and V until changed
 //   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
+//   video finish     the rewarded video on show runs to its end (its reward is paid)
+//   video close      the rewarded video on show is closed as its close button would
 //   dump             print the state as one JSON line
 //
 // A tap is a finger put down in one frame and lifted in the next, so each of press, press-bound

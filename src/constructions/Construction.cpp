@@ -6,10 +6,11 @@
 #include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/PointerEvent.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
-#include "platform/ui/PointerEvent.h"
 #include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
@@ -302,7 +303,15 @@ void Construction::RebuildNavigation() {
     // Only the tiles under the structure that came or went are rebuilt.
     if (Engine* engine = Engine::Current()) {
         if (auto* builder = engine->GetScene().FindComponent<NavMeshBuilder>()) {
-            builder->UpdateNavMesh();
+            if (const core::Status updated = builder->UpdateNavMesh(); !updated) {
+                Log::Error("Construction: the navigation mesh was not updated for \"" + Object()->Name() +
+                           "\": " + updated.ErrorMessage());
+            }
         }
     }
+}
+
+std::vector<ResourceUse> Construction::ResourceUses() {
+    return {ResourceUse::Of<Material>(NormalMaterial, "material"),
+            ResourceUse::Of<Material>(DarkMaterial, "material")};
 }

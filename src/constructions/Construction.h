@@ -5,10 +5,13 @@
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
 
+#include <vector>
+
 class SceneObject;
 class BoxCollider;
 class Player;
 struct PointerEvent;
+struct ResourceUse;
 
 // Every structure the farmer builds. One class plays two roles, told apart by `isItem`:
 //  - a menu item: a small preview in a slot of the farmer's in-world build menu, dragged onto the
@@ -26,6 +29,9 @@ public:
     static constexpr float DragLiftPixels = 135.0f; // the preview floats above the finger
     static constexpr float GroundHeight = 1.0f;     // top face of a ground-level land tile
     static constexpr int Layer = 11;
+
+    // Every resource path a construction loads, with its kind (the preview's materials).
+    static std::vector<ResourceUse> ResourceUses();
 
     // --- data model, in declaration order ------------------------------------------------------
     Ref<Player> thisOwner;

@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/ads/AdsContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
 #include "content/map/MapContent.h"
@@ -16,7 +17,7 @@ namespace content {
 void RegisterAll() {
     const std::vector<std::function<void()>> areas = {
         ui::RegisterUISource,          RegisterAudio,         RegisterMap, RegisterScenes,
-        player::RegisterPlayerContent, RegisterConstructions,
+        player::RegisterPlayerContent, RegisterConstructions, RegisterAds,
     };
     for (const auto& area : areas) {
         area();

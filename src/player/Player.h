@@ -7,6 +7,7 @@
 #include "platform/scene/Sequence.h"
 #include "profile/UserData.h"
 
+#include <array>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ class AudioSource;
 class Barn;
 class Wall;
 class Gameplay;
+struct ResourceUse;
 
 // A list the farmer fills during a round (built barns, built walls). A clone of the farmer starts
 // with an empty one: the entries belong to the round being played, not to a template, and copying
@@ -61,6 +63,22 @@ public:
     static constexpr float BaseFullEnergy = 100.0f;
     static constexpr float BaseEnergyRegeneration = 1.0f;
     static constexpr int MaximumBarns = 5;
+
+    // Resources the farmer loads by path; ResourceUses() lists them, for the content tests.
+    static constexpr const char* BodyPrefix = "Player/Farmers/"; // + the character + the skin variant
+    static constexpr const char* ItemPrefix = "Player/Items/";   // + the part + "/" + the item
+    static constexpr const char* AnimationPath = "Player/Farmers/Animation";
+    static constexpr const char* StartAudioPath = "Player/Farmers/StartAudio";
+    static constexpr const char* BuildingAudioPath = "Player/Farmers/BuildingAudio";
+    static constexpr const char* DyingAudioPath = "Player/Farmers/DyingAudio";
+    static constexpr const char* WinningAudioPath = "Player/Farmers/WinningAudio";
+    static constexpr const char* DustPath = "Material/Dust";
+    static constexpr const char* IconSheetPath = "Material/UISource";
+    static constexpr int SkinVariants = 9; // "Farmer0" to "Farmer8"
+    static constexpr std::array<const char*, 5> WornParts = {"Head", "Torso", "Hip", "LeftHand", "RightHand"};
+
+    // Every resource path the farmer loads, with its kind: his bodies and what a new profile wears.
+    static std::vector<ResourceUse> ResourceUses();
 
     // --- data model, in declaration order ------------------------------------------------------
     UserData userData;                     // the farmer's own profile copy

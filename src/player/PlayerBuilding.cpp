@@ -135,7 +135,7 @@ void Player::RepairButton() {
     }
     SceneObject* button = repairButton->Object();
     if (auto* image = button->GetComponent<Image>()) {
-        if (const Sprite* sprite = Image::FromSheet("Material/UISource", isAutoRepair ? 1 : 0)) {
+        if (const Sprite* sprite = Image::FromSheet(IconSheetPath, isAutoRepair ? 1 : 0)) {
             image->sprite = sprite;
         }
     }
@@ -189,7 +189,7 @@ void Player::WorkStep() {
         dustTime -= Time::DeltaTime();
         if (dustTime <= 0.0f) {
             dustTime = Time::DeltaTime();
-            if (SceneObject* dust = Resources::LoadTemplate("Material/Dust")) {
+            if (SceneObject* dust = Resources::LoadTemplate(DustPath)) {
                 const float x = Random::Range(-0.5f, 0.5f);
                 const float y = Random::Range(0.0f, 1.0f);
                 const float z = Random::Range(-0.5f, 0.5f);

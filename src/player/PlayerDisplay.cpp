@@ -30,7 +30,7 @@ void Player::AudioButton() {
     const int volume = static_cast<int>(Audio::MasterVolume());
     if (audioButton) {
         if (Image* face = audioButton->Object()->GetComponent<Image>()) {
-            const SpriteSheet* sheet = Resources::Load<SpriteSheet>("Material/UISource");
+            const SpriteSheet* sheet = Resources::Load<SpriteSheet>(IconSheetPath);
             face->sprite = sheet != nullptr ? sheet->Slice(volume * 11 + 5) : nullptr;
         }
     }

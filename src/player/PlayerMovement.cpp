@@ -147,7 +147,7 @@ void Player::Move() {
         dustTime -= Time::DeltaTime();
         if (dustTime <= 0.0f) {
             dustTime = agent->speed > 0.0f ? 0.5f / agent->speed : 0.5f;
-            if (SceneObject* dust = Resources::LoadTemplate("Material/Dust")) {
+            if (SceneObject* dust = Resources::LoadTemplate(DustPath)) {
                 dust->SetPosition(body->Position() - body->Forward() * (width * 0.5f));
                 SceneObject* puff = Instantiate(dust);
                 puff->SetLocalScale(puff->LocalScale() * width);

@@ -84,7 +84,7 @@ Sequence Player::DieSequence() {
     PlayerInterface::Toggle(pauseBackground);
     PlayerInterface::SetText(eventText, "GAME\nOVER", GameOverColor);
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/DyingAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(DyingAudioPath);
         playerAudio->Play();
     }
     // The pet dies with the farmer once pets exist: `Pet.Die` on `pet` when the profile wears one.
@@ -105,7 +105,7 @@ void Player::Win() {
     PlayerInterface::Toggle(pauseBackground);
     PlayerInterface::SetText(eventText, "VICTORY", VictoryColor);
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/WinningAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(WinningAudioPath);
         playerAudio->Play();
     }
     AnimationUpdate(AnimationFlags::IsWinning);

@@ -131,6 +131,34 @@ TEST_F(ScriptedSessionTest, ANewPlayerWinsTheFirstRoundAndGivesUpTheSecond) {
     EXPECT_EQ(secondDumps[1]["profile"]["gold"], 20);
 }
 
+TEST_F(ScriptedSessionTest, AWonRoundsVideoPaysItsRewardAgain) {
+    const Session session = RunBinary(dataDir, Scripts / "video-reward.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<std::string> expected = {"Round Reward:\n20 Gold", "Reward in 5",
+                                               "Video Reward:\n20 Gold"};
+    EXPECT_EQ(Texts(session), expected);
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 4u);
+    EXPECT_EQ(dumps[0]["profile"]["gold"], 20);
+    EXPECT_EQ(dumps[0]["video"]["state"], "loaded");
+    EXPECT_EQ(dumps[0]["video"]["controllers"], 1);
+    // The reel plays: counting down, no close button yet.
+    EXPECT_EQ(dumps[1]["video"]["state"], "showing");
+    EXPECT_FALSE(dumps[1]["video"]["closeButton"].get<bool>());
+    EXPECT_GT(dumps[1]["video"]["secondsLeft"].get<double>(), 4.0);
+    // Watched to its end: paid once more, with the close button on show.
+    EXPECT_EQ(dumps[2]["profile"]["gold"], 40);
+    EXPECT_TRUE(dumps[2]["video"]["rewardEarned"].get<bool>());
+    EXPECT_TRUE(dumps[2]["video"]["closeButton"].get<bool>());
+    EXPECT_EQ(dumps[2]["labels"]["UserInterface/ShopBackground/GoldBackground/Text"], "40");
+    // Closed: the next video is on its way; the offer is gone.
+    EXPECT_EQ(dumps[3]["video"]["state"], "loading");
+    EXPECT_EQ(dumps[3]["profile"]["gold"], 40);
+    EXPECT_EQ(dumps[3]["labels"].count("HouseReel/Card/Countdown"), 0u);
+    EXPECT_NE(session.errors.find("HandleRewardBasedVideoRewarded event received for 1 RoundReward"),
+              std::string::npos);
+}
+
 TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
     struct Case {
         const char* script;
@@ -147,6 +175,8 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"axes 2 0\n", "from -1 to 1"},
         {"dump now\n", "takes nothing"},
         {"scene Moon\n", "there is no scene \"Moon\""},
+        {"video finish\n", "no video is showing"},
+        {"video rewind\n", "takes finish or close"},
         // The start button is hidden once the round starts.
         {"press-bound Gameplay.StartRound\nframes 2\npress UserInterface/MenuBackground/StartButton\n",
          "cannot press"},

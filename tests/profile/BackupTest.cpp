@@ -1,11 +1,8 @@
 // The three saves kept beside the save file, and going back to them.
-#include "ProfileFixture.h"
-#include "app/ProfileTool.h"
 #include "profile/SaveSystem.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace {
 
@@ -27,21 +24,6 @@ protected:
     int BackupGold(int n) {
         core::Result<UserData> backup = SaveSystem::ReadFile(SaveSystem::BackupPath(n));
         return backup ? backup->gold : -1;
-    }
-
-    int Tool(std::vector<std::string> arguments, std::string& out, std::string& err) {
-        arguments.insert(arguments.begin(), "profile");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        std::istringstream in;
-        std::ostringstream outText;
-        std::ostringstream errText;
-        int code = RunProfileTool(static_cast<int>(argv.size()), argv.data(), in, outText, errText);
-        out = outText.str();
-        err = errText.str();
-        return code;
     }
 };
 
@@ -84,44 +66,6 @@ TEST_F(BackupTest, ADamagedFileGivesWayToTheNewestBackupThatReadsAndThePlayerIsT
         }
     }
     EXPECT_TRUE(kept);
-}
-
-TEST_F(BackupTest, TheToolListsTheBackupsAndBringsOneBackKeepingTheFileItReplaces) {
-    std::string out;
-    std::string err;
-    EXPECT_EQ(Tool({"backups"}, out, err), 0);
-    EXPECT_NE(out.find("no backups"), std::string::npos) << out;
-
-    SaveGold({10, 20, 30});
-    WriteBytes(SaveSystem::BackupPath(3), {7});
-    EXPECT_EQ(Tool({"backups"}, out, err), 0) << err;
-    EXPECT_NE(out.find("1  UserData.game.bak-1  "), std::string::npos) << out;
-    EXPECT_NE(out.find("gold 20"), std::string::npos) << out;
-    EXPECT_NE(out.find("2  UserData.game.bak-2  "), std::string::npos) << out;
-    EXPECT_NE(out.find("3  UserData.game.bak-3  unreadable"), std::string::npos) << out;
-
-    const std::vector<std::uint8_t> current = ReadBytes(SaveFilePath());
-    EXPECT_EQ(Tool({"restore", "2"}, out, err), 0) << err;
-    EXPECT_EQ(SaveSystem::Load().gold, 10);
-    EXPECT_EQ(BackupGold(2), 10); // the backup stays where it was
-    const std::size_t at = out.find("kept as ");
-    ASSERT_NE(at, std::string::npos) << out;
-    std::string keptAs = out.substr(at + 8);
-    keptAs.pop_back();
-    EXPECT_EQ(ReadBytes(keptAs), current);
-
-    const std::pair<std::vector<std::string>, int> refused[] = {
-        {{"restore", "3"}, 1}, // does not read: nothing changes
-        {{"restore", "4"}, 2},
-        {{"restore", "x"}, 2},
-        {{"restore"}, 2},
-    };
-    for (const auto& [arguments, code] : refused) {
-        SCOPED_TRACE(arguments.back());
-        EXPECT_EQ(Tool(arguments, out, err), code);
-        EXPECT_FALSE(err.empty());
-        EXPECT_EQ(SaveSystem::Load().gold, 10);
-    }
 }
 
 } // namespace

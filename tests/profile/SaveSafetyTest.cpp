@@ -1,9 +1,9 @@
 // The save file against what a careless player, a second game or a hostile file can do to it.
-#include "ProfileFixture.h"
 #include "profile/ProfileFormat.h"
 #include "profile/SaveFile.h"
 #include "profile/SaveSystem.h"
 #include "profile/nrbf/Writer.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +232,7 @@ bool KillSaveAtStop(int stop, const UserData& next) {
     if (child == 0) {
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
-        SaveSystem::Save(next);
+        static_cast<void>(SaveSystem::Save(next)); // the tracer decides how far it gets
         ::_exit(0);
     }
     int status = 0;

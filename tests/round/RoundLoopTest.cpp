@@ -45,10 +45,11 @@ TEST(RoundTargets, DifficultyOfHugeRoundsIsCappedNotWrapped) {
 // The game scene with a saved profile, started and waiting on its menu.
 class RoundTest : public ::testing::Test {
 public:
-    void OpenGame(int profileRound, bool firstTime = false) {
+    void OpenGame(int profileRound, bool firstTime = false, int bestRound = 0) {
         UserData profile;
         profile.currentRound = profileRound;
         profile.isFirstTime = firstTime;
+        profile.highestRound = bestRound;
         ASSERT_TRUE(SaveSystem::Save(profile).Ok());
         world.LoadScene("Game");
         world.Frames(3);
@@ -171,6 +172,21 @@ TEST_F(RoundTest, AWinPaysATenthOfTheTargetAndSavesTheNextRound) {
     gameplay->ShowMenu();
     EXPECT_FALSE(Shown("ResultBackground"));
     EXPECT_TRUE(Shown("MenuBackground"));
+}
+
+TEST_F(RoundTest, AWinBelowTheBestRoundKeepsTheBest) {
+    OpenGame(7, false, 12);
+    PlayRound();
+    Farmer().GoldUpdate(gameplay->fullGold);
+    world.Frames(1);
+    ASSERT_TRUE(gameplay->isStopped);
+    world.GameSeconds(3.1);
+
+    const UserData saved = SaveSystem::Load();
+    EXPECT_EQ(saved.currentRound, 8);
+    EXPECT_EQ(saved.highestRound, 12);
+    EXPECT_EQ(TextAt("UserInterface/ScoreBackground/ScoreText"), "7");
+    EXPECT_EQ(TextAt("UserInterface/ScoreBackground/BestBackground/ScoreText"), "12");
 }
 
 TEST_F(RoundTest, TheVideoOfferBlinksOnceASecondOnTheResultScreen) {

@@ -3,6 +3,7 @@
 // not part of it: the round controller clones him when it starts.
 #include "content/scenes/GameScene.h"
 
+#include "ads/AdsManager.h"
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
 #include "menu/Menu.h"
@@ -106,7 +107,8 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
 
     // The video offer: a second reward for watching a video, with the label that reports it.
     SceneObject* ads = Element(result, "AdsBackground", BottomLeft, {36, 30}, {560, 190});
-    MakeButton(ads, "AdsButton", Centre, {0, 0}, {560, 190}, Color{1.0f, 1.0f, 1.0f, 0.14f});
+    Button* video = MakeButton(ads, "AdsButton", Centre, {0, 0}, {560, 190}, Color{1.0f, 1.0f, 1.0f, 0.14f});
+    video->onClick.Bind("Gameplay.AdsButton", gameplay, [](Gameplay& g) { g.AdsButton(); });
     Text* adsText = Label(ads, "AdsText", "Get 100%\nMore Gold", 48, Color{1.0f, 0.5f, 0.0f, 1.0f}, Right,
                           {-24, 0}, {390, 170});
     // The image under the offer's text blinks with it.
@@ -193,6 +195,12 @@ void BuildGameScene(Scene& /*scene*/) {
 
     SceneObject* navigation = SceneObject::Create("NavMesh");
     navigation->AddComponent<NavMeshBuilder>();
+
+    // The rewarded-video controller outlives the scene: when the scene loads again, this new one
+    // finds the first and removes itself.
+    SceneObject* ads = SceneObject::Create("AdsManager");
+    ads->tag = std::string(AdsManager::Tag);
+    ads->AddComponent<AdsManager>();
 }
 
 } // namespace

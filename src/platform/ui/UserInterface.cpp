@@ -1,5 +1,6 @@
 #include "platform/ui/UserInterface.h"
 
+#include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
@@ -14,12 +15,6 @@
 #include "platform/ui/UiLayout.h"
 
 #include <algorithm>
-
-// The 3D world is reached through the physics ray cast once the physics facility is in the build.
-#if __has_include("platform/physics/Physics.h")
-#include "platform/physics/Physics.h"
-#define WILDACRE_UI_WORLD_RAYS 1
-#endif
 
 namespace {
 
@@ -133,7 +128,6 @@ UserInterface* UserInterface::Current() {
 }
 
 bool UserInterface::PhysicsRaycast(const Camera& camera, const Vec2& screenPoint, UiWorldHit& hit) {
-#ifdef WILDACRE_UI_WORLD_RAYS
     RaycastHit found;
     if (!Physics::RaycastFromScreen(camera, screenPoint, found) || found.object == nullptr) {
         return false;
@@ -142,12 +136,6 @@ bool UserInterface::PhysicsRaycast(const Camera& camera, const Vec2& screenPoint
     hit.point = found.point;
     hit.distance = found.distance;
     return true;
-#else
-    (void)camera;
-    (void)screenPoint;
-    (void)hit;
-    return false;
-#endif
 }
 
 UserInterface::Hit UserInterface::HitTest(const Vec2& screenPoint, bool includeWorld) const {

@@ -2,8 +2,8 @@
 
 #include "core/Maths.h"
 #include "platform/scene/Backend.h"
+#include "platform/scene/PointerEvent.h"
 #include "platform/scene/Ref.h"
-#include "platform/ui/PointerEvent.h"
 
 #include <functional>
 #include <vector>

@@ -1,3 +1,10 @@
+// The scene renderer. Its parts, in this order (each under a "// --- " heading):
+//   shaders    the GLSL sources, small maths helpers, the renderer made and its programs built
+//   meshes     GPU copies of meshes, made on first use; instance matrices
+//   gathering  the frame's lights, camera and renderers collected into batches and static chunks
+//   shadows    the static and moving shadow layers, re-rendered only where something moved
+//   drawing    sky, opaque batches, skinned characters, see-through parts, sprites; Render
+
 #include "platform/backend/gles/SceneRenderer.h"
 
 #include "platform/backend/gles/GlShader.h"

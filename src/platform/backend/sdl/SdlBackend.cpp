@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include "platform/audio/Audio.h"
+#include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/GlTextures.h"
 #include "platform/backend/gles/SceneRenderer.h"
@@ -12,7 +13,6 @@
 #include "platform/scene/Time.h"
 #include "platform/ui/UiDrawList.h"
 
-#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -185,10 +185,7 @@ bool SdlBackendImpl::Open() {
     } else if (!config.vsync) {
         SDL_GL_SetSwapInterval(0);
     }
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    glVersion =
-        std::string(version != nullptr ? version : "?") + " (" + (renderer != nullptr ? renderer : "?") + ")";
+    glVersion = gl::ContextDescription();
     Log::Info("window: " + std::string(SDL_GetCurrentVideoDriver()) + ", " + glVersion);
 
     textures = std::make_unique<GlTextures>();
@@ -433,23 +430,7 @@ void SdlBackendImpl::Render(Scene& scene) {
         captureNext = false;
         captured.width = drawableWidth;
         captured.height = drawableHeight;
-        captured.rgba.assign(
-            static_cast<std::size_t>(drawableWidth) * static_cast<std::size_t>(drawableHeight) * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<std::uint8_t> rows(captured.rgba.size());
-        glReadPixels(0, 0, drawableWidth, drawableHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        // GL reads bottom-up; pictures run top-down. The picture is opaque whatever alpha says.
-        const std::size_t stride = static_cast<std::size_t>(drawableWidth) * 4;
-        for (int y = 0; y < drawableHeight; ++y) {
-            const std::size_t from = static_cast<std::size_t>(drawableHeight - 1 - y) * stride;
-            std::copy(rows.begin() + static_cast<std::ptrdiff_t>(from),
-                      rows.begin() + static_cast<std::ptrdiff_t>(from + stride),
-                      captured.rgba.begin() +
-                          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
-        }
-        for (std::size_t i = 3; i < captured.rgba.size(); i += 4) {
-            captured.rgba[i] = 255;
-        }
+        gl::ReadFrame(drawableWidth, drawableHeight, captured.rgba);
     }
     SDL_GL_SwapWindow(window);
 }

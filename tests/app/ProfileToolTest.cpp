@@ -1,8 +1,8 @@
 #include "app/ProfileTool.h"
 
-#include "ProfileFixture.h"
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +227,50 @@ TEST_F(ProfileToolTest, ShowWithoutASaveFileShowsANewProfile) {
     EXPECT_EQ(run.out, ProfileJson::ToJson(UserData{}));
     EXPECT_NE(run.err.find("no save file"), std::string::npos);
     EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST_F(ProfileToolTest, BackupsAreListedAndOneIsBroughtBackKeepingTheFileItReplaces) {
+    ToolRun run = Run({"backups"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("no backups"), std::string::npos) << run.out;
+
+    for (int gold : {10, 20, 30}) {
+        UserData userData;
+        userData.gold = gold;
+        ASSERT_TRUE(SaveSystem::Save(userData));
+    }
+    WriteBytes(SaveSystem::BackupPath(3), {7});
+    run = Run({"backups"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("1  UserData.game.bak-1  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("gold 20"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2  UserData.game.bak-2  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("3  UserData.game.bak-3  unreadable"), std::string::npos) << run.out;
+
+    const std::vector<std::uint8_t> current = ReadBytes(SaveFilePath());
+    run = Run({"restore", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SaveSystem::Load().gold, 10);
+    EXPECT_EQ(SaveSystem::ReadFile(SaveSystem::BackupPath(2))->gold, 10); // the backup stays where it was
+    const std::size_t at = run.out.find("kept as ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    std::string keptAs = run.out.substr(at + 8);
+    keptAs.pop_back();
+    EXPECT_EQ(ReadBytes(keptAs), current);
+
+    const std::pair<std::vector<std::string>, int> refused[] = {
+        {{"restore", "3"}, 1}, // does not read: nothing changes
+        {{"restore", "4"}, 2},
+        {{"restore", "x"}, 2},
+        {{"restore"}, 2},
+    };
+    for (const auto& [arguments, code] : refused) {
+        SCOPED_TRACE(arguments.back());
+        run = Run(arguments);
+        EXPECT_EQ(run.exitCode, code);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(SaveSystem::Load().gold, 10);
+    }
 }
 
 } // namespace
