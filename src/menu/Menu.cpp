@@ -64,8 +64,8 @@ void Menu::Start() {
 
     // A damaged save, a backup brought back or a folder the game cannot use: said once, here.
     saveNotice = SceneManager::Active().Find("UserInterface/SaveNotice");
-    const std::string notice = SaveSystem::TakeNotice();
-    if (saveNotice && !notice.empty()) {
+    const std::string notice = saveNotice ? SaveSystem::TakeNotice() : std::string();
+    if (!notice.empty()) {
         if (Text* label = Label("UserInterface/SaveNotice/Text")) {
             label->text = notice;
         }
