@@ -25,6 +25,7 @@ public:
     // The common upgrade sequence; each kind starts its own upgrade step beside it.
     virtual void Upgrade();
     void Destroy() override;
+    nlohmann::json DumpState() const override;
 
     // Every resource path a defence loads, with its kind: a construction's and the upgrade's dust.
     static std::vector<ResourceUse> ResourceUses();

@@ -27,6 +27,7 @@ public:
 
     void Spawn() override;
     void Upgrade() override;
+    const char* Kind() const override { return "Gate"; }
 
 protected:
     void OnEndDrag(PointerEvent& eventData) override;

@@ -28,6 +28,8 @@ public:
     void Spawn() override;
     void Destroy() override;
     void Upgrade() override;
+    const char* Kind() const override { return "Wall"; }
+    nlohmann::json DumpState() const override;
 
     bool RotationFix() const { return rotationFix; }
 

@@ -8,6 +8,7 @@
 #include "platform/navigation/PathAgent.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -69,6 +70,10 @@ Sequence Player::SpawnSequence() {
     playerCharacter->SetParent(Object(), false);
     playerCharacter->SetLocalPosition(Maths::Zero);
     playerCharacter->SetLocalRotation(Maths::Identity);
+    // Scenery between the camera and the farmer fades, so he is never hidden.
+    if (playerCamera) {
+        playerCamera->keepInView = playerCharacter;
+    }
     playerCharacter->SetLocalScale(Maths::One);
     playerCharacter->layer = Object()->layer;
 

@@ -1,5 +1,6 @@
 // The farmer's side of building: walking to a construction, facing it, working on it, and the cost
 // flow (paid at the drop, refunded when a site is abandoned, kept once built).
+#include "constructions/Barn.h"
 #include "constructions/Construction.h"
 #include "constructions/Defense.h"
 #include "constructions/Wall.h"
@@ -18,7 +19,9 @@
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
+#include "player/PlayerInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -27,7 +30,7 @@ namespace {
 constexpr float WorkDistance = 1.5f;   // the farmer works within this distance of the construction
 constexpr float WorkAngle = 30.0f;     // ... and facing it within this angle
 constexpr float TurnAngle = 15.0f;     // further off than this he turns towards it
-constexpr float TurnStep = 6.0f;       // degrees a frame
+constexpr float TurnSpeed = 360.0f;    // degrees a second of game time (6 a frame at 60 frames/s)
 constexpr float BuildSeconds = 1.0f;   // work to build a site
 constexpr float RepairFraction = 0.2f; // of full health per second of repair
 
@@ -67,8 +70,8 @@ void Player::StartBuild(SceneObject* other) {
     }
     target = other;
     Construction* construction = ConstructionOf(other);
-    if (construction == nullptr || construction->buildingStructure) {
-        return; // a repair: the work step takes it from here
+    if (!IsSite(construction)) {
+        return; // a repair (or a ruin): the work step takes it from here
     }
 
     construction->thisOwner = this;
@@ -96,12 +99,20 @@ void Player::StartBuild(SceneObject* other) {
     buildingTime = BuildSeconds;
 }
 
+bool Player::IsBuildingSite() const {
+    return IsSite(ConstructionOf(target.Get()));
+}
+
 void Player::FinishBuild() {
     Show(cancelButton, false);
     SceneObject* built = target.Get();
     Construction* construction = ConstructionOf(built);
     if (construction != nullptr) {
-        if (auto* wall = built->GetComponent<Wall>()) {
+        if (auto* barn = built->GetComponent<Barn>()) {
+            barns.emplace_back(barn);
+            PlayerInterface::SetText(barnText,
+                                     std::to_string(barns.size()) + "/" + std::to_string(MaximumBarns));
+        } else if (auto* wall = built->GetComponent<Wall>()) {
             walls.emplace_back(wall);
         }
         construction->Spawn();
@@ -219,10 +230,17 @@ void Player::WorkStep() {
         playerAudio->Stop();
     }
 
-    if (target && Maths::Angle(body->Forward(), target->Position() - body->Position()) > TurnAngle) {
+    // The turn follows game time: a paused game holds him still, and a long frame never swings him
+    // past the work.
+    if (!target) {
+        return;
+    }
+    const float off = Maths::Angle(body->Forward(), target->Position() - body->Position());
+    if (off > TurnAngle) {
         const bool clockWise =
             ClockWise(body->Position(), body->Position() + body->Forward(), target->Position());
-        body->Rotate(Vec3(0.0f, clockWise ? TurnStep : -TurnStep, 0.0f));
+        const float step = std::min(off, TurnSpeed * Time::DeltaTime());
+        body->Rotate(Vec3(0.0f, clockWise ? step : -step, 0.0f));
     }
 }
 

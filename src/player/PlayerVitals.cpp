@@ -56,6 +56,16 @@ void Player::GoldUpdate(int newGold) {
         fill = static_cast<float>(percent) / 100.0f;
     }
     PlayerInterface::SetFill(goldBar, fill);
+    PlayerInterface::SetText(goldTargetText, "/ " + StringToPriceText(std::to_string(fullGold)));
+}
+
+void Player::ShowDay() {
+    const Gameplay* gameplay = gameplayReference.Get();
+    if (gameplay == nullptr) {
+        return;
+    }
+    PlayerInterface::SetText(dayText, "Day " + std::to_string(gameplay->updateDifficultLevelTime + 1));
+    PlayerInterface::SetFill(dayBar, std::clamp(gameplay->time / Gameplay::DaySeconds, 0.0f, 1.0f));
 }
 
 void Player::HealthUpdate(int value) {

@@ -230,7 +230,11 @@ std::vector<ResourceUse> Gameplay::ResourceUses() const {
         ResourceUse::Of<AudioClip>(MorningAudioPath, "sound clip"),
         ResourceUse::Of<AudioClip>(NightAudioPath, "sound clip"),
         ResourceUse::Template(TreeMarkerPath),
+        ResourceUse::Template(WildPath),
     };
+    for (const char* kind : RewardKinds) {
+        uses.push_back(ResourceUse::Template(std::string(RewardPrefix) + kind + "Reward"));
+    }
     for (const std::string& kind : landName) {
         uses.push_back(ResourceUse::Template(LandPrefix + kind));
         uses.push_back(ResourceUse::Template(TreePrefix + kind + "Tree"));

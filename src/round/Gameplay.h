@@ -63,6 +63,10 @@ public:
     static constexpr const char* LandPrefix = "StaticObjects/Lands/"; // + the land kind
     static constexpr const char* TreePrefix = "StaticObjects/Trees/"; // + the land kind + "Tree"
     static constexpr const char* TreeMarkerPath = "StaticObjects/EmptyObject";
+    static constexpr const char* WildPath = "Animal/Animal";
+    static constexpr const char* RewardPrefix = "Player/Reward/"; // + the kind + "Reward"
+    // The pickup kinds, in the order of their draw.
+    static constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
     // --- data model, in declaration order ------------------------------------------------------
     static constexpr int LargestMapRound = 100; // later rounds play on this round's map (5,000 cells)
@@ -172,7 +176,8 @@ public:
     // --- wild waves and pickups (GameplayWilds.cpp) --------------------------------------------
     // Starts a wave of wild animals weighing `value`.
     void GenerateWild(int value);
-    // Drops one pickup on a free ground tile.
+    // Drops one pickup on a ground tile that carries nothing, constructions included; none when every
+    // tile is built on.
     void GenerateReward();
 
     // Every number, flag and text of the data model under its own name.
@@ -202,4 +207,6 @@ private:
     void SendWildsHome();
     void WildsWin();
     void WildsLose();
+    // Whether a construction has been built on the ground tile `tile` (no pickup falls there).
+    bool HasConstructionOn(const SceneObject& tile) const;
 };

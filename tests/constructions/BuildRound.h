@@ -28,6 +28,17 @@ public:
             gameplay->round = 0;
             gameplay->fullGold = 1000000;
         }
+        // The round's first wave is sent away: what bites here is the test's alone.
+        if (started) {
+            ClearWilds();
+        }
+    }
+
+    void ClearWilds() {
+        SceneObject* wilds = gameplay->wilds.Get();
+        while (wilds != nullptr && wilds->ChildCount() > 0) {
+            DestroyImmediate(wilds->Child(0));
+        }
     }
 
     Construction& Item(const char* path) const {

@@ -83,6 +83,8 @@ public:
 TEST_F(RoundTest, TheDayStepsEveryTwelveSecondsAndEndsWithAThirteenthStep) {
     OpenGame(10); // long enough not to be won within a day
     PlayRound();
+    // The day's wild animals bite a farmer who stands still: he outlasts them here.
+    Farmer().fullHealth = Farmer().currentHealth = 1e9f;
     // The first running frame takes a step at once.
     world.Frames(1);
     EXPECT_EQ(gameplay->updateSpeedTime, 1);
@@ -105,6 +107,7 @@ TEST_F(RoundTest, TheDayStepsEveryTwelveSecondsAndEndsWithAThirteenthStep) {
             EXPECT_LT(gameplay->time - Time::DeltaTime(), 12.0f * static_cast<float>(before)) << before;
         }
         ASSERT_LT(steps, 20);
+        ASSERT_FALSE(gameplay->isStopped) << "the round ended before the day did";
     }
     // The frame that reached 144 s stepped once more, to 13, before the day ended.
     EXPECT_EQ(steps + 1, 13);

@@ -1,16 +1,25 @@
 #include "content/constructions/ConstructionContent.h"
 
+#include "constructions/Barn.h"
+#include "constructions/BarnMenu.h"
+#include "constructions/DefenseZone.h"
 #include "constructions/Gate.h"
+#include "constructions/Missile.h"
+#include "constructions/Tower.h"
 #include "constructions/Wall.h"
+#include "content/audio/Synth.h"
+#include "content/constructions/ConstructionModels.h"
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
 #include "core/Layers.h"
+#include "core/PriceText.h"
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/Skeletons.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Assets.h"
@@ -27,6 +36,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace content {
 namespace {
@@ -38,7 +48,31 @@ constexpr int WallCost = 20;
 constexpr float WallHealth = 100.0f;
 constexpr int GateCost = 40;
 constexpr float GateHealth = 100.0f;
-constexpr float ItemRectWidth = 1.2f;      // world units
+// A tower's missiles deal a tenth of its full health: 80, then 320 and 1,280 after the upgrades. Three
+// towers beside the farm keep the waves of the first twenty rounds off a farmer who builds barns; at
+// a quarter of this health the day-end waves of round 15 on overran them.
+constexpr int TowerCost = 100;
+constexpr float TowerHealth = 800.0f;
+constexpr float TowerLookRadius = 4.0f; // as far as it shoots
+constexpr float MissileRadius = 0.15f;
+
+// One barn per tame kind, cheapest first. A barn sells each grown animal for a tenth of its cost, so
+// a barn pays for itself with its tenth animal; animals of a higher level stand up to stronger wild
+// animals.
+struct BarnItem {
+    const char* kind;
+    int cost;
+    int level;
+    float fullHealth;
+};
+
+constexpr BarnItem BarnItems[] = {
+    {"Chicken", 50, 1, 100.0f},    {"Duck", 150, 1, 150.0f},       {"Turkey", 400, 2, 200.0f},
+    {"Rabbit", 1000, 2, 300.0f},   {"Sheep", 2500, 3, 400.0f},     {"Pig", 6000, 3, 600.0f},
+    {"Ostrich", 15000, 4, 800.0f}, {"Buffalo", 40000, 4, 1200.0f}, {"Cow", 100000, 5, 1600.0f},
+    {"Bison", 250000, 5, 2400.0f},
+};
+constexpr float ItemRectWidth = 1.0f;      // world units
 constexpr float ItemRectHeight = 2.0f;     // half of it is the placed construction's height
 constexpr float PanelPitchDegrees = 55.0f; // panels face the farmer's camera
 
@@ -282,21 +316,25 @@ template <class T> void BuildPanels(SceneObject* root, T* construction, bool wit
     information->SetLocalPosition(TowardsCamera(PanelLift));
     SceneObject* panel = SceneObject::Create("WorldUserInterface", information);
     PanelCanvas(panel);
-    // Over the structure: the upgrade with its price (and a gate's turn), below it the call for a
-    // repair.
-    const float rowWidth = withRotate ? 470.0f : 560.0f;
-    Button* upgrade = MakeButton(panel, "UpgradeButton", Centre, {withRotate ? -245.0f : 0.0f, 170.0f},
-                                 {rowWidth, 250}, Palette::Sun, "0$", 110);
-    upgrade->onClick.Bind("Defense.UpgradeButton", static_cast<Defense*>(construction),
-                          [](Defense& defense) { defense.UpgradeButton(); });
+    // Over the structure: the upgrade with its price (defences) and the turn (barns and gates), below
+    // them the call for a repair.
+    constexpr bool upgradable = std::is_base_of_v<Defense, T>;
+    const bool twoInRow = upgradable && withRotate;
+    const float rowWidth = twoInRow ? 470.0f : 560.0f;
+    if constexpr (upgradable) {
+        Button* upgrade = MakeButton(panel, "UpgradeButton", Centre, {twoInRow ? -245.0f : 0.0f, 170.0f},
+                                     {rowWidth, 250}, Palette::Sun, "0$", 110);
+        upgrade->onClick.Bind("Defense.UpgradeButton", static_cast<Defense*>(construction),
+                              [](Defense& defense) { defense.UpgradeButton(); });
+    }
     if (withRotate) {
-        Button* rotate = MakeButton(panel, "RotateButton", Centre, {245.0f, 170.0f}, {rowWidth, 250},
-                                    Palette::Sky, "Turn", 100, Palette::Cream);
-        rotate->onClick.Bind("Gate.RotateButton", construction, [](T& gate) {
-            if constexpr (std::is_same_v<T, Gate>) {
-                gate.RotateButton();
-            }
-        });
+        Button* rotate = MakeButton(panel, "RotateButton", Centre, {twoInRow ? 245.0f : 0.0f, 170.0f},
+                                    {rowWidth, 250}, Palette::Sky, "Turn", 100, Palette::Cream);
+        if constexpr (std::is_same_v<T, Gate>) {
+            rotate->onClick.Bind("Gate.RotateButton", construction, [](Gate& gate) { gate.RotateButton(); });
+        } else if constexpr (std::is_same_v<T, Barn>) {
+            rotate->onClick.Bind("Barn.RotateButton", construction, [](Barn& barn) { barn.RotateButton(); });
+        }
     }
     Button* mend =
         MakeButton(panel, "RepairButton", Centre, {0.0f, -100.0f}, {560, 230}, Palette::Leaf, "Repair", 96);
@@ -335,12 +373,21 @@ std::unique_ptr<SceneObject> DustPuff() {
 
 // --- the defence menu items ---------------------------------------------------------------------
 
+// How a slot shows its item: the preview's scale, where its price stands and how large, and the
+// height of its rectangle (half of which a placed construction stands).
+struct SlotLook {
+    float previewScale = 0.9f;
+    Vec2 priceAt{0.0f, 62.0f};
+    int priceFont = 36;
+    float rectHeight = ItemRectHeight;
+};
+
 template <class T>
-void AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost, float health,
-                 const std::string& previewTemplate, const std::string& priceText) {
+T* AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost, float health,
+               const std::string& previewTemplate, const std::string& priceText, const SlotLook& look = {}) {
     // The slot counters the canvas's scale, so that an item sits in it at the size it has when it is
     // dragged over the map (items always have scale 1).
-    SceneObject* slot = Element(menu, slotName, Centre, {x, 0.0f}, {ItemRectWidth, ItemRectHeight});
+    SceneObject* slot = Element(menu, slotName, Centre, {x, 0.0f}, {ItemRectWidth, look.rectHeight});
     slot->SetLocalScale(Vec3(100.0f));
     SceneObject* item = Filler(slot, "Item");
     Image* face = AddImage(item, Color{1.0f, 1.0f, 1.0f, 0.18f}, PanelFace, 0.12f);
@@ -352,20 +399,127 @@ void AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int co
         SceneObject* preview = Instantiate(model, item);
         preview->SetName("Preview");
         preview->SetLocalPosition(Vec3(0.0f, -0.55f, -0.3f));
-        preview->SetLocalScale(Vec3(0.9f));
+        preview->SetLocalScale(Vec3(look.previewScale));
         construction->buildingStructure = preview;
     }
     // The price sits at the top of the slot: the preview stands in front of the lower part.
-    Label(menu, slotName + "Price", priceText, 40, Palette::Sun, Centre, {x, 62.0f}, {150.0f, 46.0f});
+    Label(menu, slotName + "Price", priceText, look.priceFont, Palette::Sun, Centre,
+          {x + look.priceAt.x, look.priceAt.y}, {84.0f, 42.0f});
+    return construction;
+}
+
+// A price that fits under a slot: "400$", "2,500$", "15K$".
+std::string SlotPrice(int cost) {
+    if (cost >= 10000 && cost % 1000 == 0) {
+        return std::to_string(cost / 1000) + "K$";
+    }
+    return core::StringToPriceText(cost) + "$";
 }
 
 } // namespace
 
 void BuildDefenseMenu(SceneObject* defenseBackground) {
-    AddMenuItem<Wall>(defenseBackground, "WallSlot", -120.0f, WallCost, WallHealth,
-                      "Construction/Defense/Wall/Wall1", std::to_string(WallCost) + "$");
-    AddMenuItem<Gate>(defenseBackground, "GateSlot", 120.0f, GateCost, GateHealth,
-                      "Construction/Defense/Gate/Gate1", std::to_string(GateCost) + "$");
+    // The middle of the row stays free: it lies over the tiles in front of the farmer, where he taps
+    // what he builds.
+    AddMenuItem<Wall>(defenseBackground, "WallSlot", -190.0f, WallCost, WallHealth,
+                      "Construction/Defense/Wall/Wall1", SlotPrice(WallCost));
+    AddMenuItem<Gate>(defenseBackground, "GateSlot", -85.0f, GateCost, GateHealth,
+                      "Construction/Defense/Gate/Gate1", SlotPrice(GateCost));
+    AddMenuItem<Tower>(defenseBackground, "TowerSlot", 190.0f, TowerCost, TowerHealth,
+                       std::string(Tower::StructurePrefix) + "1", SlotPrice(TowerCost),
+                       SlotLook{.previewScale = 0.45f});
+}
+
+void BuildBarnMenu(SceneObject* barnBackground) {
+    // The barn row lies at the top of the menu, so its slots keep within it: the price and the
+    // kind's picture under the preview, clear of the display above.
+    const SlotLook BarnSlot{.previewScale = 0.8f,
+                            .priceAt = {BarnMenu::PriceOffset, -72.0f},
+                            .priceFont = 28,
+                            .rectHeight = 1.8f};
+    for (const BarnItem& item : BarnItems) {
+        const std::string kind = item.kind;
+        Barn* barn = AddMenuItem<Barn>(barnBackground, kind + "Slot", 0.0f, item.cost, item.fullHealth,
+                                       Barn::StructurePath(kind), SlotPrice(item.cost), BarnSlot);
+        barn->type = kind;
+        barn->level = item.level;
+        // The kind's picture over the slot, so a player knows what the barn breeds before he builds.
+        SceneObject* icon =
+            Element(barnBackground, kind + "SlotIcon", Centre, {0.0f, -80.0f}, {40.0f, 40.0f});
+        Image* picture = AddImage(icon, Color{1.0f, 1.0f, 1.0f, 1.0f});
+        picture->sprite = Resources::Load<Sprite>("Animal/Tame/" + kind + "/" + kind + "Icon");
+        picture->raycastTarget = false;
+    }
+    Button* previous = MakeButton(barnBackground, "PreviousButton", Centre, {-205.0f, 0.0f}, {60.0f, 150.0f},
+                                  Palette::Sky, "<", 44, Palette::Cream);
+    Button* next = MakeButton(barnBackground, "NextButton", Centre, {205.0f, 0.0f}, {60.0f, 150.0f},
+                              Palette::Sky, ">", 44, Palette::Cream);
+    auto* pages = barnBackground->AddComponent<BarnMenu>();
+    previous->onClick.Bind("BarnMenu.PreviousButton", pages, [](BarnMenu& menu) { menu.PreviousButton(); });
+    next->onClick.Bind("BarnMenu.NextButton", pages, [](BarnMenu& menu) { menu.NextButton(); });
+    pages->ShowPage(0);
+}
+
+namespace {
+
+std::unique_ptr<SceneObject> TriggerSphere(const std::string& name, float radius) {
+    auto root = SceneObject::CreateDetached(name);
+    root->layer = Layers::IgnoreRaycast; // neither blocks drops nor swallows taps nor counts as scenery
+    auto* sphere = root->AddComponent<SphereCollider>();
+    sphere->SetRadius(radius);
+    sphere->isTrigger = true;
+    return root;
+}
+
+AudioClip MissileSound(int level) {
+    // A short whoosh, deeper and heavier at each level.
+    synth::Track track(0.35f, synth::Track::DefaultSampleRate, 0x51ED0000u + static_cast<unsigned>(level));
+    const synth::Envelope whoosh{0.01f, 0.08f, 0.4f, 0.15f};
+    track.Noise(0.0f, 0.3f, 0.35f, whoosh, 900.0f / static_cast<float>(level));
+    const float pitch = synth::Note(76 - 7 * level);
+    track.Tone(0.0f, 0.25f, pitch, 0.25f, synth::Wave::Triangle, whoosh, pitch * 0.5f);
+    return track.Build("Missile" + std::to_string(level) + "Audio");
+}
+
+} // namespace
+
+void RegisterBarnsAndTowers() {
+    for (const BarnLook& look : BarnLooks) {
+        const std::string breed(look.breed);
+        const std::string meshPath = "Construction/Barn/Meshes/" + breed + "Barn";
+        Resources::Register<Mesh>(meshPath, [look] { return std::make_unique<Mesh>(BarnModel(look)); });
+        Resources::RegisterTemplate(Barn::StructurePath(breed),
+                                    [breed, meshPath] { return StaticModel(breed + "Barn", meshPath); });
+    }
+    Resources::RegisterTemplate(Barn::TemplatePath, [] { return PlacedConstruction<Barn>("Barn", true); });
+
+    for (int level = 1; level <= Defense::MaximumLevel; ++level) {
+        const std::string suffix = std::to_string(level);
+        RegisterMesh("Construction/Defense/Tower/Meshes/Tower" + suffix, TowerModel, level);
+        RegisterMesh("Construction/Defense/Tower/Meshes/Missile" + suffix, MissileModel, level);
+        Resources::RegisterTemplate(Tower::StructurePrefix + suffix, [suffix] {
+            return StaticModel("Tower" + suffix, "Construction/Defense/Tower/Meshes/Tower" + suffix);
+        });
+        Resources::RegisterTemplate(Tower::MissilePath + suffix, [suffix] {
+            auto look = StaticModel("Missile" + suffix, "Construction/Defense/Tower/Meshes/Missile" + suffix);
+            look->GetComponent<MeshRenderer>()->castShadows = false;
+            return look;
+        });
+        Resources::Register<AudioClip>(Tower::MissilePath + suffix + "Audio",
+                                       [level] { return std::make_unique<AudioClip>(MissileSound(level)); });
+    }
+    Resources::RegisterTemplate(Tower::TemplatePath,
+                                [] { return PlacedConstruction<Tower>("Tower", false); });
+    Resources::RegisterTemplate(Tower::ZonePath, [] {
+        auto zone = TriggerSphere("DefenseZone", TowerLookRadius);
+        zone->AddComponent<DefenseZone>();
+        return zone;
+    });
+    Resources::RegisterTemplate(Tower::MissilePath, [] {
+        auto missile = TriggerSphere("Missile", MissileRadius);
+        missile->AddComponent<Missile>();
+        return missile;
+    });
 }
 
 void RegisterConstructions() {

@@ -94,6 +94,7 @@ void BuildMenuPanel(SceneObject* ui, Gameplay* gameplay) {
                                Palette::Ink);
     Icon(start->Object(), "PlayIcon", PlayIcon, Left, {22, 0}, {96, 96}, Palette::Ink);
     start->onClick.Bind("Gameplay.StartRound", gameplay, [](Gameplay& g) { g.StartRound(); });
+    start->isDefault = true;
 }
 
 void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
@@ -118,6 +119,9 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 40}, {320, 150}, Palette::Leaf, "OK",
                               64, Palette::Ink);
     menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
+    menu->isDefault = true;
+    // Hidden from the first frame: the round controller shows it only at the end of a round.
+    result->SetActive(false);
 }
 
 void BuildLoadingImages(SceneObject* ui) {
@@ -158,7 +162,7 @@ void BuildInterface(Gameplay* gameplay, Menu* menu) {
     BuildLoadingImages(ui);
     // The title lies above the doors, so it greets the player while they open.
     Text* title =
-        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -150}, {1500, 320});
+        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -180}, {1300, 290});
     title->color = Color::FromHex(0xFFE08A);
     BuildSaveNotice(ui, menu);
 }
