@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -158,7 +159,7 @@ int ScriptRunner::Run(std::istream& script, std::string_view scriptName) {
     int number = 0;
     while (std::getline(script, line)) {
         ++number;
-        where = std::string(scriptName) + ":" + std::to_string(number) + ": ";
+        where = Shortened(scriptName) + ":" + std::to_string(number) + ": ";
         if (!Execute(line)) {
             return 1;
         }
@@ -168,7 +169,7 @@ int ScriptRunner::Run(std::istream& script, std::string_view scriptName) {
 }
 
 bool ScriptRunner::Fail(const std::string& message) {
-    err << "wildacre: " << where << message << "\n";
+    err << "wildacre: " << where << Shortened(message, 400) << "\n";
     return false;
 }
 
@@ -514,16 +515,28 @@ std::string ScriptRunner::DumpLine() const {
 
 int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err,
                      const std::function<int(Engine&)>& atEnd) {
+    // Only a regular file of a sensible size is a script: a folder or a device never ends or reads.
+    constexpr std::uintmax_t MaxScriptBytes = std::uintmax_t{16} << 20;
+    std::error_code error;
+    const auto status = std::filesystem::status(*line.script, error);
+    const bool regular = !error && std::filesystem::is_regular_file(status);
+    if (!regular || std::filesystem::file_size(*line.script, error) > MaxScriptBytes || error) {
+        err << "wildacre: cannot read the script " << Shortened(*line.script) << ": "
+            << (!regular ? (error ? error.message() : std::string("it is not a regular file"))
+                         : "it is larger than 16 MB")
+            << "\n";
+        return 1;
+    }
     std::ifstream file(*line.script);
     if (!file) {
-        err << "wildacre: cannot read the script " << *line.script << "\n";
+        err << "wildacre: cannot read the script " << Shortened(*line.script) << "\n";
         return 1;
     }
     auto headless = std::make_unique<HeadlessBackend>(ScriptRunner::FrameSeconds);
     HeadlessBackend& backend = *headless;
     Engine engine(std::move(headless));
     if (!engine.LoadSceneNow(line.scene)) {
-        err << "wildacre: there is no scene \"" << line.scene << "\" to start the script in\n";
+        err << "wildacre: there is no scene \"" << Shortened(line.scene) << "\" to start the script in\n";
         return 1;
     }
     ScriptRunner runner(engine, backend, out, err);

@@ -69,9 +69,10 @@ public:
     static constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
     // --- data model, in declaration order ------------------------------------------------------
-    int baseArea = 50;         // map cells per round number
-    int area = 0;              // cells of the current map
-    std::string alphaLandName; // the round's main land kind
+    static constexpr int LargestMapRound = 100; // later rounds play on this round's map (5,000 cells)
+    int baseArea = 50;                          // map cells per round number
+    int area = 0;                               // cells of the current map
+    std::string alphaLandName;                  // the round's main land kind
     float alphaLandProbability = 0.75f;
     std::string betaLandName; // the round's second land kind
     float betaLandProbability = 0.9f;

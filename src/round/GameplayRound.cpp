@@ -103,8 +103,11 @@ void Gameplay::DrawLandNames() {
 }
 
 void Gameplay::SetMapBudgets() {
-    area = Maths::SaturatingToInt(static_cast<double>(round) * baseArea);
-    const float fall = std::pow(1.005f, static_cast<float>(round));
+    // Past the largest map the game builds and navigates smoothly, rounds keep that map (and its
+    // chances of water, cliffs and trees); only the difficulty and the gold target go on growing.
+    const int mapRound = std::clamp(round, 1, LargestMapRound);
+    area = Maths::SaturatingToInt(static_cast<double>(mapRound) * baseArea);
+    const float fall = std::pow(1.005f, static_cast<float>(mapRound));
     cliffProbability = baseCliffProbability / fall;
     treeProbability = baseTreeProbability / fall;
     waterProbability = baseWaterProbability / fall;

@@ -148,6 +148,14 @@ void BuildLoadingImages(SceneObject* ui) {
     }
 }
 
+// What became of a save file that could not be read; the menu shows it once, and a tap puts it away.
+void BuildSaveNotice(SceneObject* ui, Menu* menu) {
+    Button* notice = MakeButton(ui, "SaveNotice", Centre, {0, -20}, {1500, 220}, Palette::WoodDark);
+    Label(notice->Object(), "Text", "", 40, Palette::Cream, Centre, {0, 0}, {1440, 200});
+    notice->onClick.Bind("Menu.SaveNoticeButton", menu, [](Menu& m) { m.SaveNoticeButton(); });
+    notice->Object()->SetActive(false);
+}
+
 void BuildInterface(Gameplay* gameplay, Menu* menu) {
     SceneObject* ui = SceneObject::Create("UserInterface");
     ScreenCanvas(ui, 0);
@@ -159,6 +167,7 @@ void BuildInterface(Gameplay* gameplay, Menu* menu) {
     Text* title =
         Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -180}, {1300, 290});
     title->color = Color::FromHex(0xFFE08A);
+    BuildSaveNotice(ui, menu);
 }
 
 void BuildSun() {
