@@ -29,6 +29,8 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@echo "fuzz: build/fuzz/fuzz/profile_reader_fuzz -dict=fuzz/nrbf.dict CORPUS_DIR tests/data/nrbf/samples"
+	@echo "      build/fuzz/fuzz/profile_json_fuzz -dict=fuzz/json.dict CORPUS_DIR"
+	@echo "      build/fuzz/fuzz/script_fuzz -dict=fuzz/script.dict CORPUS_DIR tests/app/scripts"
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

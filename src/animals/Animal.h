@@ -59,7 +59,8 @@ public:
     static constexpr float WildVolume = 0.5f;
     static constexpr float TameVolume = 0.75f;
     static constexpr float IconFollowRate = 10.0f;
-    static constexpr float DustSpacing = 0.5f; // seconds per unit of agent speed between puffs
+    static constexpr float DustSpacing = 0.5f;     // seconds per unit of agent speed between puffs
+    static constexpr float ChaseStopShare = 0.75f; // of the reach: where a chase stops closing in
 
     // --- data model, in declaration order ------------------------------------------------------
     std::string type;  // wild: "Small" .. "Huge"; tame: the kind ("Chicken" .. "Bison")
@@ -151,11 +152,12 @@ private:
     Sequence DieSequence();
     Sequence AttackSequence();
 
-    void Grow();           // the growth step of a tame animal
-    void Behave();         // wander, chase or flee, once a frame while not biting
-    void FollowWithIcon(); // the marker over the map eases after the moving body
-    void DropTarget();     // no target, walking speed, the zone awake again
-    bool InReach() const;  // close enough to the target for a bite
+    void Grow();                 // the growth step of a tame animal
+    void Behave();               // wander, chase or flee, once a frame while not biting
+    void FollowWithIcon();       // the marker over the map eases after the moving body
+    void DropTarget();           // no target, walking speed, the zone awake again
+    float ReachDistance() const; // own box height and half the target box width
+    bool InReach() const;        // close enough to the target for a bite
     bool BiteLands() const;
     bool TargetIsDead() const;
     void Bite();

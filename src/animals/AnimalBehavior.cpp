@@ -120,8 +120,12 @@ void Animal::Behave() {
                 }
             }
         }
+        // The chase ends at biting distance instead of pressing into the target: agents steer round
+        // each other, and one pressing on would circle its target rather than face it.
+        pathAgent->stoppingDistance = ReachDistance() * ChaseStopShare;
         MoveTo(target->Position());
     } else {
+        pathAgent->stoppingDistance = 0.0f;
         const Vec3 away = Maths::Normalize(body->Position() - target->Position());
         MoveTo(body->Position() + away * animalCollider->Center().y);
     }
@@ -141,12 +145,15 @@ void Animal::FollowWithIcon() {
     icon->SetPosition(Maths::Lerp(icon->Position(), over, Time::DeltaTime() * IconFollowRate));
 }
 
+float Animal::ReachDistance() const {
+    return (animalCollider ? animalCollider->Size().y : 0.0f) + (target ? BoxWidth(*target) / 2.0f : 0.0f);
+}
+
 bool Animal::InReach() const {
     if (!target || !animalCharacter || !animalCollider) {
         return false;
     }
-    const float distance = Maths::Distance(animalCharacter->Position(), target->Position());
-    return distance <= animalCollider->Size().y + BoxWidth(*target) / 2.0f;
+    return Maths::Distance(animalCharacter->Position(), target->Position()) <= ReachDistance();
 }
 
 bool Animal::BiteLands() const {
@@ -188,6 +195,7 @@ void Animal::DropTarget() {
     hadTarget = false;
     if (pathAgent) {
         pathAgent->speed = animalSpeed * WalkFactor;
+        pathAgent->stoppingDistance = 0.0f;
     }
     SetZoneActive(true);
 }
@@ -237,6 +245,9 @@ void Animal::ReturnHome() {
     target = nullptr;
     hadTarget = false;
     SetZoneActive(false);
+    if (pathAgent) {
+        pathAgent->stoppingDistance = 0.0f;
+    }
     const Vec3 position = animalCharacter->Position();
     if (!IsWild()) {
         if (!HasBarn()) {

@@ -94,7 +94,17 @@ void BehaviorZone::OnTriggerLeave(Collider& other) {
     std::erase_if(seeList, [](const Ref<Collider>& obstacle) { return !obstacle; });
 }
 
+void BehaviorZone::FixedUpdate() {
+    stepKnown = false; // the physics step that follows moves the bodies
+}
+
 void BehaviorZone::OnTriggerStay(Collider& other) {
+    // What lies on the layer ray casts ignore (other animals' zones, pickups, missiles, the pet) is
+    // neither a candidate nor an obstacle: it takes no turn of the shared timer. Counted, a pickup
+    // lying near a wild animal would take every turn and hide a farmer standing beside it.
+    if (other.Object()->layer == Layers::IgnoreRaycast) {
+        return;
+    }
     Evaluate(other);
 }
 
@@ -108,18 +118,30 @@ void BehaviorZone::Evaluate(Collider& other) {
     if (!active || owner == nullptr) {
         return;
     }
-    const Vec3 zone = Object()->Position();
-    const Vec3 position = other.Object()->Position();
-    // A chasing animal only turns to something nearer than what it chases.
-    if (owner->target &&
-        !(Maths::Distance(zone, position) < Maths::Distance(zone, owner->target->Position()))) {
-        return;
+    // A chasing animal only turns to something nearer than what it chases. World positions are
+    // worked out only when needed: most calls just count the timer down.
+    if (owner->target) {
+        if (!stepKnown) {
+            // Once a physics step: where the zone stands and how far its animal's target is.
+            stepZone = Object()->Position();
+            stepTargetDistance = Maths::Distance(stepZone, owner->target->Position());
+            stepTarget = owner->target;
+            stepKnown = true;
+        } else if (stepTarget != owner->target) {
+            stepTargetDistance = Maths::Distance(stepZone, owner->target->Position());
+            stepTarget = owner->target;
+        }
+        if (!(Maths::Distance(stepZone, other.Object()->Position()) < stepTargetDistance)) {
+            return;
+        }
     }
     behaviorTime -= Time::DeltaTime();
     if (behaviorTime > 0.0f) {
         return;
     }
     behaviorTime = EvaluationSeconds;
+    const Vec3 zone = Object()->Position();
+    const Vec3 position = other.Object()->Position();
 
     const int layer = other.Object()->layer;
     const int ownLayer = owner->Object()->layer;

@@ -51,15 +51,25 @@ public:
     void LookFromEye();
     Vec3 EyePosition() const { return eyePosition; }
     int ObstacleCount() const;
+    // Seconds to the next evaluation; setting it starts the shared timer afresh.
+    float BehaviorTime() const { return behaviorTime; }
+    void SetBehaviorTime(float seconds) { behaviorTime = seconds; }
     Animal* Owner() const { return thisOwner.Get(); }
 
 private:
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerStay(Collider& other) override;
+    void FixedUpdate() override;
     void OnTriggerLeave(Collider& other) override;
 
     void Evaluate(Collider& other);
     float Bearing(const Vec3& point) const;
     static bool IsObstacle(const Collider& collider);
+
+    // Worked out once a physics step, for the test against the target every collider inside meets.
+    bool stepKnown = false;
+    Vec3 stepZone{0.0f};
+    float stepTargetDistance = 0.0f;
+    Ref<SceneObject> stepTarget;
 };

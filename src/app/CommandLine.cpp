@@ -13,14 +13,31 @@ bool ParseInt(const std::string& text, long long& value) {
 
 } // namespace
 
-const char* UsageText() {
+std::string Shortened(std::string_view text, std::size_t maxCharacters) {
+    if (text.size() <= maxCharacters) {
+        return std::string(text);
+    }
+    const std::size_t head = maxCharacters * 2 / 3;
+    const std::size_t tail = maxCharacters - head;
+    return std::string(text.substr(0, head)) + "..." + std::string(text.substr(text.size() - tail)) + " (" +
+           std::to_string(text.size()) + " characters)";
+}
+
+const char* UsageText(){
     return "usage: wildacre [--headless] [--data-dir DIR] [--seed N] [--script FILE]\n"
            "                [--screenshot FILE [--frames N]] [--size WxH] [--fullscreen] [--scene NAME]\n"
            "       wildacre profile show [FILE] [--raw]\n"
            "       wildacre profile write FILE\n"
-           "       wildacre map --round R --seed S [--png FILE]\n"
-           "       wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]\n"
-           "                         [--script-out FILE [--script-seed S]] --report DIR\n";
+           "       wildacre profile backups
+           "
+           "       wildacre profile restore N
+           "
+           "       wildacre map --round R --seed S [--png FILE]
+           "
+           "       wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]
+           "
+           "                         [--script-out FILE [--script-seed S]] --report DIR
+           ";
 }
 
 core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -29,7 +46,7 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
         const std::string& option = arguments[i];
         auto value = [&](const char* what) -> core::Result<std::string> {
             if (i + 1 >= arguments.size()) {
-                return core::Fail(option + " needs " + what);
+                return core::Fail(Shortened(option) + " needs " + what);
             }
             return arguments[++i];
         };
@@ -78,7 +95,7 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
             line.width = static_cast<int>(w);
             line.height = static_cast<int>(h);
         } else {
-            return core::Fail("unknown option \"" + option + "\"");
+            return core::Fail("unknown option \"" + Shortened(option) + "\"");
         }
     }
     return line;

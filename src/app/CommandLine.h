@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The options of the `wildacre` command (tools like `wildacre profile` parse their own).
@@ -24,3 +25,7 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
 
 // The usage text printed for --help and after a bad option.
 const char* UsageText();
+
+// A text from outside (an argument, a script line, a file name) cut to a readable length for a
+// message: a longer one keeps its start and end around "...".
+std::string Shortened(std::string_view text, std::size_t maxCharacters = 120);

@@ -1,6 +1,7 @@
 #include "app/ScriptRunner.h"
 
 #include "animals/Animal.h"
+#include "animals/Pet.h"
 #include "app/CommandLine.h"
 #include "constructions/Construction.h"
 #include "core/Decimal.h"
@@ -14,6 +15,7 @@
 #include "platform/scene/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiScript.h"
@@ -24,10 +26,12 @@
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
+#include "shop/ShopManager.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -114,17 +118,6 @@ nlohmann::ordered_json ProfileState() {
     return nlohmann::ordered_json::parse(ProfileJson::ToJson(*userData));
 }
 
-// Every animal of a container, in container order.
-nlohmann::json AnimalsState(const SceneObject* container) {
-    nlohmann::json animals = nlohmann::json::array();
-    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
-        if (const Animal* animal = container->Child(i)->GetComponent<Animal>()) {
-            animals.push_back(animal->DumpState());
-        }
-    }
-    return animals;
-}
-
 // The rewarded video: what loads or plays, and the reel on show.
 nlohmann::ordered_json VideoState(Engine& engine) {
     const HouseAds* ads = engine.GetModule<HouseAds>();
@@ -144,6 +137,17 @@ nlohmann::ordered_json VideoState(Engine& engine) {
     return video;
 }
 
+// Every animal of a container, in container order.
+nlohmann::json AnimalsState(const SceneObject* container) {
+    nlohmann::json animals = nlohmann::json::array();
+    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
+        if (const Animal* animal = container->Child(i)->GetComponent<Animal>()) {
+            animals.push_back(animal->DumpState());
+        }
+    }
+    return animals;
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(Engine& runEngine, HeadlessBackend& runBackend, std::ostream& output,
@@ -155,7 +159,7 @@ int ScriptRunner::Run(std::istream& script, std::string_view scriptName) {
     int number = 0;
     while (std::getline(script, line)) {
         ++number;
-        where = std::string(scriptName) + ":" + std::to_string(number) + ": ";
+        where = Shortened(scriptName) + ":" + std::to_string(number) + ": ";
         if (!Execute(line)) {
             return 1;
         }
@@ -165,7 +169,7 @@ int ScriptRunner::Run(std::istream& script, std::string_view scriptName) {
 }
 
 bool ScriptRunner::Fail(const std::string& message) {
-    err << "wildacre: " << where << message << "\n";
+    err << "wildacre: " << where << Shortened(message, 400) << "\n";
     return false;
 }
 
@@ -238,11 +242,24 @@ bool ScriptRunner::Execute(std::string_view line) {
         if (!expect(1, "an operation: press-bound OP")) {
             return false;
         }
-        Button* button = UiScript::FindButtonBoundTo(engine.GetScene(), words[1]);
-        if (button == nullptr) {
-            return Fail("no active button is bound to " + words[1]);
+        // The first button bound to OP that can be pressed now; when none can, why each cannot.
+        std::string reasons;
+        for (Button* button : engine.GetScene().FindComponents<Button>()) {
+            if (!button->onClick.IsBoundTo(words[1])) {
+                continue;
+            }
+            Vec2 point;
+            std::string why = UiScript::WhyNotPressable(*button);
+            if (why.empty() && !UiScript::ScreenCentre(*button->Object(), point)) {
+                why = "it is not on the screen";
+            }
+            if (why.empty()) {
+                return PressButton("the button bound to " + words[1], button);
+            }
+            reasons += (reasons.empty() ? "" : "; ") + button->Object()->Path() + ": " + why;
         }
-        return PressButton("the button bound to " + words[1], button);
+        return Fail(reasons.empty() ? "no active button is bound to " + words[1]
+                                    : "no button bound to " + words[1] + " can be pressed (" + reasons + ")");
     }
     if (command == "tap") {
         double x = 0.0;
@@ -328,14 +345,23 @@ bool ScriptRunner::Execute(std::string_view line) {
         }
         return true;
     }
+    if (command == "choose") {
+        if (arguments < 2) {
+            return Fail("\"choose\" takes a node path and an option's text: choose PATH TEXT");
+        }
+        std::string option = words[2];
+        for (std::size_t i = 3; i < words.size(); ++i) {
+            option += " " + words[i];
+        }
+        return ChooseOption(words[1], option);
+    }
     bool handled = false;
     if (const bool ok = ExecuteField(words, handled); handled) {
         return ok;
     }
-    return Fail(
-        "unknown command \"" + command +
-        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump, "
-        "wild, tame, gold, drag, drag-world, tap-world, hold, release)");
+    return Fail("unknown command \"" + command +
+                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, "
+                "choose, dump, wild, tame, gold, drag, drag-world, tap-world, hold, release)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -403,6 +429,40 @@ bool ScriptRunner::Collect(double seconds) {
     return true;
 }
 
+// A tap that opens the dropdown, then a tap on the option's row, as a finger would choose it.
+bool ScriptRunner::ChooseOption(const std::string& path, const std::string& option) {
+    const SceneObject* node = engine.GetScene().Find(path);
+    Dropdown* dropdown = node != nullptr ? node->GetComponent<Dropdown>() : nullptr;
+    if (dropdown == nullptr) {
+        return Fail(node == nullptr ? "there is nothing at \"" + path + "\""
+                                    : "\"" + path + "\" is not a dropdown");
+    }
+    const auto found = std::find(dropdown->options.begin(), dropdown->options.end(), option);
+    if (found == dropdown->options.end()) {
+        return Fail("the dropdown \"" + path + "\" has no option \"" + option + "\"");
+    }
+    const int index = static_cast<int>(found - dropdown->options.begin());
+    const Ref<Dropdown> held(dropdown);
+    Vec2 point;
+    if (!dropdown->IsExpanded()) {
+        if (!UiScript::ScreenCentre(*node, point)) {
+            return Fail("cannot open \"" + path + "\": it is not on the screen");
+        }
+        Tap(point);
+    }
+    if (!held || !held->IsExpanded()) {
+        return Fail("the tap on \"" + path + "\" did not open it");
+    }
+    if (!UiScript::DropdownRowPoint(*held, index, point)) {
+        return Fail("the option \"" + option + "\" of \"" + path + "\" is not on the screen");
+    }
+    Tap(point);
+    if (!held || held->IsExpanded() || held->Value() != index) {
+        return Fail("the tap on \"" + option + "\" did not choose it");
+    }
+    return true;
+}
+
 void ScriptRunner::Tap(const Vec2& point) {
     backend.QueueInput(UiScript::TouchDown(0, point));
     backend.QueueInput(UiScript::TouchUp(0, point));
@@ -426,6 +486,7 @@ std::string ScriptRunner::DumpLine() const {
     }
     state["wilds"] = AnimalsState(gameplay != nullptr ? gameplay->wilds.Get() : nullptr);
     state["tames"] = AnimalsState(gameplay != nullptr ? gameplay->tames.Get() : nullptr);
+    state["pets"] = FieldState<Pet>(scene);
     state["profile"] = ProfileState();
     state["constructions"] = ConstructionsState(gameplay);
     state["pickups"] = FieldState<GameReward>(scene);
@@ -435,6 +496,10 @@ std::string ScriptRunner::DumpLine() const {
     }
     state["floating"] = std::move(floating);
     state["video"] = VideoState(engine);
+    if (const ShopManager* shop = scene.FindComponent<ShopManager>()) {
+        state["shop"] = shop->DumpState();
+        state["cards"] = shop->DumpCards();
+    }
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {
         if (IsShown(*label)) {
@@ -450,22 +515,41 @@ std::string ScriptRunner::DumpLine() const {
 
 int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err,
                      const std::function<int(Engine&)>& atEnd) {
+    // Only a regular file of a sensible size is a script: a folder or a device never ends or reads.
+    constexpr std::uintmax_t MaxScriptBytes = std::uintmax_t{16} << 20;
+    std::error_code error;
+    const auto status = std::filesystem::status(*line.script, error);
+    const bool regular = !error && std::filesystem::is_regular_file(status);
+    if (!regular || std::filesystem::file_size(*line.script, error) > MaxScriptBytes || error) {
+        err << "wildacre: cannot read the script " << Shortened(*line.script) << ": "
+            << (!regular ? (error ? error.message() : std::string("it is not a regular file"))
+                         : "it is larger than 16 MB")
+            << "\n";
+        return 1;
+    }
     std::ifstream file(*line.script);
     if (!file) {
-        err << "wildacre: cannot read the script " << *line.script << "\n";
+        err << "wildacre: cannot read the script " << Shortened(*line.script) << "\n";
         return 1;
     }
     auto headless = std::make_unique<HeadlessBackend>(ScriptRunner::FrameSeconds);
     HeadlessBackend& backend = *headless;
     Engine engine(std::move(headless));
     if (!engine.LoadSceneNow(line.scene)) {
-        err << "wildacre: there is no scene \"" << line.scene << "\" to start the script in\n";
+        err << "wildacre: there is no scene \"" << Shortened(line.scene) << "\" to start the script in\n";
         return 1;
     }
     ScriptRunner runner(engine, backend, out, err);
     const int result = runner.Run(file, *line.script);
-    if (result != 0 || !atEnd) {
+    if (result != 0) {
         return result;
+    }
+    // `--frames N` goes on for N frames after the script (a screenshot shows the last of them).
+    for (int i = 0; i < line.frames && !Application::QuitRequested(); ++i) {
+        engine.Frame(ScriptRunner::FrameSeconds);
+    }
+    if (!atEnd) {
+        return 0;
     }
     return atEnd(engine);
 }

@@ -26,6 +26,7 @@ struct CommandLine;
 //   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
 //   video finish     the rewarded video on show runs to its end (its reward is paid)
 //   video close      the rewarded video on show is closed as its close button would
+//   choose PATH TEXT open the dropdown at PATH and tap its option TEXT (which may hold spaces)
 //   dump             print the state as one JSON line
 //
 // and, on the field of a running round (ScriptField.cpp):
@@ -67,6 +68,7 @@ private:
     bool ExecuteField(const std::vector<std::string>& words, bool& handled);
     void Drag(const Vec2& from, const Vec2& to); // one finger, over several frames
     bool Collect(double seconds); // steers with the axes, frame by frame, until a pickup is taken
+    bool ChooseOption(const std::string& path, const std::string& option);
 
     Engine& engine;
     HeadlessBackend& backend;

@@ -9,6 +9,7 @@
 #include "round/Gameplay.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -156,4 +157,15 @@ void Barn::OnEndDrag(PointerEvent& eventData) {
         }
     }
     Construction::OnEndDrag(eventData);
+}
+
+std::vector<ResourceUse> Barn::ResourceUses() {
+    std::vector<ResourceUse> uses = Construction::ResourceUses();
+    for (const char* path : {TemplatePath, AnimalPath, GoldEarnPath, FullBarnPath}) {
+        uses.push_back(ResourceUse::Template(path));
+    }
+    for (const std::string_view kind : std::span(UserData::Keys).subspan(UserData::PartKeyCount)) {
+        uses.push_back(ResourceUse::Template(StructurePath(std::string(kind))));
+    }
+    return uses;
 }

@@ -45,6 +45,8 @@ public:
     nlohmann::json DumpState() const override;
 
     float GenerateTime() const { return generateTime; }
+    // The resources a barn loads: its template, every breed's structure, the animal, the icons.
+    static std::vector<ResourceUse> ResourceUses();
     // The breed the owner wears for this barn's kind, or the kind's own breed when the profile names
     // none (a hand-edited file) or one the game has no barn for.
     std::string Breed() const;

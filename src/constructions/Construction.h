@@ -37,6 +37,7 @@ public:
     // --- data model, in declaration order ------------------------------------------------------
     Ref<Player> thisOwner;
     static Ref<SceneObject> draggedItem; // the menu item being dragged, for the whole family
+    static Ref<SceneObject> tileMarker;  // marks where the dragged item would land, while it is dragged
     Ref<SceneObject> thisParent;         // a menu item's slot
     float fullHealth = 0.0f;
     float currentHealth = 0.0f;
@@ -93,6 +94,10 @@ protected:
     // Half the height of the menu item's rectangle: the height a drop gives the placed construction.
     float ItemHalfHeight() const;
     void SetPreviewMaterial(bool bright);
+    // Marks the place the dragged item would land on (`free`: the drop builds there), turned as the
+    // piece of land it is on; ClearTileMarker takes the mark away.
+    static void MarkTile(const Vec3& top, const Quat& turn, bool free);
+    static void ClearTileMarker();
 
 private:
     float selectedTime = 0.0f;

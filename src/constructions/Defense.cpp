@@ -62,6 +62,11 @@ Sequence Defense::UpgradeSequence() {
 
 Sequence Defense::UpgradeStep() {
     co_await WaitForSeconds(UpgradeSeconds);
+    if (isDestroyed) {
+        // Destroyed meanwhile: a ruin stays a ruin until it is removed.
+        isUpgrading = false;
+        co_return;
+    }
     ++level;
     if (level == 2) {
         upgradeCost *= 4;

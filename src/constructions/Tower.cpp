@@ -2,6 +2,7 @@
 
 #include "constructions/Missile.h"
 #include "platform/animation/Skinning.h"
+#include "platform/audio/Audio.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -81,4 +82,18 @@ void Tower::OnEndDrag(PointerEvent& eventData) {
         DropNew(TemplatePath);
     }
     Construction::OnEndDrag(eventData);
+}
+
+std::vector<ResourceUse> Tower::ResourceUses() {
+    std::vector<ResourceUse> uses = Defense::ResourceUses();
+    for (const char* path : {TemplatePath, ZonePath, MissilePath}) {
+        uses.push_back(ResourceUse::Template(path));
+    }
+    for (int step = 1; step <= MaximumLevel; ++step) {
+        const std::string level = std::to_string(step);
+        uses.push_back(ResourceUse::Template(StructurePrefix + level));
+        uses.push_back(ResourceUse::Template(MissilePath + level));
+        uses.push_back(ResourceUse::Of<AudioClip>(MissilePath + level + "Audio", "sound clip"));
+    }
+    return uses;
 }

@@ -27,6 +27,8 @@ public:
     nlohmann::json DumpState() const override;
 
     bool IsAttacking() const { return isAttacking; }
+    // The resources a tower and its missiles load.
+    static std::vector<ResourceUse> ResourceUses();
     SceneObject* Zone() const { return defenseZone.Get(); }
 
 protected:

@@ -3,11 +3,13 @@
 #include "content/ads/AdsContent.h"
 #include "content/animals/AnimalContent.h"
 #include "content/animals/AnimalTemplates.h"
+#include "content/animals/PetContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/constructions/ConstructionContent.h"
 #include "content/map/MapContent.h"
 #include "content/player/PlayerContent.h"
 #include "content/scenes/GameScene.h"
+#include "content/shop/ShopContent.h"
 #include "content/ui/UiSource.h"
 
 #include <functional>
@@ -27,7 +29,9 @@ void RegisterAll() {
         RegisterBarnsAndTowers,
         animals::RegisterAnimalTemplates,
         animals::RegisterAnimalContent,
+        animals::RegisterPetContent,
         RegisterAds,
+        shop::RegisterShopContent,
     };
     for (const auto& area : areas) {
         area();

@@ -61,6 +61,22 @@ void Menu::Start() {
 
     menuAudio = Object()->GetComponent<AudioSource>();
     isStopped = false;
+
+    // A damaged save, a backup brought back or a folder the game cannot use: said once, here.
+    saveNotice = SceneManager::Active().Find("UserInterface/SaveNotice");
+    const std::string notice = saveNotice ? SaveSystem::TakeNotice() : std::string();
+    if (!notice.empty()) {
+        if (Text* label = Label("UserInterface/SaveNotice/Text")) {
+            label->text = notice;
+        }
+        saveNotice->SetActive(true);
+    }
+}
+
+void Menu::SaveNoticeButton() {
+    if (saveNotice) {
+        saveNotice->SetActive(false);
+    }
 }
 
 void Menu::Update() {

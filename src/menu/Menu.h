@@ -34,9 +34,11 @@ public:
     Ref<SceneObject> loadingImageLeft;  // "UserInterface/LoadingImageLeft"
     Ref<SceneObject> loadingImageRight; // "UserInterface/LoadingImageRight"
     Ref<AudioSource> menuAudio;         // the menu music, on the menu's own object
+    Ref<SceneObject> saveNotice;        // "UserInterface/SaveNotice": what became of an unreadable save
 
     void Quit();
     void ShopButton();
+    void SaveNoticeButton(); // puts the save notice away
     static std::string StringToPriceText(std::string_view newString);
 
     nlohmann::json DumpState() const;

@@ -104,6 +104,9 @@ public:
     Ref<Text> barnText;                      // "BarnImage/Text": built barns out of 5
     Ref<Text> wildText;                      // "WildImage/Text": wild animals on the map
     Ref<Image> wildRageBar;                  // "WildRageBackground/WildRageBar"
+    Ref<Text> goldTargetText;                // "GoldBarBackground/TargetText": "/ " and the round's target
+    Ref<Text> dayText;                       // "DayBackground/DayText": "Day " and the day of the round
+    Ref<Image> dayBar;                       // "DayBackground/DayBar": how far the day has run
     Ref<SceneObject> tutorial;               // "TutorialBackground" under the pause panel
     Ref<Canvas> playerWorldInterface;        // "CameraMovement/WorldInterface": in-world build menus
     Ref<SceneObject> worldBarnBackground;    // "BarnBackground" of the world interface
@@ -179,6 +182,8 @@ public:
     void CancelBuild();
     // The display's switch for auto-repair.
     void RepairButton();
+    // Whether the target is a site still to be built (auto-repair leaves such work alone).
+    bool IsBuildingSite() const;
     // One frame of work while `target` is set: walk to it, face it, build or repair.
     void WorkStep();
     // Whether the turn a -> b -> c, seen from above, goes one way: the sign test that picks the
@@ -203,11 +208,15 @@ private:
     void Start() override;
     void Update() override; // the frame update (PlayerMovement.cpp)
     void TapAt(const Vec2& screenPoint);
+    void ReadKeys(); // Esc and Back, the loss of focus (PlayerDisplay.cpp)
     bool IsRunButtonHeld() const;
     Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
     Sequence DieSequence();
     Sequence SpawnSequence();
+    // The worn pet, made beside the body at the end of the spawn (none for "NoPet").
+    void SpawnPet();
     void BindDisplay();
+    void ShowDay(); // the day of the round and how far it has run
     void ShowHealth();
     void ShowEnergy();
     int RoundNumber() const; // the round controller's round (1 without one)

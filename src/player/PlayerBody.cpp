@@ -1,5 +1,6 @@
 // The farmer's body made at every round start: a skin variant of the worn character, the worn
 // equipment fitted one item a frame, the path agent, trigger box, animation and sound.
+#include "animals/Pet.h"
 #include "core/AnimationFlags.h"
 #include "core/Random.h"
 #include "platform/animation/Animator.h"
@@ -8,12 +9,14 @@
 #include "platform/navigation/PathAgent.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "player/Player.h"
 #include "player/PlayerInterface.h"
+#include "round/Gameplay.h"
 
 #include <string>
 
@@ -69,6 +72,10 @@ Sequence Player::SpawnSequence() {
     playerCharacter->SetParent(Object(), false);
     playerCharacter->SetLocalPosition(Maths::Zero);
     playerCharacter->SetLocalRotation(Maths::Identity);
+    // Scenery between the camera and the farmer fades, so he is never hidden.
+    if (playerCamera) {
+        playerCamera->keepInView = playerCharacter;
+    }
     playerCharacter->SetLocalScale(Maths::One);
     playerCharacter->layer = Object()->layer;
 
@@ -133,9 +140,32 @@ Sequence Player::SpawnSequence() {
     if (playerAudio) {
         playerAudio->clip = Resources::Load<AudioClip>(BuildingAudioPath);
     }
-    // The pet follows the farmer once pets exist: when the profile wears one ("Pet" other than
-    // "NoPet"), "Animal/Pet/Pet" is placed a unit in front of the body, given the pet's type and the
-    // body, cloned into the round controller's `tames` and kept in `pet`.
+    SpawnPet();
+}
+
+void Player::SpawnPet() {
+    // The worn pet ("Pet" other than "NoPet") comes a unit in front of the body and follows it.
+    const std::string* worn = nullptr;
+    if (userData.equippedItems) {
+        if (const auto* entry = FindEntry(*userData.equippedItems, "Pet"); entry && entry->has_value()) {
+            worn = &**entry;
+        }
+    }
+    SceneObject* body = playerCharacter.Get();
+    SceneObject* petTemplate = Resources::LoadTemplate("Animal/Pet/Pet");
+    if (worn == nullptr || *worn == "NoPet" || body == nullptr || petTemplate == nullptr) {
+        return;
+    }
+    petTemplate->SetPosition(body->Position() + Maths::Normalize(body->Forward()));
+    if (auto* configured = petTemplate->GetComponent<Pet>()) {
+        configured->type = *worn;
+        configured->playerCharacter = body;
+    }
+    SceneObject* clone = Instantiate(petTemplate);
+    pet = clone;
+    if (gameplayReference && gameplayReference->tames) {
+        clone->SetParent(gameplayReference->tames.Get(), true);
+    }
 }
 
 SceneObject* Player::AddItem(SceneObject* item, const std::string& part, const std::string& name) {

@@ -36,6 +36,8 @@ void Player::Update() {
     if (isStopped) {
         return;
     }
+    ShowDay();
+    ReadKeys();
     if (pathAgent) {
         if (target) {
             WorkStep();
@@ -86,15 +88,17 @@ void Player::SelectConstruction(SceneObject* tapped) {
         return;
     }
     construction->Selected(true);
-    if (construction->currentHealth != construction->fullHealth) {
-        if (cancelButton) {
-            cancelButton->Object()->SetActive(true);
-        }
-        target = selectedObject;
+    // Through StartBuild, so that a site waiting to be built is refunded when he leaves it.
+    if (construction->currentHealth != construction->fullHealth && target.Get() != tapped) {
+        StartBuild(tapped);
     }
 }
 
 bool Player::IsRunButtonHeld() const {
+    // On a desktop Shift runs, and on a gamepad a shoulder button.
+    if (Input::GetKey("Left Shift") || Input::GetKey("Right Shift") || Input::GetKey("Gamepad Shoulder")) {
+        return true;
+    }
     if (!runButton) {
         return false;
     }

@@ -1,4 +1,5 @@
 // Health, energy and in-round gold with their bars; damage, death, victory and removal of the body.
+#include "animals/Pet.h"
 #include "core/AnimationFlags.h"
 #include "core/PriceText.h"
 #include "platform/audio/Audio.h"
@@ -56,6 +57,16 @@ void Player::GoldUpdate(int newGold) {
         fill = static_cast<float>(percent) / 100.0f;
     }
     PlayerInterface::SetFill(goldBar, fill);
+    PlayerInterface::SetText(goldTargetText, "/ " + StringToPriceText(std::to_string(fullGold)));
+}
+
+void Player::ShowDay() {
+    const Gameplay* gameplay = gameplayReference.Get();
+    if (gameplay == nullptr) {
+        return;
+    }
+    PlayerInterface::SetText(dayText, "Day " + std::to_string(gameplay->updateDifficultLevelTime + 1));
+    PlayerInterface::SetFill(dayBar, std::clamp(gameplay->time / Gameplay::DaySeconds, 0.0f, 1.0f));
 }
 
 void Player::HealthUpdate(int value) {
@@ -87,7 +98,9 @@ Sequence Player::DieSequence() {
         playerAudio->clip = Resources::Load<AudioClip>(DyingAudioPath);
         playerAudio->Play();
     }
-    // The pet dies with the farmer once pets exist: `Pet.Die` on `pet` when the profile wears one.
+    if (Pet* companion = pet ? pet->GetComponent<Pet>() : nullptr) {
+        companion->Die();
+    }
     if (isStopped) {
         // Already won or dead: the round's end is under way.
         co_return;
@@ -110,7 +123,9 @@ void Player::Win() {
     }
     AnimationUpdate(AnimationFlags::IsWinning);
     isStopped = true;
-    // The pet cheers too once pets exist: `Pet.Win` when the profile wears one.
+    if (Pet* companion = pet ? pet->GetComponent<Pet>() : nullptr) {
+        companion->Win();
+    }
 }
 
 void Player::Remove() {

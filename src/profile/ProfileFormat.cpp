@@ -5,6 +5,8 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -21,9 +23,10 @@ using nrbf::Value;
 constexpr const char* ProfileMembers[] = {"gold",         "diamond",       "isFirstTime", "highestRound",
                                           "currentRound", "equippedItems", "ownItems"};
 
-// Bytes of text (and one per entry) that a profile may copy out of a graph: a string that many
-// references share is copied for each of them, so this bounds what a small hostile file can cost.
-constexpr std::size_t CopyBudget = std::size_t{16} << 20;
+// Bytes that a profile may take once copied out of a graph, counting every entry and slot (null ones
+// too) as well as its text: a list or string that many references share is copied for each of them,
+// so this bounds what a small hostile file can cost.
+constexpr std::size_t DecodedBudget = std::size_t{16} << 20;
 
 class GraphReader {
 public:
@@ -70,11 +73,12 @@ private:
         return false;
     }
 
-    bool Spend(std::size_t amount) {
-        if (amount + 1 > budget) {
-            return Fail("the profile holds more than " + std::to_string(CopyBudget) + " bytes of text");
+    bool Spend(std::size_t bytes) {
+        if (bytes > budget) {
+            return Fail("the profile would take more than " + std::to_string(DecodedBudget >> 20) +
+                        " MB once read");
         }
-        budget -= amount + 1;
+        budget -= bytes;
         return true;
     }
 
@@ -196,7 +200,7 @@ private:
             if (!keys.insert(*key).second) {
                 return Fail(what + " holds the key \"" + *key + "\" twice");
             }
-            if (!Spend(key->size())) {
+            if (!Spend(sizeof(std::pair<std::string, V>) + key->size())) {
                 return false;
             }
             V& entryValue = entries.emplace_back(*key, V{}).second;
@@ -245,6 +249,9 @@ private:
             if (!Enter(itemsValue, "the items of a list of ownItems")) {
                 return false;
             }
+            if (!Spend(static_cast<std::size_t>(*size) * sizeof(ItemList::value_type))) {
+                return false;
+            }
             items.reserve(static_cast<std::size_t>(*size));
             for (std::size_t i = 0; i < static_cast<std::size_t>(*size); ++i) {
                 if (!ReadOptionalString(array->values[i], "an item of ownItems", items.emplace_back())) {
@@ -260,7 +267,7 @@ private:
 
     const Graph& graph;
     std::vector<std::uint32_t> path;
-    std::size_t budget = CopyBudget;
+    std::size_t budget = DecodedBudget;
     std::string error;
 };
 
@@ -542,15 +549,27 @@ private:
 } // namespace
 
 core::Result<UserData> FromGraph(const nrbf::Graph& graph) {
-    return GraphReader(graph).Run();
+    try {
+        return GraphReader(graph).Run();
+    } catch (const std::bad_alloc&) {
+        return core::Fail("there was not enough memory to read the profile");
+    }
 }
 
 core::Result<UserData> Decode(std::span<const std::uint8_t> bytes, const nrbf::Limits& limits) {
-    core::Result<nrbf::Graph> graph = nrbf::Read(bytes, limits);
-    if (!graph) {
-        return core::Fail("not a readable object stream: " + graph.ErrorMessage());
+    if (bytes.size() > limits.maxInputBytes) {
+        return core::Fail("the stream is larger than " + std::to_string(limits.maxInputBytes) + " bytes");
     }
-    return FromGraph(*graph);
+    try {
+        core::Result<nrbf::Graph> graph = nrbf::Read(bytes, limits);
+        if (!graph) {
+            return core::Fail("not a readable object stream: " + graph.ErrorMessage());
+        }
+        return FromGraph(*graph);
+    } catch (const std::exception& failure) {
+        // Whatever goes wrong while decoding (memory above all) makes the file unreadable, no more.
+        return core::Fail(std::string("the stream could not be decoded: ") + failure.what());
+    }
 }
 
 std::vector<std::uint8_t> Encode(const UserData& userData) {

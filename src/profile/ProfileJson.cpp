@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -53,8 +54,11 @@ public:
         Json document;
         try {
             document = Json::parse(text);
-        } catch (const Json::parse_error& failure) {
+        } catch (const Json::exception& failure) {
+            // Syntax errors and numbers no double holds (1e400) alike.
             return core::Fail(std::string("not valid JSON: ") + failure.what());
+        } catch (const std::bad_alloc&) {
+            return core::Fail("the JSON is too large to read");
         }
         if (!document.is_object()) {
             return core::Fail("the profile must be a JSON object");

@@ -75,6 +75,7 @@ void Gameplay::Start() {
     adsText = Bind<Text>(resultBackground, "AdsBackground/AdsText");
     rewardText = Bind<Text>(resultBackground, "RewardBackground/RewardText");
     adsRewardText = Bind<Text>(resultBackground, "AdsBackground/AdsRewardText");
+    diamondRewardText = Bind<Text>(resultBackground, "DiamondRewardText");
     if (resultBackground) {
         resultBackground->SetActive(false);
     }
@@ -230,7 +231,11 @@ std::vector<ResourceUse> Gameplay::ResourceUses() const {
         ResourceUse::Of<AudioClip>(MorningAudioPath, "sound clip"),
         ResourceUse::Of<AudioClip>(NightAudioPath, "sound clip"),
         ResourceUse::Template(TreeMarkerPath),
+        ResourceUse::Template(WildPath),
     };
+    for (const char* kind : RewardKinds) {
+        uses.push_back(ResourceUse::Template(std::string(RewardPrefix) + kind + "Reward"));
+    }
     for (const std::string& kind : landName) {
         uses.push_back(ResourceUse::Template(LandPrefix + kind));
         uses.push_back(ResourceUse::Template(TreePrefix + kind + "Tree"));

@@ -63,11 +63,16 @@ public:
     static constexpr const char* LandPrefix = "StaticObjects/Lands/"; // + the land kind
     static constexpr const char* TreePrefix = "StaticObjects/Trees/"; // + the land kind + "Tree"
     static constexpr const char* TreeMarkerPath = "StaticObjects/EmptyObject";
+    static constexpr const char* WildPath = "Animal/Animal";
+    static constexpr const char* RewardPrefix = "Player/Reward/"; // + the kind + "Reward"
+    // The pickup kinds, in the order of their draw.
+    static constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
     // --- data model, in declaration order ------------------------------------------------------
-    int baseArea = 50;         // map cells per round number
-    int area = 0;              // cells of the current map
-    std::string alphaLandName; // the round's main land kind
+    static constexpr int LargestMapRound = 100; // later rounds play on this round's map (5,000 cells)
+    int baseArea = 50;                          // map cells per round number
+    int area = 0;                               // cells of the current map
+    std::string alphaLandName;                  // the round's main land kind
     float alphaLandProbability = 0.75f;
     std::string betaLandName; // the round's second land kind
     float betaLandProbability = 0.9f;
@@ -91,6 +96,7 @@ public:
     Ref<Text> adsText;                     // "AdsBackground/AdsText"; an image lies under it
     Ref<Text> rewardText;                  // "RewardBackground/RewardText"
     Ref<Text> adsRewardText;               // "AdsBackground/AdsRewardText"
+    Ref<Text> diamondRewardText;           // "DiamondRewardText": a new best round's diamonds
     Ref<SceneObject> menuBackground;       // "UserInterface/MenuBackground": the menu panel
     Ref<Text> roundText;                   // "RoundText" under the menu panel
     Ref<NavMeshBuilder> navigationBuilder; // the scene's navigation-mesh builder

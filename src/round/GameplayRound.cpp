@@ -103,8 +103,11 @@ void Gameplay::DrawLandNames() {
 }
 
 void Gameplay::SetMapBudgets() {
-    area = Maths::SaturatingToInt(static_cast<double>(round) * baseArea);
-    const float fall = std::pow(1.005f, static_cast<float>(round));
+    // Past the largest map the game builds and navigates smoothly, rounds keep that map (and its
+    // chances of water, cliffs and trees); only the difficulty and the gold target go on growing.
+    const int mapRound = std::clamp(round, 1, LargestMapRound);
+    area = Maths::SaturatingToInt(static_cast<double>(mapRound) * baseArea);
+    const float fall = std::pow(1.005f, static_cast<float>(mapRound));
     cliffProbability = baseCliffProbability / fall;
     treeProbability = baseTreeProbability / fall;
     waterProbability = baseWaterProbability / fall;
@@ -189,6 +192,10 @@ Sequence Gameplay::WinSequence() {
         image->SetEnabled(true);
     }
     userData.currentRound = SaturatingAdd(round, 1);
+    // A round that beats the best pays its number in diamonds, saved with the win: the shop prices
+    // pets and fine items in them.
+    const int diamonds = round > userData.highestRound ? round : 0;
+    userData.diamond = SaturatingAdd(userData.diamond, diamonds);
     userData.highestRound = std::max(userData.highestRound, round);
     static_cast<void>(SaveSystem::Save(userData)); // a failed save is logged; the game goes on
 
@@ -218,6 +225,9 @@ Sequence Gameplay::WinSequence() {
     round = SaturatingAdd(round, 1);
     SetText(roundText, "Round " + std::to_string(round));
     SetText(rewardText, "Round Reward:\n" + StringToPriceText(std::to_string(reward)) + " Gold");
+    SetText(diamondRewardText,
+            diamonds > 0 ? "New best round!\n+" + StringToPriceText(std::to_string(diamonds)) + " Diamonds"
+                         : "");
     SetShown(userInterface, true);
     ShowMenuLabels(true);
     PlayMenuMusic();
@@ -238,6 +248,7 @@ Sequence Gameplay::LoseSequence() {
         resultText->color = FinishColor;
     }
     SetText(adsRewardText, "No Reward Video");
+    SetText(diamondRewardText, "");
     SetShown(adsButton ? adsButton->Object() : nullptr, false);
     SetShown(adsText ? adsText->Object() : nullptr, false);
     // The rounds lost are those the halving at the round start took away.

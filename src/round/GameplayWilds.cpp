@@ -18,7 +18,6 @@ namespace {
 
 // Wave sizes by size index: the animal's type, weight 2^i and level i + 1.
 constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
-constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
 // A construction stands on a tile when its foot is within half a tile of the tile's centre: drops
 // snap constructions to tile centres.
@@ -44,9 +43,9 @@ Sequence Gameplay::WildWave(int value) {
             if (!waveTrees || !waveWilds || waveTrees->ChildCount() == 0) {
                 co_return;
             }
-            SceneObject* wildTemplate = Resources::LoadTemplate("Animal/Animal");
+            SceneObject* wildTemplate = Resources::LoadTemplate(WildPath);
             if (wildTemplate == nullptr) {
-                Log::Error("there is no wild animal template \"Animal/Animal\"");
+                Log::Error(std::string("there is no wild animal template \"") + WildPath + "\"");
                 co_return;
             }
             SceneObject* spawn = waveTrees->Child(Random::Range(0, waveTrees->ChildCount()));
@@ -83,7 +82,7 @@ Sequence Gameplay::WildWave(int value) {
 void Gameplay::GenerateReward() {
     const char* kind =
         RewardKinds[static_cast<std::size_t>(Random::Range(0, static_cast<int>(RewardKinds.size())))];
-    const std::string path = std::string("Player/Reward/") + kind + "Reward";
+    const std::string path = std::string(RewardPrefix) + kind + "Reward";
     SceneObject* rewardTemplate = Resources::LoadTemplate(path);
     if (rewardTemplate == nullptr) {
         Log::Error("there is no pickup template \"" + path + "\"");

@@ -111,6 +111,10 @@ public:
         animal.pathAgent->SetVelocity(Maths::Zero);
         animal.animalCharacter->SetRotation(Maths::LookRotation(facing));
     }
+    // Takes an animal's perception zone away. A zone decides on one collider inside it at a time, by
+    // a timer shared by all of them, so a still scene with three colliders in a zone can see the same
+    // one picked every time; a candidate without a zone of its own leaves the watcher two.
+    static void Blind(Animal& animal) { animal.behaviorZone->SetActive(false); }
     // Puts an animal's body at a ground point at once.
     static void Place(Animal& animal, float x, float z) {
         animal.pathAgent->Warp(Vec3(x, 1.0f, z));

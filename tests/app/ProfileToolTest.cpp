@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,6 +157,16 @@ TEST_F(ProfileToolTest, BadJsonIsRefusedAndNothingIsWritten) {
         {"a list item that is a number",
          "{" + valid + R"(, "equippedItems": null, "ownItems": [["Head", ["A", 3]]]})",
          "ownItems[0][1][1] must be a string or null"},
+        {"a number no double holds", R"({"gold": 1e400, "diamond": 0, "isFirstTime": true, "highestRound": 0,
+            "currentRound": 1, "equippedItems": null, "ownItems": null})",
+         "number overflow"},
+        {"a number no double holds, deep in a list",
+         "{" + valid + R"(, "equippedItems": null, "ownItems": [["Head", ["A", -1e400]]]})",
+         "number overflow"},
+        {"a string longer than any save file",
+         "{" + valid + R"(, "equippedItems": [["Head", ")" + std::string(std::size_t{5} << 20, 'a') +
+             R"("]], "ownItems": null})",
+         "the game could not read this profile back"},
     };
     const std::string file = (folder / "refused.game").string();
     for (const Case& c : cases) {
@@ -167,8 +178,24 @@ TEST_F(ProfileToolTest, BadJsonIsRefusedAndNothingIsWritten) {
     }
 }
 
+TEST_F(ProfileToolTest, WriteRefusesAProfileWithMoreEntriesThanTheGameReads) {
+    std::string json = R"({"gold": 0, "diamond": 0, "isFirstTime": true, "highestRound": 0,
+        "currentRound": 1, "equippedItems": [)";
+    for (int i = 0; i < 100000; ++i) {
+        json += (i == 0 ? "" : ",") + std::string("[\"k") + std::to_string(i) + "\", \"v\"]";
+    }
+    json += R"(], "ownItems": null})";
+    const std::string file = (folder / "large.game").string();
+    ToolRun run = Run({"write", file}, json);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the game could not read this profile back"), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 1000u); // the message names the problem, not the input
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(ProfileToolTest, BadFilesAndBadArgumentsFailWithAMessage) {
     WriteBytes(folder / "broken.game", {0, 1, 2});
+    ASSERT_EQ(::mkfifo((folder / "fifo.game").c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> arguments;
         const char* message;
@@ -176,9 +203,11 @@ TEST_F(ProfileToolTest, BadFilesAndBadArgumentsFailWithAMessage) {
     const Case cases[] = {
         {{"show", (folder / "broken.game").string()}, "is not a readable profile"},
         {{"show", (folder / "absent.game").string()}, "no such file"},
+        {{"show", (folder / "fifo.game").string()}, "is not a regular file"}, // and no wait for a writer
         {{"show", "--loud"}, "unknown option --loud"},
         {{"write"}, "exactly one FILE"},
         {{"frobnicate"}, "unknown command frobnicate"},
+        {{std::string(100000, 'x')}, "(100000 characters)"}, // cut to a readable length
         {{}, "usage"},
     };
     for (const Case& c : cases) {
@@ -198,6 +227,50 @@ TEST_F(ProfileToolTest, ShowWithoutASaveFileShowsANewProfile) {
     EXPECT_EQ(run.out, ProfileJson::ToJson(UserData{}));
     EXPECT_NE(run.err.find("no save file"), std::string::npos);
     EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST_F(ProfileToolTest, BackupsAreListedAndOneIsBroughtBackKeepingTheFileItReplaces) {
+    ToolRun run = Run({"backups"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("no backups"), std::string::npos) << run.out;
+
+    for (int gold : {10, 20, 30}) {
+        UserData userData;
+        userData.gold = gold;
+        ASSERT_TRUE(SaveSystem::Save(userData));
+    }
+    WriteBytes(SaveSystem::BackupPath(3), {7});
+    run = Run({"backups"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("1  UserData.game.bak-1  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("gold 20"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2  UserData.game.bak-2  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("3  UserData.game.bak-3  unreadable"), std::string::npos) << run.out;
+
+    const std::vector<std::uint8_t> current = ReadBytes(SaveFilePath());
+    run = Run({"restore", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SaveSystem::Load().gold, 10);
+    EXPECT_EQ(SaveSystem::ReadFile(SaveSystem::BackupPath(2))->gold, 10); // the backup stays where it was
+    const std::size_t at = run.out.find("kept as ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    std::string keptAs = run.out.substr(at + 8);
+    keptAs.pop_back();
+    EXPECT_EQ(ReadBytes(keptAs), current);
+
+    const std::pair<std::vector<std::string>, int> refused[] = {
+        {{"restore", "3"}, 1}, // does not read: nothing changes
+        {{"restore", "4"}, 2},
+        {{"restore", "x"}, 2},
+        {{"restore"}, 2},
+    };
+    for (const auto& [arguments, code] : refused) {
+        SCOPED_TRACE(arguments.back());
+        run = Run(arguments);
+        EXPECT_EQ(run.exitCode, code);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(SaveSystem::Load().gold, 10);
+    }
 }
 
 } // namespace

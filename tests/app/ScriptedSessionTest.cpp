@@ -1,7 +1,14 @@
 // Scripted headless sessions: the two sessions of a new player through the real binary, and the
 // runner's answers to scripts it cannot carry out.
+#include "app/CommandLine.h"
 #include "app/ScriptRunner.h"
+#include "content/Content.h"
 #include "platform/scene/Input.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Storage.h"
+#include "platform/scene/Time.h"
+#include "profile/SaveSystem.h"
+#include "support/BinarySession.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +30,10 @@ namespace fs = std::filesystem;
 
 const fs::path Scripts = fs::path(__FILE__).parent_path() / "scripts";
 
-struct Session {
-    int exitCode = -1;
-    std::vector<nlohmann::json> lines; // every line printed, parsed
-    std::string errors;
-};
+using Session = BinarySession;
 
 Session RunBinary(const fs::path& dataDir, const fs::path& script, unsigned seed) {
-    const fs::path out = dataDir / "session.out";
-    const fs::path err = dataDir / "session.err";
-    const std::string command = std::string(WILDACRE_BINARY) + " --headless --data-dir '" + dataDir.string() +
-                                "' --seed " + std::to_string(seed) + " --script '" + script.string() +
-                                "' > '" + out.string() + "' 2> '" + err.string() + "'";
-    Session session;
-    const int status = std::system(command.c_str());
-    session.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream output(out);
-    std::string line;
-    while (std::getline(output, line)) {
-        session.lines.push_back(nlohmann::json::parse(line));
-    }
-    std::ifstream errors(err);
-    std::stringstream text;
-    text << errors.rdbuf();
-    session.errors = text.str();
-    return session;
+    return BinarySession::Run(dataDir, script, seed);
 }
 
 // The texts printed by `text`, in order, and the dumps.
@@ -62,13 +48,7 @@ std::vector<std::string> Texts(const Session& session) {
 }
 
 std::vector<nlohmann::json> Dumps(const Session& session) {
-    std::vector<nlohmann::json> dumps;
-    for (const auto& line : session.lines) {
-        if (line.contains("frame")) {
-            dumps.push_back(line);
-        }
-    }
-    return dumps;
+    return session.Dumps();
 }
 
 class ScriptedSessionTest : public ::testing::Test {
@@ -143,10 +123,9 @@ TEST_F(ScriptedSessionTest, RoundOneShowsItsWaveAndItsPickupsAndTheFarmerTakesOn
     // The first wave weighs 1: a single small animal.
     EXPECT_EQ(dumps[0]["gameplay"]["difficultLevel"], 1);
     EXPECT_EQ(dumps[0]["gameplay"]["currentDifficultLevel"], 1);
-    if (dumps[0].contains("wilds")) {
-        ASSERT_EQ(dumps[0]["wilds"].size(), 1u);
-        EXPECT_EQ(dumps[0]["wilds"][0]["type"], "Small");
-    }
+    ASSERT_EQ(dumps[0]["wilds"].size(), 1u);
+    EXPECT_EQ(dumps[0]["wilds"][0]["type"], "Small");
+    EXPECT_EQ(dumps[0]["wilds"][0]["level"], 1);
     // The first speed step's pickup lies on a ground tile with round 1's 6 s to live...
     const nlohmann::json& first = dumps[0]["pickups"];
     ASSERT_EQ(first.size(), 1u);
@@ -216,8 +195,21 @@ TEST(ScriptRunner, StopsAtTheFirstCommandItCannotCarryOut) {
         {"dump now\n", "takes nothing"},
         {"collect 0.5\n", "the farmer collected no pickup in 0.5 s"}, // none on the menu
         {"scene Moon\n", "there is no scene \"Moon\""},
+        // Outside a round the farmer's display is off: each button bound to it says why.
+        {"press-bound Player.MenuButton\n", "no button bound to Player.MenuButton can be pressed (Player/"},
         {"video finish\n", "no video is showing"},
         {"video rewind\n", "takes finish or close"},
+        {"wild Tiny 0 0\n", "\"Tiny\" is no wild size"},
+        {"wild Large 0 0\n", "there is no map to put an animal on"},
+        {"tame Cow 0 1 1\n", "needs a level from 1 to 10"},
+        {"tame Goat 1 1 1\n", "\"Goat\" is no tame kind"},
+        {"wild Large north 0\n", "needs a point X Z"},
+        {"gold -5\n", "takes an amount from 0 up"},
+        {"drag UserInterface/NoSuchPanel 10 10\n", "there is nothing at"},
+        {"tap-world here\n", "takes a world point"},
+        {"choose UserInterface/MenuBackground\n", "takes a node path and an option's text"},
+        {"choose UserInterface/MenuBackground EQUIPPED\n", "is not a dropdown"},
+        {"scene Shop\nframes 12\nchoose Interface/SortBackground CHEAPEST\n", "has no option \"CHEAPEST\""},
         // The start button is hidden once the round starts.
         {"press-bound Gameplay.StartRound\nframes 2\npress UserInterface/MenuBackground/StartButton\n",
          "cannot press"},
@@ -250,4 +242,170 @@ TEST(ScriptRunner, TapsAndAxesReachTheGame) {
     EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f);
 }
 
+TEST(ScriptRunner, TheFirstCommandCanStartARoundAndPressBoundTakesTheButtonThatCanBePressed) {
+    HeadlessWorld world;
+    UserData profile;
+    profile.isFirstTime = false;
+    ASSERT_TRUE(SaveSystem::Save(profile).Ok());
+    world.LoadScene("Game");
+    std::ostringstream out;
+    std::ostringstream err;
+    ScriptRunner runner(world.GetEngine(), world.Backend(), out, err);
+    // Paused, the display's pause button lies under the pause panel: the menu's resume button,
+    // bound to the same operation, is the one pressed.
+    std::istringstream script(
+        "press-bound Gameplay.StartRound\nseconds 4\npress-bound Player.MenuButton\ndump\n"
+        "press-bound Player.MenuButton\ndump\n");
+    ASSERT_EQ(runner.Run(script, "pause.script"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string paused;
+    std::string resumed;
+    std::getline(lines, paused);
+    std::getline(lines, resumed);
+    EXPECT_EQ(nlohmann::json::parse(paused)["timeScale"], 0);
+    EXPECT_EQ(nlohmann::json::parse(resumed)["timeScale"], 1);
+}
+
+TEST(ScriptRunner, FramesGoOnAfterTheScript) {
+    // The session makes its own engine, as the command line does: only the data folder and the
+    // content are set up here.
+    const fs::path folder = fs::temp_directory_path() / ("wildacre-frames-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    Storage::SetPersistentDataPath(folder);
+    Resources::Clear();
+    content::RegisterAll();
+    const fs::path file = folder / "short.script";
+    std::ofstream(file) << "frames 5\n";
+    std::int64_t counted[2] = {-1, -1};
+    for (const int frames : {0, 30}) {
+        SCOPED_TRACE(frames);
+        CommandLine line;
+        line.script = file.string();
+        line.frames = frames;
+        std::ostringstream out;
+        std::ostringstream err;
+        std::int64_t seen = -1;
+        const int code = RunScriptSession(line, out, err, [&seen](Engine&) {
+            seen = Time::FrameCount();
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << err.str();
+        counted[frames == 0 ? 0 : 1] = seen;
+    }
+    EXPECT_GT(counted[0], 0);
+    EXPECT_EQ(counted[1] - counted[0], 30);
+    Resources::Clear();
+    Storage::ResetPersistentDataPath();
+    fs::remove_all(folder);
+}
+
+TEST_F(ScriptedSessionTest, LargeWildAnimalBesideTheFarmerChasesAndBitesHimForTwentyABite) {
+    const Session session = RunBinary(dataDir, Scripts / "wild-bites.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 61u);
+    auto large = [](const nlohmann::json& dump) -> const nlohmann::json* {
+        for (const nlohmann::json& wild : dump["wilds"]) {
+            if (wild["type"] == "Large") {
+                return &wild;
+            }
+        }
+        return nullptr;
+    };
+    const nlohmann::json* made = large(dumps.front());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ((*made)["level"], 3);
+    EXPECT_EQ((*made)["fullHealth"], 200.0);
+    EXPECT_FALSE((*made)["position"].is_null());
+
+    bool chased = false;
+    int bites = 0;
+    double health = dumps.front()["player"]["currentHealth"].get<double>();
+    EXPECT_EQ(health, 100.0);
+    for (const nlohmann::json& dump : dumps) {
+        const nlohmann::json* wild = large(dump);
+        ASSERT_NE(wild, nullptr);
+        // The target is the farmer's body, under the farmer's object "Player".
+        chased = chased || ((*wild)["target"].is_string() &&
+                            (*wild)["target"].get<std::string>().rfind("Player/", 0) == 0 &&
+                            (*wild)["isSeek"].get<bool>());
+        const double now = dump["player"]["currentHealth"].get<double>();
+        if (now < health) {
+            EXPECT_EQ(health - now, 20.0) << "at frame " << dump["frame"];
+            ++bites;
+        } else {
+            EXPECT_LE(now - health, 1.0) << "only his regeneration between bites";
+        }
+        health = now;
+    }
+    EXPECT_TRUE(chased);
+    EXPECT_GE(bites, 4);
+}
+
+TEST(ScriptRunner, FieldCommandsSetGoldMakeAnimalsAndDragOntoTheMap) {
+    HeadlessWorld world;
+    world.LoadScene("Game");
+    std::ostringstream out;
+    std::ostringstream err;
+    ScriptRunner runner(world.GetEngine(), world.Backend(), out, err);
+    std::istringstream script(
+        "frames 3\npress-bound Gameplay.StartRound\nseconds 3.5\n"
+        "press-bound Player.TutorialNextButton\npress-bound Player.TutorialNextButton\n"
+        "press-bound Player.TutorialNextButton\n"
+        "gold 150\ntame Rabbit 2 3 3\nwild Medium -3 3\nframes 3\ndump\n"
+        "drag-world Player/CameraMovement/WorldInterface/DefenseBackground/WallSlot/Item 1 -1.5\n"
+        "frames 2\ndump\n");
+    ASSERT_EQ(runner.Run(script, "field.script"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<nlohmann::json> dumps;
+    while (std::getline(lines, line)) {
+        dumps.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["player"]["currentGold"], 150);
+    ASSERT_EQ(dumps[0]["tames"].size(), 1u);
+    EXPECT_EQ(dumps[0]["tames"][0]["type"], "Rabbit");
+    EXPECT_EQ(dumps[0]["tames"][0]["fullHealth"], 20.0);
+    EXPECT_EQ(dumps[0]["tames"][0]["root"], nlohmann::json::array({3.0, 1.0, 3.0}));
+    bool medium = false;
+    for (const nlohmann::json& wild : dumps[0]["wilds"]) {
+        medium = medium || (wild["type"] == "Medium" && wild["level"] == 2 && !wild["position"].is_null());
+    }
+    EXPECT_TRUE(medium);
+    EXPECT_EQ(dumps[1]["player"]["currentGold"], 130) << "a wall paid for where the drag ended";
+}
+
 } // namespace
+
+TEST_F(ScriptedSessionTest, ANewPlayerVisitsTheShopSortsTheHatsByPriceAndComesHome) {
+    const Session session = RunBinary(dataDir, Scripts / "shop-visit.script", 1);
+    ASSERT_EQ(session.exitCode, 0) << session.errors;
+    const std::vector<nlohmann::json> dumps = Dumps(session);
+    ASSERT_EQ(dumps.size(), 3u);
+
+    const nlohmann::json& opened = dumps[0];
+    EXPECT_TRUE(opened["gameplay"].is_null());
+    EXPECT_EQ(opened["shop"]["shopItems"], 59);
+    EXPECT_EQ(opened["shop"]["sortOption"], "EQUIPPED");
+    ASSERT_EQ(opened["cards"].size(), 59u);
+    EXPECT_EQ(opened["cards"][0]["itemName"], "Bison");
+
+    const nlohmann::json& hats = dumps[1];
+    EXPECT_EQ(hats["shop"]["sortOption"], "HIGH TO LOW");
+    std::vector<std::string> order;
+    for (const auto& card : hats["cards"]) {
+        order.push_back(card["itemName"].get<std::string>());
+    }
+    const std::vector<std::string> expected = {
+        "KingCrown",      "LeafHat",   "BlackBrimmedHat", "StrawHat", "WhiteHeadscarf",
+        "StoneAgeHelmet", "TribalHat", "VikingHelmet",    "BlueHat",  "GreenHat",
+        "OrangeHat",      "PurpleHat", "RedHat",          "YellowHat"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(hats["cards"][0]["priceText"], "10K");
+    EXPECT_EQ(hats["shop"]["bottomPosition"], 10.0 * 191 + 477.5);
+
+    const nlohmann::json& home = dumps[2];
+    EXPECT_FALSE(home.contains("shop"));
+    EXPECT_FALSE(home["gameplay"].is_null());
+}

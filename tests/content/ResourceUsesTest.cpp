@@ -1,6 +1,8 @@
 // Every resource the game's code loads by path is registered by content as the kind the code loads
 // it as, so a renamed template or sound fails here rather than in a player's round.
+#include "constructions/Barn.h"
 #include "constructions/Gate.h"
+#include "constructions/Tower.h"
 #include "constructions/Wall.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/audio/Audio.h"
@@ -8,6 +10,7 @@
 #include "platform/scene/Scene.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
+#include "shop/ShopManager.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +33,10 @@ std::vector<Loader> Loaders(const Gameplay& gameplay) {
         {"Player", Player::ResourceUses()},
         {"Gate", Gate::ResourceUses()}, // with what every defence and construction loads
         {"Wall", Wall::ResourceUses()},
+        {"Barn", Barn::ResourceUses()},
+        {"Tower", Tower::ResourceUses()},
         {"HouseAds", {ResourceUse::Template(std::string(HouseAds::ReelTemplatePath))}},
+        {"ShopManager", ShopManager::ResourceUses()}, // with what its cards load
     };
 }
 

@@ -1,5 +1,6 @@
 // Pickups on the field and the icons that float over barns, in a running round of the game scene:
 // spin and life, who may collect and how often, each kind's gift, the rise, and the end of the round.
+#include "constructions/Barn.h"
 #include "core/Layers.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -20,11 +21,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-#if __has_include("constructions/Barn.h")
-#include "constructions/Barn.h"
-#define WILDACRE_TEST_HAS_BARNS 1
-#endif
 
 namespace {
 
@@ -192,7 +188,6 @@ TEST(GoldPickup, PaysTheLargerOfSixPerRoundAndThreeSalesOfEveryBarn) {
     }
 }
 
-#ifdef WILDACRE_TEST_HAS_BARNS
 TEST_F(PickupTest, TheGoldOfAFarmerWithTwoBarnsInRoundFive) {
     PlayRound(5);
     for (const int earnGold : {40, 60}) {
@@ -205,7 +200,6 @@ TEST_F(PickupTest, TheGoldOfAFarmerWithTwoBarnsInRoundFive) {
     world.Frames(2);
     EXPECT_EQ(farmer->currentGold, gold + 300);
 }
-#endif
 
 TEST_F(PickupTest, EndingTheRoundTakesThePickupsNextFrameButARiseFinishes) {
     PlayRound(3);

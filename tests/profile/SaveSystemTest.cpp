@@ -160,12 +160,15 @@ TEST_F(SaveSystemTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     first.gold = 1;
     ASSERT_TRUE(SaveSystem::Save(first));
     std::vector<std::uint8_t> before = profile_test::ReadBytes(SaveFilePath());
-    // The temporary file's name is taken by a folder, so the save cannot even start.
-    std::filesystem::create_directory(SaveFilePath().string() + ".saving");
-    UserData second;
-    second.gold = 2;
-    EXPECT_FALSE(SaveSystem::Save(second));
+    {
+        // A disk that takes no more than 16 bytes a file: every write of the save fails half way.
+        profile_test::FileSizeLimit full(16);
+        UserData second;
+        second.gold = 2;
+        EXPECT_FALSE(SaveSystem::Save(second));
+    }
     EXPECT_EQ(profile_test::ReadBytes(SaveFilePath()), before);
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"UserData.game"});
     ASSERT_FALSE(logLines.empty());
     EXPECT_EQ(logLines.back().first, Log::Level::Warning);
     EXPECT_NE(logLines.back().second.find("not saved"), std::string::npos);

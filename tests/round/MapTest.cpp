@@ -304,3 +304,30 @@ TEST_F(MapTest, LandsAndTreesTurnWithTheStaticObjects) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapTest, RoundsPastTheLargestMapKeepItsSizeUpToTheLargestRoundASaveHolds) {
+    SceneObject* holder = SceneObject::Create("Gameplay");
+    Gameplay* gameplay = holder->AddComponent<Gameplay>();
+    const std::pair<int, int> cases[] = {{1, 50},
+                                         {Gameplay::LargestMapRound, Gameplay::LargestMapRound * 50},
+                                         {Gameplay::LargestMapRound + 1, Gameplay::LargestMapRound * 50},
+                                         {2147483647, Gameplay::LargestMapRound * 50}};
+    for (auto [round, area] : cases) {
+        SCOPED_TRACE(round);
+        gameplay->round = round;
+        gameplay->SetMapBudgets();
+        EXPECT_EQ(gameplay->area, area);
+        EXPECT_GT(gameplay->treeProbability, 0.0f); // the map still grows trees, so wild animals come
+    }
+    // The largest map builds whole: every cell is a tile or water.
+    gameplay->round = 2147483647;
+    gameplay->CloneMap();
+    gameplay->SetUpRound();
+    gameplay->SetMapBudgets();
+    const Gameplay::MapSize size = gameplay->BuildMap();
+    EXPECT_EQ(size.width * size.length, Gameplay::LargestMapRound * 50);
+}
+
+} // namespace

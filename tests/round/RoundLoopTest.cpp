@@ -83,6 +83,8 @@ public:
 TEST_F(RoundTest, TheDayStepsEveryTwelveSecondsAndEndsWithAThirteenthStep) {
     OpenGame(10); // long enough not to be won within a day
     PlayRound();
+    // The day's wild animals bite a farmer who stands still: he outlasts them here.
+    Farmer().fullHealth = Farmer().currentHealth = 1e9f;
     // The first running frame takes a step at once.
     world.Frames(1);
     EXPECT_EQ(gameplay->updateSpeedTime, 1);
@@ -105,6 +107,7 @@ TEST_F(RoundTest, TheDayStepsEveryTwelveSecondsAndEndsWithAThirteenthStep) {
             EXPECT_LT(gameplay->time - Time::DeltaTime(), 12.0f * static_cast<float>(before)) << before;
         }
         ASSERT_LT(steps, 20);
+        ASSERT_FALSE(gameplay->isStopped) << "the round ended before the day did";
     }
     // The frame that reached 144 s stepped once more, to 13, before the day ended.
     EXPECT_EQ(steps + 1, 13);
@@ -187,6 +190,29 @@ TEST_F(RoundTest, AWinBelowTheBestRoundKeepsTheBest) {
     EXPECT_EQ(saved.highestRound, 12);
     EXPECT_EQ(TextAt("UserInterface/ScoreBackground/ScoreText"), "7");
     EXPECT_EQ(TextAt("UserInterface/ScoreBackground/BestBackground/ScoreText"), "12");
+}
+
+TEST_F(RoundTest, AWinThatBeatsTheBestRoundPaysItsNumberInDiamonds) {
+    struct Case {
+        int round;
+        int best;
+        int diamonds; // paid by the win
+        const char* label;
+    };
+    for (const Case& c :
+         {Case{5, 4, 5, "New best round!\n+5 Diamonds"}, Case{7, 12, 0, ""}, Case{6, 6, 0, ""}}) {
+        SCOPED_TRACE("round " + std::to_string(c.round) + ", best " + std::to_string(c.best));
+        OpenGame(c.round, false, c.best);
+        const int before = SaveSystem::Load().diamond;
+        PlayRound();
+        Farmer().GoldUpdate(gameplay->fullGold);
+        world.Frames(1);
+        // Saved with the win, before the result screen shows.
+        EXPECT_EQ(SaveSystem::Load().diamond, before + c.diamonds);
+        world.GameSeconds(3.1);
+        EXPECT_EQ(TextAt("UserInterface/ResultBackground/DiamondRewardText"), c.label);
+        EXPECT_EQ(SaveSystem::Load().diamond, before + c.diamonds);
+    }
 }
 
 TEST_F(RoundTest, TheVideoOfferBlinksOnceASecondOnTheResultScreen) {

@@ -2,17 +2,20 @@
 
 #include "platform/scene/Log.h"
 #include "platform/scene/Storage.h"
+#include "profile/SaveSystem.h"
 #include "profile/UserData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace profile_test {
@@ -32,6 +35,28 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// While it lives, no file of this process can grow past `bytes` (writes beyond fail as on a full disk).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
 // A fresh persistent data folder for each test, and the log lines written meanwhile.
 class ProfileTest : public ::testing::Test {
 protected:
@@ -41,6 +66,7 @@ protected:
                  ("wildacre-profile-test-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(folder);
         Storage::SetPersistentDataPath(folder);
+        SaveSystem::TakeNotice(); // what earlier tests left untold
         previousSink = Log::SetSink([this](Log::Level level, std::string_view line) {
             logLines.emplace_back(level, std::string(line));
         });

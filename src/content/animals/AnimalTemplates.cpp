@@ -16,7 +16,8 @@ void RegisterAnimalTemplates() {
         root->AddComponent<Animal>();
         // The marker: a flat sprite facing the camera, tinted and sized by the animal at its spawn.
         SceneObject* icon = SceneObject::Create("AnimalIcon", root.get());
-        icon->AddComponent<SpriteRenderer>();
+        // At the animal's scale of 0.25 x (level + 1), a small animal's marker is 0.3 across.
+        icon->AddComponent<SpriteRenderer>()->size = Vec2(0.6f, 0.6f);
         return root;
     });
     Resources::RegisterTemplate("Animal/BehaviorZone", [] {

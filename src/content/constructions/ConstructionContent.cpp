@@ -373,13 +373,21 @@ std::unique_ptr<SceneObject> DustPuff() {
 
 // --- the defence menu items ---------------------------------------------------------------------
 
+// How a slot shows its item: the preview's scale, where its price stands and how large, and the
+// height of its rectangle (half of which a placed construction stands).
+struct SlotLook {
+    float previewScale = 0.9f;
+    Vec2 priceAt{0.0f, 62.0f};
+    int priceFont = 36;
+    float rectHeight = ItemRectHeight;
+};
+
 template <class T>
 T* AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost, float health,
-               const std::string& previewTemplate, const std::string& priceText, float previewScale = 0.9f,
-               Vec2 priceAt = {0.0f, 62.0f}, int priceFont = 36) {
+               const std::string& previewTemplate, const std::string& priceText, const SlotLook& look = {}) {
     // The slot counters the canvas's scale, so that an item sits in it at the size it has when it is
     // dragged over the map (items always have scale 1).
-    SceneObject* slot = Element(menu, slotName, Centre, {x, 0.0f}, {ItemRectWidth, ItemRectHeight});
+    SceneObject* slot = Element(menu, slotName, Centre, {x, 0.0f}, {ItemRectWidth, look.rectHeight});
     slot->SetLocalScale(Vec3(100.0f));
     SceneObject* item = Filler(slot, "Item");
     Image* face = AddImage(item, Color{1.0f, 1.0f, 1.0f, 0.18f}, PanelFace, 0.12f);
@@ -391,12 +399,12 @@ T* AddMenuItem(SceneObject* menu, const std::string& slotName, float x, int cost
         SceneObject* preview = Instantiate(model, item);
         preview->SetName("Preview");
         preview->SetLocalPosition(Vec3(0.0f, -0.55f, -0.3f));
-        preview->SetLocalScale(Vec3(previewScale));
+        preview->SetLocalScale(Vec3(look.previewScale));
         construction->buildingStructure = preview;
     }
     // The price sits at the top of the slot: the preview stands in front of the lower part.
-    Label(menu, slotName + "Price", priceText, priceFont, Palette::Sun, Centre, {x + priceAt.x, priceAt.y},
-          {84.0f, 42.0f});
+    Label(menu, slotName + "Price", priceText, look.priceFont, Palette::Sun, Centre,
+          {x + look.priceAt.x, look.priceAt.y}, {84.0f, 42.0f});
     return construction;
 }
 
@@ -418,15 +426,21 @@ void BuildDefenseMenu(SceneObject* defenseBackground) {
     AddMenuItem<Gate>(defenseBackground, "GateSlot", -85.0f, GateCost, GateHealth,
                       "Construction/Defense/Gate/Gate1", SlotPrice(GateCost));
     AddMenuItem<Tower>(defenseBackground, "TowerSlot", 190.0f, TowerCost, TowerHealth,
-                       std::string(Tower::StructurePrefix) + "1", SlotPrice(TowerCost), 0.45f);
+                       std::string(Tower::StructurePrefix) + "1", SlotPrice(TowerCost),
+                       SlotLook{.previewScale = 0.45f});
 }
 
 void BuildBarnMenu(SceneObject* barnBackground) {
+    // The barn row lies at the top of the menu, so its slots keep within it: the price and the
+    // kind's picture under the preview, clear of the display above.
+    const SlotLook BarnSlot{.previewScale = 0.8f,
+                            .priceAt = {BarnMenu::PriceOffset, -72.0f},
+                            .priceFont = 28,
+                            .rectHeight = 1.8f};
     for (const BarnItem& item : BarnItems) {
         const std::string kind = item.kind;
         Barn* barn = AddMenuItem<Barn>(barnBackground, kind + "Slot", 0.0f, item.cost, item.fullHealth,
-                                       Barn::StructurePath(kind), SlotPrice(item.cost), 0.8f,
-                                       {BarnMenu::PriceOffset, -80.0f}, 28);
+                                       Barn::StructurePath(kind), SlotPrice(item.cost), BarnSlot);
         barn->type = kind;
         barn->level = item.level;
         // The kind's picture over the slot, so a player knows what the barn breeds before he builds.

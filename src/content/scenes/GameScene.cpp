@@ -94,6 +94,7 @@ void BuildMenuPanel(SceneObject* ui, Gameplay* gameplay) {
                                Palette::Ink);
     Icon(start->Object(), "PlayIcon", PlayIcon, Left, {22, 0}, {96, 96}, Palette::Ink);
     start->onClick.Bind("Gameplay.StartRound", gameplay, [](Gameplay& g) { g.StartRound(); });
+    start->isDefault = true;
 }
 
 void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
@@ -104,6 +105,9 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     SceneObject* reward = Panel(result, "RewardBackground", Top, {0, -150}, {760, 160}, CounterFace, 36.0f);
     Icon(reward, "RewardIcon", GoldCoin, Left, {24, 0}, {104, 104});
     Label(reward, "RewardText", "", 52, Palette::Cream, Right, {-24, 0}, {590, 150});
+
+    // A new best round's diamonds, beside the video offer.
+    Label(result, "DiamondRewardText", "", 44, Color::FromHex(0x7FD8FF), BottomRight, {-30, 30}, {360, 190});
 
     // The video offer: a second reward for watching a video, with the label that reports it.
     SceneObject* ads = Element(result, "AdsBackground", BottomLeft, {36, 30}, {560, 190});
@@ -118,6 +122,9 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 40}, {320, 150}, Palette::Leaf, "OK",
                               64, Palette::Ink);
     menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
+    menu->isDefault = true;
+    // Hidden from the first frame: the round controller shows it only at the end of a round.
+    result->SetActive(false);
 }
 
 void BuildLoadingImages(SceneObject* ui) {
@@ -141,6 +148,14 @@ void BuildLoadingImages(SceneObject* ui) {
     }
 }
 
+// What became of a save file that could not be read; the menu shows it once, and a tap puts it away.
+void BuildSaveNotice(SceneObject* ui, Menu* menu) {
+    Button* notice = MakeButton(ui, "SaveNotice", Centre, {0, -20}, {1500, 220}, Palette::WoodDark);
+    Label(notice->Object(), "Text", "", 40, Palette::Cream, Centre, {0, 0}, {1440, 200});
+    notice->onClick.Bind("Menu.SaveNoticeButton", menu, [](Menu& m) { m.SaveNoticeButton(); });
+    notice->Object()->SetActive(false);
+}
+
 void BuildInterface(Gameplay* gameplay, Menu* menu) {
     SceneObject* ui = SceneObject::Create("UserInterface");
     ScreenCanvas(ui, 0);
@@ -150,8 +165,9 @@ void BuildInterface(Gameplay* gameplay, Menu* menu) {
     BuildLoadingImages(ui);
     // The title lies above the doors, so it greets the player while they open.
     Text* title =
-        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -150}, {1500, 320});
+        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -180}, {1300, 290});
     title->color = Color::FromHex(0xFFE08A);
+    BuildSaveNotice(ui, menu);
 }
 
 void BuildSun() {

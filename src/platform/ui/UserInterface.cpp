@@ -6,6 +6,7 @@
 #include "platform/scene/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiControl.h"
 #include "platform/ui/UiLayout.h"
+#include "platform/ui/UiScript.h"
 
 #include <algorithm>
 
@@ -286,6 +288,22 @@ void UserInterface::BeginFrame() {
         Press(mouse, input.mousePosition);
         if (lifted) {
             Release(mouse, input.mousePosition, false);
+        }
+    }
+    if (Input::GetKeyDown("Gamepad A")) {
+        PressDefaultButton();
+    }
+}
+
+void UserInterface::PressDefaultButton() {
+    Engine* engine = Engine::Current();
+    if (engine == nullptr) {
+        return;
+    }
+    for (Button* button : engine->GetScene().FindComponents<Button>()) {
+        if (button->isDefault && UiScript::WhyNotPressable(*button).empty()) {
+            button->Click();
+            return;
         }
     }
 }

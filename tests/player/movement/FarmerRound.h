@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,16 @@
 // the tutorial, so nothing pauses the first round.
 class FarmerRound {
 public:
-    explicit FarmerRound(unsigned seed = 1, int profileRound = 1) : world(Options(seed)) {
+    // `editProfile` changes the saved profile before the scene loads (what the farmer wears, say).
+    explicit FarmerRound(unsigned seed = 1, int profileRound = 1,
+                         const std::function<void(UserData&)>& editProfile = {})
+        : world(Options(seed)) {
         UserData profile;
         profile.currentRound = profileRound;
         profile.isFirstTime = false;
+        if (editProfile) {
+            editProfile(profile);
+        }
         EXPECT_TRUE(SaveSystem::Save(profile).Ok());
         world.LoadScene("Game");
         world.Frames(3);
@@ -41,6 +48,10 @@ public:
                   world.StepUntil([this] { return !gameplay->isStopped && !farmer->isStopped; }, 15.0);
         EXPECT_TRUE(started) << "the round did not start";
         if (started) {
+            // The first wave is sent off the map: these rounds are about the farmer and his work.
+            while (gameplay->wilds && gameplay->wilds->ChildCount() > 0) {
+                DestroyImmediate(gameplay->wilds->Child(0));
+            }
             // The start sound gives way to the building sound two seconds after the round runs.
             world.GameSeconds(2.1);
         }

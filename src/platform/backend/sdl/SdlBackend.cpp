@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -60,8 +61,10 @@ private:
     bool CreateWindowAndContext(bool es);
     void ReadAxes(InputState& input);
     void HandleFinger(InputState& input, const SDL_TouchFingerEvent& finger, Uint32 type);
+    void HandleControllerButton(InputState& input, const SDL_ControllerButtonEvent& button);
     Vec2 ToScreen(float windowX, float windowY) const;
     void UpdateSize();
+    void PaceRasteriser();
 
     SdlBackendConfig config;
     SDL_Window* window = nullptr;
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<UiRenderer> uiRenderer;
     std::string glVersion;
     SDL_GameController* controller = nullptr;
+    int shouldersHeld = 0; // bit 1 the left shoulder button, bit 2 the right
 
     int drawableWidth = 1;
     int drawableHeight = 1;
@@ -87,11 +91,15 @@ private:
     // SDL's finger ids are large numbers; the game sees small ones, the lowest free first.
     std::map<SDL_FingerID, int> fingerIds;
     std::vector<SDL_TouchFingerEvent> pendingFingerUps;
+    std::deque<GLsync> frameFences; // the frames handed to the rasteriser and not yet waited on
 };
 
 SdlBackendImpl::~SdlBackendImpl() {
     if (context != nullptr) {
         SDL_GL_MakeCurrent(window, context);
+    }
+    for (GLsync fence : frameFences) {
+        glDeleteSync(fence);
     }
     uiRenderer.reset();
     sceneRenderer.reset();
@@ -262,6 +270,34 @@ void SdlBackendImpl::HandleFinger(InputState& input, const SDL_TouchFingerEvent&
     }
 }
 
+void SdlBackendImpl::HandleControllerButton(InputState& input, const SDL_ControllerButtonEvent& button) {
+    const bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
+    switch (button.button) {
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: {
+        // Either shoulder runs, as long as one of them is held.
+        const int bit = button.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? 1 : 2;
+        shouldersHeld = down ? (shouldersHeld | bit) : (shouldersHeld & ~bit);
+        input.keysHeld["Gamepad Shoulder"] = shouldersHeld != 0;
+        break;
+    }
+    case SDL_CONTROLLER_BUTTON_A:
+        input.keysHeld["Gamepad A"] = down;
+        if (down) {
+            input.keysPressed["Gamepad A"] = true;
+        }
+        break;
+    case SDL_CONTROLLER_BUTTON_START:
+    case SDL_CONTROLLER_BUTTON_B:
+        if (down) {
+            input.keysPressed["Escape"] = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void SdlBackendImpl::ReadAxes(InputState& input) {
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     const auto held = [keys](SDL_Scancode a, SDL_Scancode b) {
@@ -307,6 +343,10 @@ bool SdlBackendImpl::PumpEvents(InputState& input) {
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
                 minimised = !config.hidden;
+                input.focusLost = input.focusLost || !config.hidden;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                input.focusLost = input.focusLost || !config.hidden;
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SHOWN:
@@ -317,9 +357,18 @@ bool SdlBackendImpl::PumpEvents(InputState& input) {
                 break;
             }
             break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            input.focusLost = true;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            HandleControllerButton(input, event.cbutton);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const std::string name = SDL_GetKeyName(event.key.keysym.sym);
+            // A phone's Back key does what Esc does.
+            const std::string name =
+                event.key.keysym.sym == SDLK_AC_BACK ? "Escape" : SDL_GetKeyName(event.key.keysym.sym);
             const bool down = event.type == SDL_KEYDOWN;
             input.keysHeld[name] = down;
             if (down && event.key.repeat == 0) {
@@ -433,6 +482,18 @@ void SdlBackendImpl::Render(Scene& scene) {
         gl::ReadFrame(drawableWidth, drawableHeight, captured.rgba);
     }
     SDL_GL_SwapWindow(window);
+    PaceRasteriser();
+}
+
+void SdlBackendImpl::PaceRasteriser() {
+    // Unpaced frames (a hidden window, no vsync) would queue work faster than the rasteriser draws
+    // it, and the queue grows by a frame's buffers each frame: wait for the frame before last.
+    frameFences.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    while (frameFences.size() > 2) {
+        glClientWaitSync(frameFences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(frameFences.front());
+        frameFences.pop_front();
+    }
 }
 
 std::unique_ptr<AudioDevice> SdlBackendImpl::CreateAudioDevice() {
