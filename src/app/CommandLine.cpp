@@ -23,21 +23,16 @@ std::string Shortened(std::string_view text, std::size_t maxCharacters) {
            std::to_string(text.size()) + " characters)";
 }
 
-const char* UsageText(){
+const char* UsageText() {
     return "usage: wildacre [--headless] [--data-dir DIR] [--seed N] [--script FILE]\n"
            "                [--screenshot FILE [--frames N]] [--size WxH] [--fullscreen] [--scene NAME]\n"
            "       wildacre profile show [FILE] [--raw]\n"
            "       wildacre profile write FILE\n"
-           "       wildacre profile backups
-           "
-           "       wildacre profile restore N
-           "
-           "       wildacre map --round R --seed S [--png FILE]
-           "
-           "       wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]
-           "
-           "                         [--script-out FILE [--script-seed S]] --report DIR
-           ";
+           "       wildacre profile backups\n"
+           "       wildacre profile restore N\n"
+           "       wildacre map --round R --seed S [--png FILE]\n"
+           "       wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]\n"
+           "                         [--script-out FILE [--script-seed S]] --report DIR\n";
 }
 
 core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments) {
