@@ -114,7 +114,7 @@ core::Status WriteBalancePlots(const std::string& folder, const std::vector<Roun
     Series median{"median time to win", {}, {}, 3, 1, 17};
     Series slow{"90th percentile", {}, {}, 2, 2, 17};
     Series oneDay{"target: one day (144 s)", {}, {}, 4, 3};
-    Series fourDays{"target: four days (576 s)", {}, {}, 4, 3};
+    Series fourDays{"target: four days (576 s)", {}, {}, 5, 3};
     Series income{"income", {}, {}, 6, 1, 17};
     Series sales{"animals sold", {}, {}, 4, 1, 17};
     Series pickups{"pickups", {}, {}, 5, 1, 17};
@@ -141,7 +141,7 @@ core::Status WriteBalancePlots(const std::string& folder, const std::vector<Roun
     fourDays.y = {576.0, 576.0};
     const std::string by = " (" + strategy + ")";
     if (auto done = Chart(folder + "/win-rate.png", "Win rate by round" + by, "round", "rounds won", first,
-                          last, 0.0, 1.05, false, {wins});
+                          last, 0.0, 1.05, false, {wins}, PL_POSITION_BOTTOM | PL_POSITION_LEFT);
         !done) {
         return done;
     }
