@@ -47,6 +47,7 @@ namespace {
 using namespace content::ui;
 
 const Color PanelWood = Color{0.36f, 0.23f, 0.12f, 0.88f};
+const Color DialogWood = Color{0.36f, 0.23f, 0.12f, 1.0f}; // dialogs hide what is behind them
 const Color CounterFace = Color{0.0f, 0.0f, 0.0f, 0.32f};
 constexpr Vec2 SlotSize{150.0f, 150.0f}; // the card's outline fits a slot exactly
 constexpr float ListWidth = 830.0f;      // the card list's panel, on the right
@@ -240,17 +241,18 @@ void BuildDialogs(SceneObject* ui, ShopManager* shop) {
     AddImage(pause, Palette::Shade);
 
     const auto dialog = [pause](const char* name, Vec2 size) {
-        SceneObject* panel = Panel(pause, name, Centre, {0, 0}, size, PanelWood, 44.0f);
-        Label(panel, "Text", "", 50, Palette::Cream, Top, {0, -40}, {size.x - 180.0f, 200});
+        SceneObject* panel = Panel(pause, name, Centre, {0, 0}, size, DialogWood, 44.0f);
+        // Below the close button, wide enough for the longest name the shop sells.
+        Label(panel, "Text", "", 44, Palette::Cream, Top, {0, -122}, {size.x - 60.0f, 120});
         return panel;
     };
     const auto close = [](SceneObject* panel, auto toggle) {
-        Button* button = MakeButton(panel, "CloseButton", TopRight, {-18, -18}, {96, 96}, Palette::Berry, {},
-                                    44, Palette::Cream, CloseIcon);
+        Button* button = MakeButton(panel, "CloseButton", TopRight, {-22, -22}, {100, 100}, Palette::Cream);
+        Icon(button->Object(), "Icon", CloseIcon, Centre, {0, 0}, {64, 64});
         toggle(button);
     };
 
-    SceneObject* buy = dialog("BuyBackground", {900, 460});
+    SceneObject* buy = dialog("BuyBackground", {1100, 460});
     close(buy, [shop](Button* b) {
         b->onClick.Bind("ShopManager.ShowBuyBackground", shop, [](ShopManager& s) { s.ShowBuyBackground(); });
     });
@@ -261,7 +263,7 @@ void BuildDialogs(SceneObject* ui, ShopManager* shop) {
         s.ShowBuyBackground();
     });
 
-    SceneObject* short_ = dialog("BuyGoldBackground", {1240, 600});
+    SceneObject* short_ = dialog("BuyGoldBackground", {1240, 640});
     close(short_, [shop](Button* b) {
         b->onClick.Bind("ShopManager.ShowBuyGoldBackground", shop,
                         [](ShopManager& s) { s.ShowBuyGoldBackground(""); });
@@ -296,7 +298,7 @@ void BuildDialogs(SceneObject* ui, ShopManager* shop) {
         ++column;
     }
 
-    SceneObject* exchange = dialog("BBOfBuyGoldBackground", {900, 460});
+    SceneObject* exchange = dialog("BBOfBuyGoldBackground", {1100, 460});
     close(exchange, [shop](Button* b) {
         b->onClick.Bind("ShopManager.ShowBBOfBuyGoldBackground", shop,
                         [](ShopManager& s) { s.ShowBBOfBuyGoldBackground(""); });
