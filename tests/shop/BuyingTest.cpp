@@ -125,8 +125,14 @@ TEST(ShopBuying, ExactlyThePriceBuysThroughTheDialogAndASecondConfirmPaysNothing
     EXPECT_EQ(green->priceText->text, "EQUIPPED");
     EXPECT_EQ(green->priceText->fontSize, Item::OwnedFontSize);
 
-    // A double tap reaches the confirm again: the hat is owned by then, so nothing more is paid.
-    manager.BuyButton();
+    // A double tap reaches the confirm again: the hat is owned by then, so nothing more is paid,
+    // and the closed dialog stays closed.
+    shop.world.GetScene()
+        .Find(std::string(Dialogs) + "BuyBackground/BuyButton")
+        ->GetComponent<Button>()
+        ->onClick.Invoke();
+    EXPECT_TRUE(shop.Running());
+    EXPECT_FALSE(shop.Shown("BuyBackground"));
     EXPECT_EQ(manager.userData.gold, 0);
     EXPECT_EQ(Copies(SaveSystem::Load(), "Head", "GreenHat"), 1);
 }

@@ -260,7 +260,9 @@ void BuildDialogs(SceneObject* ui, ShopManager* shop) {
     confirm->isDefault = true;
     confirm->onClick.Bind("ShopManager.BuyButton", shop, [](ShopManager& s) {
         s.BuyButton();
-        s.ShowBuyBackground();
+        if (s.buyBackground && s.buyBackground->ActiveSelf()) { // a repeat must not open it again
+            s.ShowBuyBackground();
+        }
     });
 
     SceneObject* short_ = dialog("BuyGoldBackground", {1240, 640});
@@ -308,7 +310,9 @@ void BuildDialogs(SceneObject* ui, ShopManager* shop) {
     exchangeConfirm->isDefault = true;
     exchangeConfirm->onClick.Bind("ShopManager.BBOfBuyGoldBackground", shop, [](ShopManager& s) {
         s.BBOfBuyGoldBackground();
-        s.ShowBBOfBuyGoldBackground("");
+        if (s.bBOfBuyGoldBackground && s.bBOfBuyGoldBackground->ActiveSelf()) {
+            s.ShowBBOfBuyGoldBackground("");
+        }
     });
 }
 
