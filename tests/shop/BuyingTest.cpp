@@ -317,7 +317,13 @@ TEST(ShopPet, TheWornPetFollowsTheFarmerPreviewAndSharesHisPoses) {
     Shop shop(profile);
     ShopManager& manager = *shop.shop;
     ASSERT_TRUE(manager.petCharacter);
+    const SceneObject* farmer = manager.playerCharacter.Get();
+    EXPECT_LT(Maths::Distance(manager.petCharacter->Position(),
+                              farmer->Position() + Maths::Normalize(farmer->Forward())),
+              1e-4f);
     Pet* dog = manager.petCharacter->GetComponent<Pet>();
+    EXPECT_EQ(dog->type, "Dog");
+    EXPECT_EQ(dog->playerCharacter.Get(), farmer);
     ASSERT_TRUE(shop.world.StepUntil([dog] { return dog->animalCharacter && !dog->isStopped; }, 1.0));
 
     // The farmer runs off wandering; the dog runs after him.
