@@ -308,24 +308,11 @@ void Animal::AnimationUpdate(std::string_view animation) {
     if (isStopped || !animationController) {
         return;
     }
-    for (const std::string& flag : animationController->ParameterNames()) {
-        animationController->SetBool(flag, false);
-    }
-    if (!animation.empty()) {
-        animationController->SetBool(animation, true);
-    }
+    animationController->SetOnly(animation);
 }
 
 std::string Animal::CurrentFlag() const {
-    if (!animationController) {
-        return "";
-    }
-    for (const Animator::ParameterValue& flag : animationController->Parameters()) {
-        if (flag.value) {
-            return flag.name;
-        }
-    }
-    return "";
+    return animationController ? animationController->FlagOn() : "";
 }
 
 void Animal::Grow() {

@@ -99,6 +99,12 @@ void BehaviorZone::FixedUpdate() {
 }
 
 void BehaviorZone::OnTriggerStay(Collider& other) {
+    // What lies on the layer ray casts ignore (other animals' zones, pickups, missiles, the pet) is
+    // neither a candidate nor an obstacle: it takes no turn of the shared timer. Counted, a pickup
+    // lying near a wild animal would take every turn and hide a farmer standing beside it.
+    if (other.Object()->layer == Layers::IgnoreRaycast) {
+        return;
+    }
     Evaluate(other);
 }
 

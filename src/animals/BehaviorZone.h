@@ -51,6 +51,9 @@ public:
     void LookFromEye();
     Vec3 EyePosition() const { return eyePosition; }
     int ObstacleCount() const;
+    // Seconds to the next evaluation; setting it starts the shared timer afresh.
+    float BehaviorTime() const { return behaviorTime; }
+    void SetBehaviorTime(float seconds) { behaviorTime = seconds; }
     Animal* Owner() const { return thisOwner.Get(); }
 
 private:

@@ -192,24 +192,11 @@ void Pet::AnimationUpdate(std::string_view animation) {
     if (isStopped || !animationController) {
         return;
     }
-    for (const std::string& flag : animationController->ParameterNames()) {
-        animationController->SetBool(flag, false);
-    }
-    if (!animation.empty()) {
-        animationController->SetBool(animation, true);
-    }
+    animationController->SetOnly(animation);
 }
 
 std::string Pet::CurrentFlag() const {
-    if (!animationController) {
-        return "";
-    }
-    for (const std::string& flag : animationController->ParameterNames()) {
-        if (animationController->GetBool(flag)) {
-            return flag;
-        }
-    }
-    return "";
+    return animationController ? animationController->FlagOn() : "";
 }
 
 nlohmann::json Pet::DumpState() const {

@@ -124,12 +124,7 @@ void Player::AnimationUpdate(std::string_view animation) {
     if (isStopped || !animationController) {
         return;
     }
-    for (const std::string& flag : animationController->ParameterNames()) {
-        animationController->SetBool(flag, false);
-    }
-    if (!animation.empty()) {
-        animationController->SetBool(animation, true);
-    }
+    animationController->SetOnly(animation);
 }
 
 std::string Player::EquippedItem(std::string_view part) const {

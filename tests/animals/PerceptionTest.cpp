@@ -1,6 +1,8 @@
 // An animal's perception zone: bearings, sight through obstacles, hearing, and the levels that decide
 // between chase and flight.
 #include "animals/AnimalField.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
 
 #include <gtest/gtest.h>
 
@@ -241,3 +243,27 @@ TEST_F(Decisions, AChaseSwitchesOnlyToANearerCandidate) {
 }
 
 } // namespace
+
+TEST_F(Decisions, WhatLiesOnTheIgnoredLayerTakesNoTurnOfTheSharedTimer) {
+    // How far the wolf's shared timer runs down in half a second, with and without a pickup (on the
+    // layer ray casts ignore) inside its volume: a pickup there would otherwise take turns and, the
+    // calls coming in the same order every step, could keep the farmer from ever being evaluated.
+    Animal* wolf = field.Wild("Medium", 9.0f, 0.0f);
+    AnimalField::Freeze(*wolf, Vec3(0.0f, 0.0f, 1.0f));
+    BehaviorZone& zone = *wolf->behaviorZone->GetComponent<BehaviorZone>();
+    const auto runDown = [&] {
+        zone.SetBehaviorTime(100.0f);
+        field.world.GameSeconds(0.5);
+        return 100.0f - zone.BehaviorTime();
+    };
+    const float alone = runDown();
+    SceneObject* pickup = SceneObject::Create("Pickup");
+    pickup->layer = Layers::IgnoreRaycast;
+    pickup->SetPosition(Vec3(9.8f, 1.2f, 1.0f));
+    auto* sphere = pickup->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.3f);
+    sphere->isTrigger = true;
+    pickup->AddComponent<RigidBody>();
+    field.world.Frames(2);
+    EXPECT_NEAR(runDown(), alone, 0.021f) << "within a physics step of the time alone";
+}

@@ -8,6 +8,7 @@
 #include "platform/scene/Storage.h"
 #include "platform/scene/Time.h"
 #include "profile/SaveSystem.h"
+#include "support/BinarySession.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -29,31 +30,10 @@ namespace fs = std::filesystem;
 
 const fs::path Scripts = fs::path(__FILE__).parent_path() / "scripts";
 
-struct Session {
-    int exitCode = -1;
-    std::vector<nlohmann::json> lines; // every line printed, parsed
-    std::string errors;
-};
+using Session = BinarySession;
 
 Session RunBinary(const fs::path& dataDir, const fs::path& script, unsigned seed) {
-    const fs::path out = dataDir / "session.out";
-    const fs::path err = dataDir / "session.err";
-    const std::string command = std::string(WILDACRE_BINARY) + " --headless --data-dir '" + dataDir.string() +
-                                "' --seed " + std::to_string(seed) + " --script '" + script.string() +
-                                "' > '" + out.string() + "' 2> '" + err.string() + "'";
-    Session session;
-    const int status = std::system(command.c_str());
-    session.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream output(out);
-    std::string line;
-    while (std::getline(output, line)) {
-        session.lines.push_back(nlohmann::json::parse(line));
-    }
-    std::ifstream errors(err);
-    std::stringstream text;
-    text << errors.rdbuf();
-    session.errors = text.str();
-    return session;
+    return BinarySession::Run(dataDir, script, seed);
 }
 
 // The texts printed by `text`, in order, and the dumps.
@@ -68,13 +48,7 @@ std::vector<std::string> Texts(const Session& session) {
 }
 
 std::vector<nlohmann::json> Dumps(const Session& session) {
-    std::vector<nlohmann::json> dumps;
-    for (const auto& line : session.lines) {
-        if (line.contains("frame")) {
-            dumps.push_back(line);
-        }
-    }
-    return dumps;
+    return session.Dumps();
 }
 
 class ScriptedSessionTest : public ::testing::Test {

@@ -92,6 +92,24 @@ std::vector<std::string> Animator::ParameterNames() const {
     return names;
 }
 
+void Animator::SetOnly(std::string_view name) {
+    for (const std::string& flag : ParameterNames()) {
+        SetBool(flag, false);
+    }
+    if (!name.empty()) {
+        SetBool(name, true);
+    }
+}
+
+std::string Animator::FlagOn() const {
+    for (const ParameterValue& flag : Parameters()) {
+        if (flag.value) {
+            return flag.name;
+        }
+    }
+    return "";
+}
+
 std::vector<Animator::ParameterValue> Animator::Parameters() const {
     std::vector<ParameterValue> list;
     if (controller != nullptr) {

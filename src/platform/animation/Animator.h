@@ -15,10 +15,7 @@ class SceneObject;
 // a controller; the game gives it a controller at run time and then only sets flags:
 //
 //     animator->SetController("Player/Farmers/Animation");
-//     for (const std::string& flag : animator->ParameterNames()) {
-//         animator->SetBool(flag, false);
-//     }
-//     animator->SetBool("IsWalking", true);
+//     animator->SetOnly("IsWalking"); // every other flag off
 //
 // The state follows the flags when the animation world evaluates the animator (once a frame, after
 // the every-frame callbacks), so turning every flag off and one back on within a frame never
@@ -46,6 +43,10 @@ public:
     bool HasParameter(std::string_view name) const;
     // Every flag of the controller, in declaration order.
     std::vector<std::string> ParameterNames() const;
+    // Turns every flag off, then `name` on ("" leaves them all off): how characters switch clips.
+    void SetOnly(std::string_view name);
+    // The first flag that is on, in declaration order ("" for none or without a controller).
+    std::string FlagOn() const;
     struct ParameterValue {
         std::string name;
         bool value = false;
