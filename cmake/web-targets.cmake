@@ -29,5 +29,12 @@ target_link_options(wildacre-page PRIVATE ${web_common} -sENVIRONMENT=web,worker
 set_target_properties(wildacre-page PROPERTIES OUTPUT_NAME wildacre SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${WILDACRE_PAGE_DIR})
 set_property(TARGET wildacre-page APPEND PROPERTY LINK_DEPENDS ${font})
-add_custom_command(TARGET wildacre-page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WILDACRE_WEB_DIR}/page/index.html ${WILDACRE_PAGE_DIR}/index.html)
+add_custom_command(OUTPUT ${WILDACRE_PAGE_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${WILDACRE_WEB_DIR}/page/index.html ${WILDACRE_PAGE_DIR}/index.html
+    DEPENDS ${WILDACRE_WEB_DIR}/page/index.html)
+add_custom_target(wildacre-page-files ALL DEPENDS ${WILDACRE_PAGE_DIR}/index.html)
+
+# The stand-in number conversions checked against the standard's texts (run by tests/web under node).
+add_executable(wildacre-compat-check tests/web/CompatCheck.cpp)
+target_link_libraries(wildacre-compat-check PRIVATE project_warnings)
+target_link_options(wildacre-compat-check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)

@@ -14,10 +14,9 @@
 #include "platform/scene/Time.h"
 #include "platform/ui/UiDrawList.h"
 
+#include <algorithm>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
-
-#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -39,8 +38,8 @@ struct PageEvent {
 std::string GameKeyName(const char* key) {
     const std::string name = key;
     static const std::map<std::string, std::string, std::less<>> renamed = {
-        {"ArrowLeft", "Left"}, {"ArrowRight", "Right"}, {"ArrowUp", "Up"}, {"ArrowDown", "Down"},
-        {" ", "Space"},        {"Enter", "Return"},
+        {"ArrowLeft", "Left"}, {"ArrowRight", "Right"}, {"ArrowUp", "Up"},
+        {"ArrowDown", "Down"}, {" ", "Space"},          {"Enter", "Return"},
     };
     if (const auto found = renamed.find(name); found != renamed.end()) {
         return found->second;

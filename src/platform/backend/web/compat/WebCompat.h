@@ -17,8 +17,8 @@ namespace std {
 
 #ifndef __cpp_lib_bit_cast
 template <class To, class From>
-    requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
     return __builtin_bit_cast(To, from);
 }
 #endif
@@ -84,8 +84,9 @@ template <class F> std::to_chars_result Shortest(char* first, char* last, F valu
     if (exponentText.size() < 2) {
         exponentText = "0" + exponentText;
     }
-    const std::string sci = sign + mantissa.substr(0, 1) + (mantissa.size() > 1 ? "." + mantissa.substr(1) : "") +
-                            "e" + (exponent < 0 ? "-" : "+") + exponentText;
+    const std::string sci = sign + mantissa.substr(0, 1) +
+                            (mantissa.size() > 1 ? "." + mantissa.substr(1) : "") + "e" +
+                            (exponent < 0 ? "-" : "+") + exponentText;
     std::string plain;
     const int count = static_cast<int>(mantissa.size());
     if (exponent >= 0) {
@@ -165,7 +166,8 @@ template <class F> std::from_chars_result Read(const char* first, const char* la
     }
     const std::string text(first, end);
     errno = 0;
-    const double read = std::is_same_v<F, float> ? std::strtof(text.c_str(), nullptr) : std::strtod(text.c_str(), nullptr);
+    const double read =
+        std::is_same_v<F, float> ? std::strtof(text.c_str(), nullptr) : std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE) {
         return {end, std::errc::result_out_of_range};
     }
