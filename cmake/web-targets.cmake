@@ -12,8 +12,9 @@ target_compile_definitions(wildacre_openal PUBLIC WILDACRE_HAS_OPENAL=1)
 target_compile_definitions(wildacre_web PUBLIC WILDACRE_HAS_WEB=1)
 target_link_libraries(wildacre_app PUBLIC wildacre_web)
 
-# The navigation library's own browser build is not joined to the facility yet: its functions are left
-# unresolved, and the first call to one stops the program naming it (the menu runs; a round does not).
+# The navigation library's browser build is not joined to the facility yet: only what the facility
+# needs before a mesh is built is there (navigation/detail/web). The rest is left unresolved, and the
+# first call to one stops the program naming it: the menu runs, a round does not.
 set(web_common -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=2 -sTOTAL_STACK=1048576
     -sERROR_ON_UNDEFINED_SYMBOLS=0 -sWARN_ON_UNDEFINED_SYMBOLS=0)
 target_link_options(wildacre PRIVATE ${web_common} -sENVIRONMENT=node,worker -sNODERAWFS=1 -sEXIT_RUNTIME=1
