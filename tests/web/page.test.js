@@ -37,8 +37,11 @@ after(async () => {
 const phone = (width, height) => ({ width, height, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
   isLandscape: width > height });
 
+// Each page in a browser context of its own: its own storage, as a first visit.
 async function open(viewport) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close().catch(() => {}));
   await page.setViewport(viewport);
   await page.goto(address, { waitUntil: 'load' });
   await page.waitForFunction(() => window.wildacre && window.wildacre.dataReady, { timeout: 30000 });
@@ -119,22 +122,80 @@ function compare(page, pngA, pngB) {
   }, pngA, pngB);
 }
 
-test('the menu draws as the native build draws it at the same size', async () => {
-  const frames = 300; // the barn doors have opened by then
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wildacre-web-'));
-  const shot = path.join(dir, 'native.png');
-  const made = spawnSync(nativeGame, ['--data-dir', dir, '--screenshot', shot, '--frames', String(frames),
+const menuFrames = 300; // the barn doors have opened by then
+
+// The native build's picture of the menu at 844 x 390 with the data folder `dir`.
+function nativeMenu(dir) {
+  const shot = path.join(dir, '..', `${path.basename(dir)}.png`);
+  const made = spawnSync(nativeGame, ['--data-dir', dir, '--screenshot', shot, '--frames', String(menuFrames),
     '--size', '844x390'], { encoding: 'utf8', timeout: 60000 });
   assert.strictEqual(made.status, 0, made.stderr);
+  return fs.readFileSync(shot).toString('base64');
+}
 
-  const page = await open(phone(844, 390));
+const alike = (difference) => difference.mean < 1 && difference.far < 0.0005;
+
+// Waits for the menu to settle and compares the page's picture with `wanted`; gives the picture.
+async function expectMenuLike(page, wanted) {
   await page.waitForFunction(() => window.wildacre.firstFrame !== null, { timeout: 30000 });
-  await page.waitForFunction((n) => window.wildacre.frames >= n, { timeout: 60000 }, frames);
+  await page.waitForFunction((n) => window.wildacre.frames >= n, { timeout: 60000 }, menuFrames);
   assert.strictEqual(await page.$eval('#failed', (card) => card.textContent), '');
   assert.ok(await page.$eval('#loading', (card) => getComputedStyle(card).display === 'none'));
-  const browserShot = await page.screenshot({ encoding: 'base64' });
-  const difference = await compare(page, browserShot, fs.readFileSync(shot).toString('base64'));
-  assert.ok(difference.mean < 4 && difference.far < 0.01, JSON.stringify(difference));
+  const picture = await page.screenshot({ encoding: 'base64' });
+  const difference = await compare(page, picture, wanted);
+  if (process.env.WILDACRE_SHOW_DIFFERENCE) console.log(JSON.stringify(difference));
+  assert.ok(alike(difference), JSON.stringify(difference));
+  return picture;
+}
+
+test('the menu draws as the native build draws it at the same size', async () => {
+  const page = await open(phone(844, 390));
+  await expectMenuLike(page, nativeMenu(fs.mkdtempSync(path.join(os.tmpdir(), 'wildacre-web-'))));
+  await page.close();
+});
+
+test('a profile in the browser\'s storage is the one the menu shows after a reload', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wildacre-web-'));
+  const reference = path.join(__dirname, '..', 'data', 'nrbf', 'reference', 'new_profile.bin');
+  const shown = spawnSync(nativeGame, ['profile', 'show', reference], { encoding: 'utf8' });
+  const json = shown.stdout.replace(/"gold": *\d+/, '"gold": 4321').replace(/"diamond": *\d+/, '"diamond": 56');
+  const file = path.join(dir, 'UserData.game');
+  assert.strictEqual(spawnSync(nativeGame, ['profile', 'write', file], { input: json }).status, 0);
+  const wanted = nativeMenu(dir);
+
+  const page = await open(phone(844, 390));
+  const bytes = [...fs.readFileSync(file)];
+  await page.evaluate((data) => {
+    FS.writeFile('/data/UserData.game.tmp', new Uint8Array(data));
+    FS.rename('/data/UserData.game.tmp', '/data/UserData.game');
+  }, bytes);
+  await page.waitForFunction(() => window.wildacre.saves > 0, { timeout: 10000 });
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.wildacre && window.wildacre.dataReady, { timeout: 30000 });
+  const picture = await expectMenuLike(page, wanted);
+  // The tolerance tells this profile's gold and diamonds from a new player's.
+  const newPlayer = nativeMenu(fs.mkdtempSync(path.join(os.tmpdir(), 'wildacre-web-')));
+  assert.ok(!alike(await compare(page, picture, newPlayer)));
+  await page.close();
+});
+
+test('a damaged save is kept aside in the browser\'s storage and is still there after a reload', async () => {
+  const page = await open(phone(844, 390));
+  await page.evaluate(() => {
+    FS.writeFile('/data/UserData.game.tmp', 'not a profile');
+    FS.rename('/data/UserData.game.tmp', '/data/UserData.game');
+  });
+  await page.waitForFunction(() => window.wildacre.saves > 0, { timeout: 10000 });
+  for (let reload = 0; reload < 2; ++reload) {
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.wildacre && window.wildacre.frames > 10, { timeout: 30000 });
+  }
+  const files = await page.evaluate(() => FS.readdir('/data'));
+  const kept = files.filter((name) => /^UserData\.game\.damaged-\d{8}-\d{6}/.test(name));
+  assert.strictEqual(kept.length, 1, files.join(', '));
+  assert.strictEqual(await page.evaluate((name) => FS.readFile('/data/' + name, { encoding: 'utf8' }), kept[0]),
+    'not a profile');
+  assert.ok(!files.includes('UserData.game'), files.join(', '));
   await page.close();
 });
 
