@@ -24,8 +24,7 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
-      '--autoplay-policy=no-user-gesture-required'],
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist'],
   });
 });
 
@@ -56,6 +55,15 @@ test('the page is served cross-origin isolated and the browser gives it WebGL2',
     webgl2: !!document.createElement('canvas').getContext('webgl2'),
   }));
   assert.deepStrictEqual(facts, { isolated: true, shared: true, webgl2: true });
+  await page.close();
+});
+
+test('the first tap takes the page full screen', async () => {
+  const page = await open(phone(844, 390));
+  await page.waitForFunction(() => window.wildacre.frames > 10, { timeout: 30000 });
+  assert.strictEqual(await page.evaluate(() => !!document.fullscreenElement), false);
+  await page.touchscreen.tap(600, 200); // the sky, away from every button
+  await page.waitForFunction(() => !!document.fullscreenElement, { timeout: 5000 });
   await page.close();
 });
 
