@@ -4,7 +4,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,11 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Open() {
 }
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::OpenLoopback(int sampleRate) {
+#ifdef __EMSCRIPTEN__
+    // The browser's OpenAL mixes in the page's audio context only.
+    (void)sampleRate;
+    return nullptr;
+#else
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) {
         return nullptr;
     }
@@ -64,6 +71,7 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::OpenLoopback(int sampleRate) {
         return nullptr;
     }
     return made;
+#endif
 }
 
 bool OpenAlDevice::Start(void* opened, const int* attributes, std::string deviceName) {
@@ -239,9 +247,13 @@ void OpenAlDevice::Render(float* out, int frames) {
     if (!loopback || frames <= 0) {
         return;
     }
+#ifndef __EMSCRIPTEN__
     static auto render =
         reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (render != nullptr) {
         render(Device(device), out, frames);
     }
+#else
+    (void)out;
+#endif
 }

@@ -157,16 +157,23 @@ bool SdlBackendImpl::CreateWindowAndContext(bool es) {
 }
 
 bool SdlBackendImpl::Open() {
-    // With no display at all, draw offscreen: the screenshot command and tests work on a server.
+#ifndef __EMSCRIPTEN__
+    // With no display at all, draw offscreen: the screenshot command and tests work on a server. A
+    // page always has its canvas, and there is no offscreen driver to fall back on.
     if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
+#endif
     // Touches stay touches and the mouse stays the mouse; a finger also moves the mouse, as phones do.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         // A display named but not reachable (a stale DISPLAY over ssh): offscreen still draws.
         const std::string reason = SDL_GetError();
+#ifdef __EMSCRIPTEN__
+        Log::Error("the canvas cannot start: " + reason);
+        return false;
+#endif
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         if (std::getenv("SDL_VIDEODRIVER") != nullptr ||
             SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
