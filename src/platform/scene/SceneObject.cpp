@@ -17,6 +17,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     if (parent != nullptr) {
         raw->parent = parent;
         raw->scene = parent->scene;
+        raw->activeInHierarchy = parent->activeInHierarchy;
         parent->children.push_back(std::move(object));
     } else {
         Engine* engine = Engine::Current();
@@ -60,13 +61,15 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
 
 // --- activation --------------------------------------------------------------------------------
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* node = this; node != nullptr; node = node->parent) {
-        if (!node->activeSelf || node->destroyed) {
-            return false;
-        }
+void SceneObject::RefreshActiveInHierarchy(bool whole) {
+    const bool now = activeSelf && !destroyed && (parent == nullptr || parent->activeInHierarchy);
+    if (now == activeInHierarchy && !whole) {
+        return; // what lies below depends only on this object's state, which stands
     }
-    return true;
+    activeInHierarchy = now;
+    for (auto& child : children) {
+        child->RefreshActiveInHierarchy(whole);
+    }
 }
 
 void SceneObject::SetActive(bool active) {
@@ -75,6 +78,7 @@ void SceneObject::SetActive(bool active) {
     }
     const bool wasActive = ActiveInHierarchy();
     activeSelf = active;
+    RefreshActiveInHierarchy();
     PropagateActive(wasActive);
 }
 
@@ -252,6 +256,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPlacement) {
     if (targetScene != scene) {
         SetSceneRecursive(targetScene);
     }
+    RefreshActiveInHierarchy();
     if (keepWorldPlacement) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
@@ -385,6 +390,7 @@ public:
             engine->GetScene().AddRoot(std::move(clone));
         }
         raw->SetSceneRecursive(scene);
+        raw->RefreshActiveInHierarchy(true); // the copies were made before they had a parent
         if (position != nullptr) {
             raw->SetPosition(*position);
         }
@@ -452,6 +458,7 @@ public:
             return;
         }
         object.destroyed = true;
+        object.RefreshActiveInHierarchy();
         // Copies of the lists: callbacks may add or remove children and components.
         std::vector<Component*> ownComponents;
         for (auto& component : object.components) {

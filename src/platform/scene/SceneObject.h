@@ -35,7 +35,7 @@ public:
 
     // Active flags: an object is active in the hierarchy when it and every ancestor are active.
     bool ActiveSelf() const { return activeSelf; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return activeInHierarchy; }
     void SetActive(bool active);
 
     // Transform. Local values are relative to the parent; world values are derived.
@@ -119,11 +119,17 @@ private:
     Component* Attach(std::unique_ptr<Component> component);
     void SetSceneRecursive(Scene* owner);
     void PropagateActive(bool wasActive);
+    // Works out activeInHierarchy again for this object and, where it changed (or `whole` asks),
+    // for everything below it.
+    void RefreshActiveInHierarchy(bool whole = false);
     std::unique_ptr<SceneObject> DetachFromParent();
 
     std::string name;
     bool activeSelf = true;
     bool destroyed = false;
+    // Active, not destroyed, and so is every ancestor: kept up to date by every change of an active
+    // flag, a parent or destruction, so asking costs nothing.
+    bool activeInHierarchy = true;
     Vec3 localPosition{0.0f};
     Quat localRotation = Maths::Identity;
     Vec3 localScale{1.0f};
