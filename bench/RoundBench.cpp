@@ -26,6 +26,7 @@ void RoundMap(benchmark::State& state, bool withNavigation) {
     Gameplay* gameplay = holder->AddComponent<Gameplay>();
     gameplay->SetEnabled(false); // only its map operations are wanted, not the scene's round loop
     gameplay->round = static_cast<int>(state.range(0));
+    gameplay->navigationBuilder = builder;
 
     unsigned seed = 1;
     long long tiles = 0;
@@ -37,7 +38,7 @@ void RoundMap(benchmark::State& state, bool withNavigation) {
         gameplay->SetMapBudgets();
         gameplay->BuildMap();
         if (withNavigation) {
-            benchmark::DoNotOptimize(builder->BuildNavMesh());
+            gameplay->BuildNavigation();
         }
         state.PauseTiming();
         tiles += gameplay->map->Find("StaticObjects/Lands")->ChildCount();

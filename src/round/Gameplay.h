@@ -125,6 +125,9 @@ public:
         int length = 0;
     };
     MapSize BuildMap(); // the map's sides, the whole map, then the 45-degree turn of "StaticObjects"
+    // The navigation mesh over the map just built, in the frame of its grid (turned MapTurnDegrees).
+    void BuildNavigation();
+    static constexpr float MapTurnDegrees = 45.0f;
 
     // --- the procedural map (GameplayMap.cpp) --------------------------------------------------
     // A width for a map of `area` cells: a divisor of the area between the square roots of a third

@@ -3,6 +3,7 @@
 // some cells rise into cliffs and mountains and some carry a tree. A zone round the origin, where
 // the farmer starts, stays flat, dry and free of trees.
 #include "core/Random.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
@@ -38,6 +39,18 @@ int FloorSquareRoot(long long value) {
 }
 
 } // namespace
+
+void Gameplay::BuildNavigation() {
+    if (!navigationBuilder) {
+        return;
+    }
+    // The map's grid is known here: the builder need not find its turn in the boxes again.
+    navigationBuilder->detectGridRotation = false;
+    navigationBuilder->gridYawDegrees = MapTurnDegrees;
+    if (const core::Status built = navigationBuilder->BuildNavMesh(); !built) {
+        Log::Error("the round's navigation mesh could not be built: " + built.ErrorMessage());
+    }
+}
 
 float Gameplay::Percentage() {
     return ::Percentage();
