@@ -118,9 +118,9 @@ ColumnRange ColumnsOf(const GridBox& box, const float* bmin, int size, float cs,
 struct Column {
     static constexpr int Capacity = 6;
     struct Span {
-        unsigned short smin = 0;
-        unsigned short smax = 0;
-        unsigned char area = RC_NULL_AREA;
+        unsigned short smin;
+        unsigned short smax;
+        unsigned char area;
     };
     Span spans[Capacity];
     int count = 0;
@@ -164,6 +164,18 @@ struct Column {
         return true;
     }
 };
+
+// Each worker thread keeps its buffers from tile to tile.
+struct ColumnScratch {
+    std::vector<Column> columns;
+    std::vector<unsigned short> floorY;
+    std::vector<unsigned char> clearance, area, hasFloor, links, distance, heights, areas, cons;
+};
+
+ColumnScratch& ThreadScratch() {
+    thread_local ColumnScratch scratch;
+    return scratch;
+}
 
 } // namespace
 
@@ -543,7 +555,12 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     const float ch = settings.cellHeight;
     const int size = settings.tileSizeVoxels + 2 * borderVoxels;
     const auto cellCount = static_cast<std::size_t>(size * size);
-    std::vector<Column> columns(cellCount);
+    ColumnScratch& scratch = ThreadScratch();
+    std::vector<Column>& columns = scratch.columns;
+    columns.resize(cellCount);
+    for (Column& column : columns) {
+        column.count = 0;
+    }
     for (const GridBox* box : ordered) {
         const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
         if (range.Empty()) {
@@ -567,10 +584,14 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     // Each column's floor: the top of its walkable span with room above for the agent. A column with
     // two such floors needs layers stacked over each other: the general path.
     constexpr int OpenTop = 0xffff;
-    std::vector<unsigned short> floorY(cellCount, 0);
-    std::vector<unsigned char> clearance(cellCount, 0);
-    std::vector<unsigned char> area(cellCount, RC_NULL_AREA);
-    std::vector<bool> hasFloor(cellCount, false);
+    std::vector<unsigned short>& floorY = scratch.floorY;
+    std::vector<unsigned char>& clearance = scratch.clearance;
+    std::vector<unsigned char>& area = scratch.area;
+    std::vector<unsigned char>& hasFloor = scratch.hasFloor;
+    floorY.assign(cellCount, 0);
+    clearance.assign(cellCount, 0);
+    area.assign(cellCount, RC_NULL_AREA);
+    hasFloor.assign(cellCount, 0);
     for (std::size_t i = 0; i < cellCount; ++i) {
         const Column& column = columns[i];
         for (int k = 0; k < column.count; ++k) {
@@ -585,7 +606,7 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
             if (hasFloor[i]) {
                 return false;
             }
-            hasFloor[i] = true;
+            hasFloor[i] = 1;
             floorY[i] = span.smax;
             clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
             area[i] = span.area;
@@ -596,51 +617,52 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     // climb. Directions as the tile cache numbers them: -x, +z, +x, -z.
     const int dx[4] = {-1, 0, 1, 0};
     const int dz[4] = {0, 1, 0, -1};
-    std::vector<unsigned char> links(cellCount, 0);
+    std::vector<unsigned char>& links = scratch.links;
+    links.assign(cellCount, 0);
+    // A link is mutual: each pair is looked at once, from its -x or -z side.
+    const auto link = [&](std::size_t i, std::size_t n, int dir) {
+        const int bottom = std::max(floorY[i], floorY[n]);
+        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
+        if (top - bottom >= heightVoxels &&
+            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
+            links[i] |= static_cast<unsigned char>(1u << dir);
+            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
+        }
+    };
     for (int z = 0; z < size; ++z) {
         for (int x = 0; x < size; ++x) {
             const auto i = static_cast<std::size_t>(z * size + x);
-            if (!hasFloor[i]) {
+            if (hasFloor[i] == 0) {
                 continue;
             }
-            for (int dir = 0; dir < 4; ++dir) {
-                const int nx = x + dx[dir];
-                const int nz = z + dz[dir];
-                if (nx < 0 || nz < 0 || nx >= size || nz >= size) {
-                    continue;
-                }
-                const auto n = static_cast<std::size_t>(nz * size + nx);
-                if (!hasFloor[n]) {
-                    continue;
-                }
-                const int bottom = std::max(floorY[i], floorY[n]);
-                const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
-                if (top - bottom >= heightVoxels &&
-                    std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
-                    links[i] |= static_cast<unsigned char>(1u << dir);
-                }
+            if (x + 1 < size && hasFloor[i + 1] != 0) {
+                link(i, i + 1, 2);
+            }
+            if (z + 1 < size && hasFloor[i + static_cast<std::size_t>(size)] != 0) {
+                link(i, i + static_cast<std::size_t>(size), 1);
             }
         }
     }
 
     // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps;
     // floors nearer an edge than the agent radius are no longer walkable.
-    std::vector<unsigned char> distance(cellCount, 0xff);
+    std::vector<unsigned char>& distance = scratch.distance;
+    distance.assign(cellCount, 0xff);
     const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
+    const int offset[4] = {-1, size, 1, -size};
     const auto step = [&](std::size_t i, int dir) {
-        return static_cast<std::size_t>(static_cast<int>(i) + dz[dir] * size + dx[dir]);
+        return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
     };
     for (std::size_t i = 0; i < cellCount; ++i) {
-        if (!hasFloor[i]) {
+        if (hasFloor[i] == 0) {
             continue;
         }
-        int walkableNeighbours = 0;
-        for (int dir = 0; dir < 4; ++dir) {
-            if (linked(i, dir) && area[step(i, dir)] != RC_NULL_AREA) {
-                ++walkableNeighbours;
-            }
+        // An edge: not walkable, or short of a walkable neighbour on any side.
+        bool edge = area[i] == RC_NULL_AREA || links[i] != 0xF;
+        for (int dir = 0; dir < 4 && !edge; ++dir) {
+            edge = area[step(i, dir)] == RC_NULL_AREA;
         }
-        if (area[i] == RC_NULL_AREA || walkableNeighbours != 4) {
+        if (edge) {
             distance[i] = 0;
         }
     }
@@ -661,10 +683,11 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
             relax(i, step(a, diagonal), 3);
         }
     };
+    const int threshold = radiusVoxels * 2;
     for (int z = 0; z < size; ++z) {
         for (int x = 0; x < size; ++x) {
             const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i]) {
+            if (hasFloor[i] != 0) {
                 sweepFrom(i, 0, 3);
                 sweepFrom(i, 3, 2);
             }
@@ -673,13 +696,12 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     for (int z = size - 1; z >= 0; --z) {
         for (int x = size - 1; x >= 0; --x) {
             const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i]) {
+            if (hasFloor[i] != 0) {
                 sweepFrom(i, 2, 1);
                 sweepFrom(i, 1, 0);
             }
         }
     }
-    const int threshold = radiusVoxels * 2;
     for (std::size_t i = 0; i < cellCount; ++i) {
         if (hasFloor[i] && distance[i] < threshold) {
             area[i] = RC_NULL_AREA;
@@ -708,9 +730,12 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
         return false; // heights too far apart for one layer
     }
     const auto layerCells = static_cast<std::size_t>(width * width);
-    std::vector<unsigned char> heights(layerCells, 0xff);
-    std::vector<unsigned char> areas(layerCells, 0);
-    std::vector<unsigned char> cons(layerCells, 0);
+    std::vector<unsigned char>& heights = scratch.heights;
+    std::vector<unsigned char>& areas = scratch.areas;
+    std::vector<unsigned char>& cons = scratch.cons;
+    heights.assign(layerCells, 0xff);
+    areas.assign(layerCells, 0);
+    cons.assign(layerCells, 0);
     int minx = width;
     int maxx = 0;
     int miny = width;
