@@ -5,6 +5,7 @@
 
 #ifdef WILDACRE_HAS_SDL
 
+#include "GameSession.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
@@ -165,6 +166,44 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SetLabel(backend->GlVersion());
 }
 BENCHMARK(BM_RenderFrame)->ArgName("moving")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of the game itself in a round (its map, the farmer, the interface over it), drawn by the
+// window back end at a phone's size. Arguments: the round, the width and the height.
+void BM_RenderRound(benchmark::State& state) {
+    SdlBackendConfig config;
+    config.width = static_cast<int>(state.range(1));
+    config.height = static_cast<int>(state.range(2));
+    config.hidden = true;
+    config.vsync = false;
+    config.sound = false;
+    config.fixedFrameSeconds = 1.0 / 60.0;
+    std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
+    if (made == nullptr) {
+        state.SkipWithError("no GL context can be made here");
+        return;
+    }
+    SdlBackend* backend = made.get();
+    GameSession session(std::move(made));
+    if (!session.StartRound(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the round did not start");
+        return;
+    }
+    session.Frames(30); // uploads, chunks and the first shadows
+    glFinish();
+    for (auto _ : state) {
+        session.GetEngine().Frame();
+        glFinish();
+    }
+    const SdlBackend::FrameStats stats = backend->LastFrameStats();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = stats.drawCalls;
+}
+BENCHMARK(BM_RenderRound)
+    ->Args({30, 2340, 1080})
+    ->Args({30, 1280, 720})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

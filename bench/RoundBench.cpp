@@ -56,8 +56,13 @@ void BM_GenerateMap(benchmark::State& state) {
 void BM_GenerateMapAndNavMesh(benchmark::State& state) {
     RoundMap(state, true);
 }
+// The figure a round start is held to: round 100's map and mesh within one frame.
+void BM_RoundStart(benchmark::State& state) {
+    RoundMap(state, true);
+}
 
 BENCHMARK(BM_GenerateMap)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateMapAndNavMesh)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundStart)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/MeshPacking.h"
+#include "platform/backend/gles/SceneTarget.h"
 #include "platform/backend/gles/StaticChunks.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
@@ -1280,8 +1281,12 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
         UpdateShadow();
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    if (target != nullptr) {
+        target->Bind();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+    }
     glDepthMask(GL_TRUE);
     glClearColor(sky.skyHorizon.x, sky.skyHorizon.y, sky.skyHorizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
