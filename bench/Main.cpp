@@ -24,8 +24,8 @@ std::vector<Target> Targets(bool twoCores) {
         {"BM_RoundFrame/30", 0.5, "a round-30 frame, headless"},
         {"BM_RoundDay/30", 144000.0 / 500.0, "a 144 s day, 500 times faster than real time"},
         {"BM_RoundStart/100", 1000.0 / 60.0, "round 100's map and navigation mesh in one frame"},
-        {"BM_RenderRound/30/2340/1080", frame, "round 30 drawn at 2340 x 1080"},
-        {"BM_RenderRound/30/1280/720", frame, "round 30 drawn at 1280 x 720"},
+        {"BM_RenderRound/30/2340/1080/0", frame, "round 30 drawn at 2340 x 1080, scene scale automatic"},
+        {"BM_RenderRound/30/1280/720/0", frame, "round 30 drawn at 1280 x 720, scene scale automatic"},
         {"BM_Startup", 150.0, "start-up to the first menu frame"},
     };
 }
