@@ -5,6 +5,7 @@
 #include "core/Random.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -161,6 +162,12 @@ void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, boo
     tile->SetLocalRotation(Maths::Identity);
     tile->SetLocalScale(Vec3(static_cast<float>(width), 1.0f, static_cast<float>(length)));
     AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
+    if (floor == 0) {
+        // Flat ground has nothing below it to shade: it only receives shadows.
+        for (MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
+            renderer->castShadows = false;
+        }
+    }
 
     // A tile at floor 4, the fifth level, ends its column.
     if (floor > 3) {

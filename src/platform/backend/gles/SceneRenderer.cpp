@@ -20,6 +20,11 @@
 
 namespace {
 
+float SquaredDistance(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return glm::dot(d, d);
+}
+
 constexpr int MaxBones = 64;
 constexpr int BonesPerRow = 256;  // of the bone texture (three texels a bone)
 constexpr float ChunkSize = 8.0f; // world units on a side of a chunk of still neighbours
@@ -635,7 +640,14 @@ void SceneRenderer::Collect(Scene& scene) {
     // see-through ones.
     instanceData.clear();
     instanceData.push_back(Mat4(1.0f)); // keeps the buffer non-empty for draws that read no instances
+    // Nearest first, so that the depth test turns away what they hide before it is shaded.
+    const auto nearFirst = [this](const Mat4& a, const Mat4& b) {
+        return SquaredDistance(Vec3(a[3]), cameraPosition) < SquaredDistance(Vec3(b[3]), cameraPosition);
+    };
     for (Batch& batch : batches) {
+        if (!batch.inCanvas) {
+            std::sort(batch.visible.begin(), batch.visible.end(), nearFirst);
+        }
         batch.visibleFirst = instanceData.size();
         instanceData.insert(instanceData.end(), batch.visible.begin(), batch.visible.end());
         batch.castersFirst = instanceData.size();
@@ -816,14 +828,24 @@ void SceneRenderer::DrawChunks(bool depthOnly) {
     // Chunks are in world space: their one instance is the identity at the start of the buffer.
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    // The camera's view nearest first (see Collect); the sun's in any order.
+    chunkOrder.clear();
     for (const auto& [key, chunk] : chunks) {
-        if (!(depthOnly ? chunk->casts : chunk->visible) || chunk->mesh.subMeshes.size() < 2) {
-            continue;
+        if ((depthOnly ? chunk->casts : chunk->visible) && chunk->mesh.subMeshes.size() >= 2) {
+            chunkOrder.push_back({depthOnly ? 0.0f : SquaredDistance(chunk->centre, cameraPosition),
+                                  key.material, chunk.get()});
         }
+    }
+    if (!depthOnly) {
+        std::sort(chunkOrder.begin(), chunkOrder.end(),
+                  [](const ChunkDraw& a, const ChunkDraw& b) { return a.distance < b.distance; });
+    }
+    for (const ChunkDraw& draw : chunkOrder) {
+        const Chunk* chunk = draw.chunk;
         if (!depthOnly) {
-            const Color& c = key.material->color;
+            const Color& c = draw.material->color;
             glUniform4f(tint, c.r, c.g, c.b, c.a);
-            glUniform1f(unlit, key.material->unlit ? 1.0f : 0.0f);
+            glUniform1f(unlit, draw.material->unlit ? 1.0f : 0.0f);
         }
         // The faces looking straight down are drawn only for a camera below the highest of them;
         // the sun always sees their backs, which is what the shadow map keeps.

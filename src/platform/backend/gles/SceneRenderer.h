@@ -243,6 +243,12 @@ private:
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
     std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks;
+    struct ChunkDraw {
+        float distance = 0.0f; // squared, from the camera
+        const Material* material = nullptr;
+        const Chunk* chunk = nullptr;
+    };
+    std::vector<ChunkDraw> chunkOrder; // this pass's chunks in drawing order
     Mat4 toLight{1.0f};
     std::vector<const SceneObject*> worldCanvases;
     bool anyInCanvas = false;
