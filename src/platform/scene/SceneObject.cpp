@@ -134,6 +134,29 @@ void SceneObject::PropagateActive(bool wasActive) {
 
 // --- transform ---------------------------------------------------------------------------------
 
+namespace {
+std::uint64_t transformEpoch = 1;
+} // namespace
+
+std::uint64_t SceneObject::TransformEpoch() {
+    return transformEpoch;
+}
+
+std::uint64_t SceneObject::AdvanceTransformEpoch() {
+    return transformEpoch++;
+}
+
+void SceneObject::NoteMoved() {
+    if (movedEpoch == transformEpoch) {
+        return;
+    }
+    movedEpoch = transformEpoch;
+    for (SceneObject* above = parent; above != nullptr && above->movedBelowEpoch != transformEpoch;
+         above = above->parent) {
+        above->movedBelowEpoch = transformEpoch;
+    }
+}
+
 Mat4 SceneObject::LocalMatrix() const {
     Mat4 m = glm::translate(Mat4(1.0f), localPosition);
     m = m * glm::mat4_cast(localRotation);
@@ -170,11 +193,13 @@ Vec3 SceneObject::LossyScale() const {
 
 void SceneObject::SetPosition(const Vec3& world) {
     localPosition = parent != nullptr ? parent->InverseTransformPoint(world) : world;
+    NoteMoved();
 }
 
 void SceneObject::SetRotation(const Quat& world) {
     localRotation =
         parent != nullptr ? glm::normalize(glm::inverse(parent->Rotation()) * world) : glm::normalize(world);
+    NoteMoved();
 }
 
 void SceneObject::LookAt(const Vec3& target, const Vec3& up) {
@@ -257,6 +282,8 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPlacement) {
         SetSceneRecursive(targetScene);
     }
     RefreshActiveInHierarchy();
+    movedEpoch = 0; // marked afresh under the new parent
+    NoteMoved();
     if (keepWorldPlacement) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
