@@ -395,7 +395,7 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     };
     int threads = settings.buildThreads;
     if (threads <= 0) {
-        threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     }
     threads = std::clamp(threads, 1, std::max(1, tileTotal / 8));
     std::vector<std::thread> helpers;
@@ -653,55 +653,69 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     const auto step = [&](std::size_t i, int dir) {
         return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
     };
+    const auto row = static_cast<std::size_t>(size);
     for (std::size_t i = 0; i < cellCount; ++i) {
         if (hasFloor[i] == 0) {
             continue;
         }
-        // An edge: not walkable, or short of a walkable neighbour on any side.
-        bool edge = area[i] == RC_NULL_AREA || links[i] != 0xF;
-        for (int dir = 0; dir < 4 && !edge; ++dir) {
-            edge = area[step(i, dir)] == RC_NULL_AREA;
-        }
-        if (edge) {
+        // An edge: not walkable, or short of a walkable neighbour on any side (all four linked means
+        // all four lie inside the tile).
+        if (area[i] == RC_NULL_AREA || links[i] != 0xF || area[i - 1] == RC_NULL_AREA ||
+            area[i + 1] == RC_NULL_AREA || area[i - row] == RC_NULL_AREA || area[i + row] == RC_NULL_AREA) {
             distance[i] = 0;
         }
     }
-    const auto relax = [&](std::size_t i, std::size_t from, int cost) {
-        const int through = std::min(static_cast<int>(distance[from]) + cost, 255);
-        if (through < distance[i]) {
-            distance[i] = static_cast<unsigned char>(through);
-        }
+    // The sweeps go straight to a neighbour (2), and on from it to the diagonal (3): the first from
+    // -x and -z, the second from +x and +z. Link bits: 1 -x, 2 +z, 4 +x, 8 -z.
+    const auto through = [&](int best, std::size_t from, int cost) {
+        return std::min(best, static_cast<int>(distance[from]) + cost);
     };
-    // The sweeps go straight (a), then on to the diagonal (b) from the straight neighbour.
-    const auto sweepFrom = [&](std::size_t i, int straight, int diagonal) {
-        if (!linked(i, straight)) {
-            return;
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const unsigned l = links[i];
+        if (hasFloor[i] == 0 || l == 0) {
+            continue;
         }
-        const std::size_t a = step(i, straight);
-        relax(i, a, 2);
-        if (linked(a, diagonal)) {
-            relax(i, step(a, diagonal), 3);
+        int best = distance[i];
+        if ((l & 1u) != 0) {
+            const std::size_t a = i - 1;
+            best = through(best, a, 2);
+            if ((links[a] & 8u) != 0) {
+                best = through(best, a - row, 3);
+            }
         }
-    };
+        if ((l & 8u) != 0) {
+            const std::size_t a = i - row;
+            best = through(best, a, 2);
+            if ((links[a] & 4u) != 0) {
+                best = through(best, a + 1, 3);
+            }
+        }
+        distance[i] = static_cast<unsigned char>(std::min(best, 255));
+    }
+    for (std::size_t k = cellCount; k-- > 0;) {
+        const std::size_t i = k;
+        const unsigned l = links[i];
+        if (hasFloor[i] == 0 || l == 0) {
+            continue;
+        }
+        int best = distance[i];
+        if ((l & 4u) != 0) {
+            const std::size_t a = i + 1;
+            best = through(best, a, 2);
+            if ((links[a] & 2u) != 0) {
+                best = through(best, a + row, 3);
+            }
+        }
+        if ((l & 2u) != 0) {
+            const std::size_t a = i + row;
+            best = through(best, a, 2);
+            if ((links[a] & 1u) != 0) {
+                best = through(best, a - 1, 3);
+            }
+        }
+        distance[i] = static_cast<unsigned char>(std::min(best, 255));
+    }
     const int threshold = radiusVoxels * 2;
-    for (int z = 0; z < size; ++z) {
-        for (int x = 0; x < size; ++x) {
-            const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i] != 0) {
-                sweepFrom(i, 0, 3);
-                sweepFrom(i, 3, 2);
-            }
-        }
-    }
-    for (int z = size - 1; z >= 0; --z) {
-        for (int x = size - 1; x >= 0; --x) {
-            const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i] != 0) {
-                sweepFrom(i, 2, 1);
-                sweepFrom(i, 1, 0);
-            }
-        }
-    }
     for (std::size_t i = 0; i < cellCount; ++i) {
         if (hasFloor[i] && distance[i] < threshold) {
             area[i] = RC_NULL_AREA;
