@@ -1,5 +1,5 @@
+#include "content/kit/HumanoidRig.h"
 #include "platform/animation/Animator.h"
-#include "platform/animation/Skeletons.h"
 #include "platform/animation/Skinning.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"

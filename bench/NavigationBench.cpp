@@ -132,17 +132,20 @@ void BM_NavMeshConstructionUpdate(benchmark::State& state) {
     Engine engine(std::make_unique<HeadlessBackend>());
     BenchMap map(5000);
     NavMeshBuilder* builder = Builder();
-    builder->BuildNavMesh();
+    if (!builder->BuildNavMesh()) {
+        state.SkipWithError("the navigation mesh was not built");
+        return;
+    }
     std::size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
         next = (next + 7919) % map.groundCells.size();
         SceneObject* construction = map.Construction(map.groundCells[next]);
         state.ResumeTiming();
-        builder->UpdateNavMesh();
+        benchmark::DoNotOptimize(builder->UpdateNavMesh());
         state.PauseTiming();
         DestroyImmediate(construction);
-        builder->UpdateNavMesh();
+        benchmark::DoNotOptimize(builder->UpdateNavMesh());
         engine.Frame(0.0);
         state.ResumeTiming();
     }
@@ -165,7 +168,10 @@ BENCHMARK(BM_NavMeshSceneScan)->Unit(benchmark::kMillisecond);
 void BM_PathAgents(benchmark::State& state) {
     Engine engine(std::make_unique<HeadlessBackend>());
     BenchMap map(5000);
-    Builder()->BuildNavMesh();
+    if (!Builder()->BuildNavMesh()) {
+        state.SkipWithError("the navigation mesh was not built");
+        return;
+    }
     const auto count = static_cast<int>(state.range(0));
     struct Walker {
         PathAgent* agent;

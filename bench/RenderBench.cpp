@@ -6,13 +6,12 @@
 #ifdef WILDACRE_HAS_SDL
 
 #include "GameSession.h"
+#include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
-
-#include <GLES3/gl3.h>
 
 #include <cmath>
 #include <memory>
@@ -133,7 +132,7 @@ void BM_RenderFrame(benchmark::State& state) {
     World world;
     BuildWorld(world);
     engine.Frame(); // uploads and the first shadow map
-    glFinish();
+    gl::Finish();
 
     long frames = 0;
     long shadowFrames = 0;
@@ -153,7 +152,7 @@ void BM_RenderFrame(benchmark::State& state) {
             }
         }
         engine.Frame();
-        glFinish(); // the software rasteriser works behind the calls: count its time in the frame
+        gl::Finish(); // the software rasteriser works behind the calls: count its time in the frame
         ++frames;
         shadowFrames += backend->LastFrameStats().shadowRendered ? 1 : 0;
     }
@@ -193,11 +192,11 @@ void BM_RenderRound(benchmark::State& state) {
     // Uploads, chunks, the first shadows, and time for an automatic scale to settle.
     for (int i = 0; i < 240; ++i) {
         session.GetEngine().Frame();
-        glFinish();
+        gl::Finish();
     }
     for (auto _ : state) {
         session.GetEngine().Frame();
-        glFinish();
+        gl::Finish();
     }
     const SdlBackend::FrameStats stats = backend->LastFrameStats();
     state.counters["fps"] =

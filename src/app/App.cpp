@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MapTool.h"
+#include "app/ProfileTool.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowedSession.h"
 #include "content/Content.h"
@@ -12,16 +13,12 @@
 #include "platform/scene/Storage.h"
 #include "platform/scene/Time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#if __has_include("app/ProfileTool.h")
-#include "app/ProfileTool.h"
-#define WILDACRE_HAS_PROFILE_TOOL 1
-#endif
 
 namespace {
 
@@ -39,17 +36,57 @@ int RunHeadless(const CommandLine& line) {
     return 0;
 }
 
+// The game's options may stand before a tool's name as well as after it
+// (`wildacre --data-dir D profile show`). Finds the tool's name behind them: its index, or the size
+// of `arguments` when there is none.
+std::size_t ToolIndex(const std::vector<std::string>& arguments) {
+    static const std::vector<std::string> valued = {"--data-dir", "--seed",   "--script", "--screenshot",
+                                                    "--scene",    "--frames", "--size"};
+    std::size_t i = 0;
+    while (i < arguments.size() && arguments[i].rfind("--", 0) == 0) {
+        const bool takesValue = std::find(valued.begin(), valued.end(), arguments[i]) != valued.end();
+        i += takesValue ? 2 : 1;
+    }
+    const bool tool = i < arguments.size() && (arguments[i] == "profile" || arguments[i] == "map");
+    return tool ? i : arguments.size();
+}
+
+// Runs a tool with the options that stood before its name handed on behind it: the data folder to
+// the profile tool, the seed to the map tool (each tool's own option, given after its name, wins).
+int RunTool(const std::vector<std::string>& arguments, std::size_t at) {
+    const std::vector<std::string> before(arguments.begin(),
+                                          arguments.begin() + static_cast<std::ptrdiff_t>(at));
+    auto globals = ParseCommandLine(before);
+    if (!globals) {
+        std::fprintf(stderr, "wildacre: %s\n%s", globals.ErrorMessage().c_str(), UsageText());
+        return 2;
+    }
+    const std::string& tool = arguments[at];
+    std::vector<std::string> words(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
+    const bool hasSeed = std::find(words.begin(), words.end(), "--seed") != words.end();
+    if (tool == "profile" && globals->dataDir) {
+        words.insert(words.begin() + 1, {"--data-dir", *globals->dataDir});
+    } else if (tool == "map" && globals->seed && !hasSeed) {
+        words.insert(words.end(), {"--seed", std::to_string(*globals->seed)});
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    if (tool == "profile") {
+        return RunProfileTool(argc, argv.data());
+    }
+    return RunMapTool(argc, argv.data());
+}
+
 } // namespace
 
 int RunApp(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-#ifdef WILDACRE_HAS_PROFILE_TOOL
-    if (!arguments.empty() && arguments.front() == "profile") {
-        return RunProfileTool(argc - 1, argv + 1);
-    }
-#endif
-    if (!arguments.empty() && arguments.front() == "map") {
-        return RunMapTool(argc - 1, argv + 1);
+    if (const std::size_t tool = ToolIndex(arguments); tool < arguments.size()) {
+        return RunTool(arguments, tool);
     }
     if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
         std::fputs(UsageText(), stdout);

@@ -1,7 +1,10 @@
 #include "app/ScriptRunner.h"
 
+#include "animals/Animal.h"
 #include "app/CommandLine.h"
 #include "core/Decimal.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/ads/HouseReel.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
@@ -13,11 +16,15 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiScript.h"
+#include "player/FullBarn.h"
+#include "player/GameReward.h"
+#include "player/GoldEarn.h"
 #include "player/Player.h"
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
 #include "round/Gameplay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -72,6 +79,15 @@ bool IsShown(const Text& label) {
     return canvas == nullptr || canvas->IsActiveAndEnabled();
 }
 
+// The state of every object of one kind of the field's small self-running objects, as a JSON array.
+template <class T> nlohmann::json FieldState(const Scene& scene) {
+    nlohmann::json objects = nlohmann::json::array();
+    for (const T* object : scene.FindComponents<T>()) {
+        objects.push_back(object->DumpState());
+    }
+    return objects;
+}
+
 nlohmann::ordered_json ProfileState() {
     const std::string path = SaveSystem::SavePath();
     if (!Storage::FileExists(path)) {
@@ -83,6 +99,36 @@ nlohmann::ordered_json ProfileState() {
     }
     SaveSystem::ValidUserData(*userData);
     return nlohmann::ordered_json::parse(ProfileJson::ToJson(*userData));
+}
+
+// The rewarded video: what loads or plays, and the reel on show.
+nlohmann::ordered_json VideoState(Engine& engine) {
+    const HouseAds* ads = engine.GetModule<HouseAds>();
+    if (ads == nullptr) {
+        return nullptr;
+    }
+    nlohmann::ordered_json video = nlohmann::ordered_json::object();
+    video["state"] = HouseAds::StateName(ads->GetState());
+    video["loaded"] = ads->IsLoaded();
+    video["controllers"] = engine.GetScene().FindAllWithTag("AdsManager").size();
+    if (const HouseReel* reel = ads->ShownReel()) {
+        video["secondsLeft"] = Tidy(reel->SecondsLeft());
+        video["rewardEarned"] = reel->IsRewarded();
+        video["closeButton"] = reel->IsCloseShown();
+        video["slide"] = reel->CurrentSlide();
+    }
+    return video;
+}
+
+// Every animal of a container, in container order.
+nlohmann::json AnimalsState(const SceneObject* container) {
+    nlohmann::json animals = nlohmann::json::array();
+    for (int i = 0; container != nullptr && i < container->ChildCount(); ++i) {
+        if (const Animal* animal = container->Child(i)->GetComponent<Animal>()) {
+            animals.push_back(animal->DumpState());
+        }
+    }
+    return animals;
 }
 
 } // namespace
@@ -179,11 +225,24 @@ bool ScriptRunner::Execute(std::string_view line) {
         if (!expect(1, "an operation: press-bound OP")) {
             return false;
         }
-        Button* button = UiScript::FindButtonBoundTo(engine.GetScene(), words[1]);
-        if (button == nullptr) {
-            return Fail("no active button is bound to " + words[1]);
+        // The first button bound to OP that can be pressed now; when none can, why each cannot.
+        std::string reasons;
+        for (Button* button : engine.GetScene().FindComponents<Button>()) {
+            if (!button->onClick.IsBoundTo(words[1])) {
+                continue;
+            }
+            Vec2 point;
+            std::string why = UiScript::WhyNotPressable(*button);
+            if (why.empty() && !UiScript::ScreenCentre(*button->Object(), point)) {
+                why = "it is not on the screen";
+            }
+            if (why.empty()) {
+                return PressButton("the button bound to " + words[1], button);
+            }
+            reasons += (reasons.empty() ? "" : "; ") + button->Object()->Path() + ": " + why;
         }
-        return PressButton("the button bound to " + words[1], button);
+        return Fail(reasons.empty() ? "no active button is bound to " + words[1]
+                                    : "no button bound to " + words[1] + " can be pressed (" + reasons + ")");
     }
     if (command == "tap") {
         double x = 0.0;
@@ -229,6 +288,16 @@ bool ScriptRunner::Execute(std::string_view line) {
         out << nlohmann::json{{"path", words[1]}, {"text", label->text}}.dump() << "\n";
         return true;
     }
+    if (command == "collect") {
+        double seconds = 0.0;
+        if (!expect(1, "a number of seconds: collect S")) {
+            return false;
+        }
+        if (!ParseNumber(words[1], seconds) || seconds < 0.0 || seconds > 1e7) {
+            return Fail("\"collect\" needs a number of seconds from 0 up, not \"" + words[1] + "\"");
+        }
+        return Collect(seconds);
+    }
     if (command == "dump") {
         if (!expect(0, "nothing")) {
             return false;
@@ -236,8 +305,37 @@ bool ScriptRunner::Execute(std::string_view line) {
         out << DumpLine() << "\n";
         return true;
     }
-    return Fail("unknown command \"" + command +
-                "\" (known: scene, frames, seconds, press, press-bound, tap, axes, text, dump)");
+    if (command == "video") {
+        // The reel on show runs out now (its reward is handed over a frame later) or is closed as
+        // its close button would close it.
+        if (!expect(1, "finish or close: video finish, video close")) {
+            return false;
+        }
+        const HouseAds* ads = engine.GetModule<HouseAds>();
+        HouseReel* reel = ads != nullptr ? ads->ShownReel() : nullptr;
+        if (words[1] != "finish" && words[1] != "close") {
+            return Fail("\"video\" takes finish or close, not \"" + words[1] + "\"");
+        }
+        if (reel == nullptr) {
+            return Fail("no video is showing");
+        }
+        if (words[1] == "finish") {
+            reel->Finish();
+            Advance(2);
+        } else {
+            reel->CloseButton();
+            Advance(1);
+        }
+        return true;
+    }
+    bool handled = false;
+    if (const bool ok = ExecuteField(words, handled); handled) {
+        return ok;
+    }
+    return Fail(
+        "unknown command \"" + command +
+        "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, dump, "
+        "wild, tame, gold, drag, drag-world, tap-world)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {
@@ -255,6 +353,52 @@ bool ScriptRunner::PressButton(const std::string& what, Button* button) {
     // The tap went through the routing like a finger's; make sure it reached the button.
     if (target && target->ClickCount() == before) {
         return Fail("the tap on " + what + " did not reach it");
+    }
+    return true;
+}
+
+bool ScriptRunner::Collect(double seconds) {
+    const Scene& scene = engine.GetScene();
+    std::vector<Ref<GameReward>> collectedBefore;
+    for (GameReward* pickup : scene.FindComponents<GameReward>()) {
+        if (pickup->IsComplete()) {
+            collectedBefore.emplace_back(pickup);
+        }
+    }
+    auto isNew = [&](const GameReward* pickup) {
+        return std::none_of(collectedBefore.begin(), collectedBefore.end(),
+                            [pickup](const Ref<GameReward>& old) { return old.Get() == pickup; });
+    };
+    bool collected = false;
+    const auto frames = static_cast<long long>(std::ceil(seconds / FrameSeconds - 1e-6));
+    for (long long frame = 0; frame < frames && !collected; ++frame) {
+        // Steer like a thumb on the stick: straight at the nearest pickup still on the field.
+        const Player* player = scene.FindComponent<Player>();
+        const SceneObject* body = player != nullptr ? player->playerCharacter.Get() : nullptr;
+        Vec2 steer(0.0f);
+        float nearest = 0.0f;
+        for (const GameReward* pickup : scene.FindComponents<GameReward>()) {
+            if (body == nullptr || pickup->IsComplete()) {
+                continue;
+            }
+            const Vec3 to = pickup->Object()->Position() - body->Position();
+            const float distance = Maths::Magnitude(Vec3(to.x, 0.0f, to.z));
+            if (distance > 0.0f && (steer == Vec2(0.0f) || distance < nearest)) {
+                nearest = distance;
+                steer = Vec2(to.x, to.z) / std::max(std::abs(to.x), std::abs(to.z));
+            }
+        }
+        backend.HoldAxis("Horizontal", steer.x);
+        backend.HoldAxis("Vertical", steer.y);
+        Advance(1);
+        for (const GameReward* pickup : scene.FindComponents<GameReward>()) {
+            collected = collected || (pickup->IsComplete() && isNew(pickup));
+        }
+    }
+    backend.HoldAxis("Horizontal", horizontal);
+    backend.HoldAxis("Vertical", vertical);
+    if (!collected) {
+        return Fail("the farmer collected no pickup in " + nlohmann::json(seconds).dump() + " s");
     }
     return true;
 }
@@ -280,7 +424,16 @@ std::string ScriptRunner::DumpLine() const {
     } else {
         state["playerPosition"] = nullptr;
     }
+    state["wilds"] = AnimalsState(gameplay != nullptr ? gameplay->wilds.Get() : nullptr);
+    state["tames"] = AnimalsState(gameplay != nullptr ? gameplay->tames.Get() : nullptr);
     state["profile"] = ProfileState();
+    state["pickups"] = FieldState<GameReward>(scene);
+    nlohmann::json floating = FieldState<GoldEarn>(scene);
+    for (nlohmann::json& icon : FieldState<FullBarn>(scene)) {
+        floating.push_back(std::move(icon));
+    }
+    state["floating"] = std::move(floating);
+    state["video"] = VideoState(engine);
     nlohmann::json labels = nlohmann::json::object();
     for (const Text* label : scene.FindComponents<Text>()) {
         if (IsShown(*label)) {
@@ -310,8 +463,15 @@ int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& e
     }
     ScriptRunner runner(engine, backend, out, err);
     const int result = runner.Run(file, *line.script);
-    if (result != 0 || !atEnd) {
+    if (result != 0) {
         return result;
+    }
+    // `--frames N` goes on for N frames after the script (a screenshot shows the last of them).
+    for (int i = 0; i < line.frames && !Application::QuitRequested(); ++i) {
+        engine.Frame(ScriptRunner::FrameSeconds);
+    }
+    if (!atEnd) {
+        return 0;
     }
     return atEnd(engine);
 }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Engine;
 class HeadlessBackend;
@@ -21,8 +22,20 @@ struct CommandLine;
 //   press-bound OP   tap the first active button bound to OP, e.g. Gameplay.StartRound
 //   tap X Y          tap a point in reference pixels (1920 x 1080, origin bottom-left)
 //   axes H V         hold the "Horizontal" and "Vertical" axes at H and V until changed
+//   collect S        steer the farmer at the nearest pickup until he collects one, at most S s
 //   text PATH        print {"path": PATH, "text": "..."} for the label at PATH
+//   video finish     the rewarded video on show runs to its end (its reward is paid)
+//   video close      the rewarded video on show is closed as its close button would
 //   dump             print the state as one JSON line
+//
+// and, on the field of a running round (ScriptField.cpp):
+//
+//   wild SIZE X Z         make a wild animal of that size at the world point (X, Z), as a wave would
+//   tame KIND LEVEL X Z   make a tame animal there, with no barn
+//   gold N                set the farmer's in-round gold to N
+//   drag PATH X Y         drag one finger from the element at PATH to a point in reference pixels
+//   drag-world PATH X Z   the same, ending over the world point (X, 1, Z)
+//   tap-world X Z         tap the screen point of the world point (X, 1, Z)
 //
 // A tap is a finger put down in one frame and lifted in the next, so each of press, press-bound
 // and tap advances two frames. Output goes to `out`, one JSON object a line; a command that cannot
@@ -48,6 +61,10 @@ private:
     void Advance(long long frames);
     void Tap(const Vec2& point); // down in one frame, up in the next
     bool PressButton(const std::string& what, class Button* button);
+    bool Collect(double seconds); // steers with the axes, frame by frame, until a pickup is taken
+    // The field commands; `handled` tells whether `words` was one of them.
+    bool ExecuteField(const std::vector<std::string>& words, bool& handled);
+    void Drag(const Vec2& from, const Vec2& to); // one finger, over several frames
 
     Engine& engine;
     HeadlessBackend& backend;

@@ -6,10 +6,11 @@
 #include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/PointerEvent.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Time.h"
-#include "platform/ui/PointerEvent.h"
 #include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 #include "round/Gameplay.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 
 Ref<SceneObject> Construction::draggedItem;
+Ref<SceneObject> Construction::tileMarker;
 
 namespace {
 
@@ -75,7 +77,8 @@ void Construction::Update() {
         repair->SetActive(true);
     }
     Player* owner = thisOwner.Get();
-    if (owner == nullptr || !owner->isAutoRepair) {
+    // A site he was sent to build keeps him: damage waits until it stands.
+    if (owner == nullptr || !owner->isAutoRepair || owner->IsBuildingSite()) {
         return;
     }
     if (!owner->target) {
@@ -173,14 +176,45 @@ void Construction::OnDrag(PointerEvent& /*eventData*/) {
         Object()->SetPosition(land->Position() + Vec3(0.0f, 1.0f, 0.0f));
         SetPreviewMaterial(true);
         canBuild = true;
+        MarkTile(land->Position() + Vec3(0.0f, 1.0f, 0.0f), land->Rotation(), true);
     } else {
         Object()->SetPosition(hit.point);
         SetPreviewMaterial(false);
         canBuild = false;
+        const bool onLand = land != nullptr && land->Parent() != nullptr && land->Parent()->Name() == "Lands";
+        MarkTile(hit.point, onLand ? land->Rotation() : Maths::Euler(0.0f, 45.0f, 0.0f), false);
     }
 }
 
+void Construction::MarkTile(const Vec3& top, const Quat& turn, bool free) {
+    if (!tileMarker) {
+        const Mesh* mesh = Resources::Load<Mesh>("Material/Meshes/TileMarker");
+        if (mesh == nullptr) {
+            return;
+        }
+        SceneObject* marker = SceneObject::Create("TileMarker");
+        auto* renderer = marker->AddComponent<MeshRenderer>();
+        renderer->mesh = mesh;
+        renderer->castShadows = false;
+        tileMarker = marker;
+    }
+    tileMarker->SetPosition(top);
+    tileMarker->SetRotation(turn);
+    if (auto* renderer = tileMarker->GetComponent<MeshRenderer>()) {
+        renderer->SetMaterial(
+            Resources::Load<Material>(free ? "Material/FreeTileMaterial" : "Material/RefusedTileMaterial"));
+    }
+}
+
+void Construction::ClearTileMarker() {
+    if (tileMarker) {
+        DestroyImmediate(tileMarker.Get());
+    }
+    tileMarker = nullptr;
+}
+
 void Construction::OnEndDrag(PointerEvent& /*eventData*/) {
+    ClearTileMarker();
     onDrag = false;
     draggedItem = nullptr;
     SceneObject* item = Object();
@@ -302,7 +336,15 @@ void Construction::RebuildNavigation() {
     // Only the tiles under the structure that came or went are rebuilt.
     if (Engine* engine = Engine::Current()) {
         if (auto* builder = engine->GetScene().FindComponent<NavMeshBuilder>()) {
-            builder->UpdateNavMesh();
+            if (const core::Status updated = builder->UpdateNavMesh(); !updated) {
+                Log::Error("Construction: the navigation mesh was not updated for \"" + Object()->Name() +
+                           "\": " + updated.ErrorMessage());
+            }
         }
     }
+}
+
+std::vector<ResourceUse> Construction::ResourceUses() {
+    return {ResourceUse::Of<Material>(NormalMaterial, "material"),
+            ResourceUse::Of<Material>(DarkMaterial, "material")};
 }

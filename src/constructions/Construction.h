@@ -5,10 +5,13 @@
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
 
+#include <vector>
+
 class SceneObject;
 class BoxCollider;
 class Player;
 struct PointerEvent;
+struct ResourceUse;
 
 // Every structure the farmer builds. One class plays two roles, told apart by `isItem`:
 //  - a menu item: a small preview in a slot of the farmer's in-world build menu, dragged onto the
@@ -27,9 +30,13 @@ public:
     static constexpr float GroundHeight = 1.0f;     // top face of a ground-level land tile
     static constexpr int Layer = 11;
 
+    // Every resource path a construction loads, with its kind (the preview's materials).
+    static std::vector<ResourceUse> ResourceUses();
+
     // --- data model, in declaration order ------------------------------------------------------
     Ref<Player> thisOwner;
     static Ref<SceneObject> draggedItem; // the menu item being dragged, for the whole family
+    static Ref<SceneObject> tileMarker;  // marks where the dragged item would land, while it is dragged
     Ref<SceneObject> thisParent;         // a menu item's slot
     float fullHealth = 0.0f;
     float currentHealth = 0.0f;
@@ -80,6 +87,10 @@ protected:
     // Half the height of the menu item's rectangle: the height a drop gives the placed construction.
     float ItemHalfHeight() const;
     void SetPreviewMaterial(bool bright);
+    // Marks the place the dragged item would land on (`free`: the drop builds there), turned as the
+    // piece of land it is on; ClearTileMarker takes the mark away.
+    static void MarkTile(const Vec3& top, const Quat& turn, bool free);
+    static void ClearTileMarker();
 
 private:
     float selectedTime = 0.0f;

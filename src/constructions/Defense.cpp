@@ -49,7 +49,7 @@ Sequence Defense::UpgradeSequence() {
         thisOwner->GoldUpdate(thisOwner->currentGold - upgradeCost);
     }
     for (int i = 0; i < DustPuffs; ++i) {
-        if (SceneObject* dust = Resources::LoadTemplate("Material/Dust")) {
+        if (SceneObject* dust = Resources::LoadTemplate(DustPath)) {
             const float x = Random::Range(-0.75f, 0.75f);
             const float y = Random::Range(0.0f, height * 0.5f);
             const float z = Random::Range(-0.75f, 0.75f);
@@ -62,6 +62,11 @@ Sequence Defense::UpgradeSequence() {
 
 Sequence Defense::UpgradeStep() {
     co_await WaitForSeconds(UpgradeSeconds);
+    if (isDestroyed) {
+        // Destroyed meanwhile: a ruin stays a ruin until it is removed.
+        isUpgrading = false;
+        co_return;
+    }
     ++level;
     if (level == 2) {
         upgradeCost *= 4;
@@ -115,4 +120,10 @@ void Defense::DropNew(const char* templatePath) {
     SceneObject* clone = Instantiate(templ);
     PutUnderConstructions(clone);
     owner->StartBuild(clone);
+}
+
+std::vector<ResourceUse> Defense::ResourceUses() {
+    std::vector<ResourceUse> uses = Construction::ResourceUses();
+    uses.push_back(ResourceUse::Template(DustPath));
+    return uses;
 }

@@ -12,6 +12,7 @@ public:
     static constexpr float DustInterval = 0.05f;
     static constexpr float UpgradeSeconds = 3.0f;
     static constexpr float RemovalSeconds = 3.0f;
+    static constexpr const char* DustPath = "Material/Dust";
 
     int level = 1;
     int upgradeCost = 0;
@@ -24,6 +25,9 @@ public:
     // The common upgrade sequence; each kind starts its own upgrade step beside it.
     virtual void Upgrade();
     void Destroy() override;
+
+    // Every resource path a defence loads, with its kind: a construction's and the upgrade's dust.
+    static std::vector<ResourceUse> ResourceUses();
 
 protected:
     Sequence UpgradeSequence();

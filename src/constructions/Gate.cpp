@@ -95,3 +95,14 @@ void Gate::OnEndDrag(PointerEvent& eventData) {
     }
     Construction::OnEndDrag(eventData);
 }
+
+std::vector<ResourceUse> Gate::ResourceUses() {
+    std::vector<ResourceUse> uses = Defense::ResourceUses();
+    uses.push_back(ResourceUse::Template(TemplatePath));
+    uses.push_back(ResourceUse::Template(ObstaclePath));
+    uses.push_back(ResourceUse::Of<AnimatorController>(AnimationPath, "animation controller"));
+    for (int level = 1; level <= MaximumLevel; ++level) {
+        uses.push_back(ResourceUse::Template(StructurePrefix + std::to_string(level)));
+    }
+    return uses;
+}

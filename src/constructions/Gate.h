@@ -13,6 +13,9 @@ public:
     static constexpr const char* AnimationPath = "Construction/Defense/Gate/GateAnimation";
     static constexpr const char* ObstaclePath = "Construction/Defense/Gate/GateObstacle";
 
+    // Every resource path a gate loads, with its kind: a defence's, the gate and each level's model.
+    static std::vector<ResourceUse> ResourceUses();
+
     Ref<Animator> animationController;
     Ref<SceneObject> gateObstacle;
 

@@ -116,3 +116,13 @@ void Wall::OnEndDrag(PointerEvent& eventData) {
     }
     Construction::OnEndDrag(eventData);
 }
+
+std::vector<ResourceUse> Wall::ResourceUses() {
+    std::vector<ResourceUse> uses = Defense::ResourceUses();
+    uses.push_back(ResourceUse::Template(TemplatePath));
+    for (int level = 1; level <= MaximumLevel; ++level) {
+        uses.push_back(ResourceUse::Template(SegmentPrefix + std::to_string(level)));
+        uses.push_back(ResourceUse::Template(PostPrefix + std::to_string(level)));
+    }
+    return uses;
+}

@@ -12,6 +12,10 @@ public:
     static constexpr const char* SegmentPrefix = "Construction/Defense/Wall/Wall";
     static constexpr const char* PostPrefix = "Construction/Defense/Wall/BaseWall";
 
+    // Every resource path a wall loads, with its kind: a defence's, the wall and each level's
+    // segment and post.
+    static std::vector<ResourceUse> ResourceUses();
+
     // The four grid neighbours of a tile of the map, which is turned 45 degrees about y.
     static const std::array<Vec3, 4> NeighbourOffsets;
 

@@ -13,7 +13,7 @@ struct Error {
     std::string message;
 };
 
-template <class T> class Result {
+template <class T> class [[nodiscard]] Result {
 public:
     Result(T value) : state(std::move(value)) {}
     Result(Error error) : state(std::move(error)) {}

@@ -98,6 +98,9 @@ void Player::BindDisplay() {
     barnText = NodeComponent<Text>(display, "BarnImage/Text", "text label");
     wildText = NodeComponent<Text>(display, "WildImage/Text", "text label");
     wildRageBar = NodeComponent<Image>(display, "WildRageBackground/WildRageBar", "image");
+    goldTargetText = NodeComponent<Text>(display, "GoldBarBackground/TargetText", "text label");
+    dayText = NodeComponent<Text>(display, "DayBackground/DayText", "text label");
+    dayBar = NodeComponent<Image>(display, "DayBackground/DayBar", "image");
     tutorial = Node(pauseBackground, "TutorialBackground");
     playerWorldInterface = NodeComponent<Canvas>(self, "CameraMovement/WorldInterface", "canvas");
     SceneObject* world = playerWorldInterface ? playerWorldInterface->Object() : nullptr;

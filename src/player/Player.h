@@ -7,6 +7,7 @@
 #include "platform/scene/Sequence.h"
 #include "profile/UserData.h"
 
+#include <array>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ class AudioSource;
 class Barn;
 class Wall;
 class Gameplay;
+struct ResourceUse;
 
 // A list the farmer fills during a round (built barns, built walls). A clone of the farmer starts
 // with an empty one: the entries belong to the round being played, not to a template, and copying
@@ -62,6 +64,22 @@ public:
     static constexpr float BaseEnergyRegeneration = 1.0f;
     static constexpr int MaximumBarns = 5;
 
+    // Resources the farmer loads by path; ResourceUses() lists them, for the content tests.
+    static constexpr const char* BodyPrefix = "Player/Farmers/"; // + the character + the skin variant
+    static constexpr const char* ItemPrefix = "Player/Items/";   // + the part + "/" + the item
+    static constexpr const char* AnimationPath = "Player/Farmers/Animation";
+    static constexpr const char* StartAudioPath = "Player/Farmers/StartAudio";
+    static constexpr const char* BuildingAudioPath = "Player/Farmers/BuildingAudio";
+    static constexpr const char* DyingAudioPath = "Player/Farmers/DyingAudio";
+    static constexpr const char* WinningAudioPath = "Player/Farmers/WinningAudio";
+    static constexpr const char* DustPath = "Material/Dust";
+    static constexpr const char* IconSheetPath = "Material/UISource";
+    static constexpr int SkinVariants = 9; // "Farmer0" to "Farmer8"
+    static constexpr std::array<const char*, 5> WornParts = {"Head", "Torso", "Hip", "LeftHand", "RightHand"};
+
+    // Every resource path the farmer loads, with its kind: his bodies and what a new profile wears.
+    static std::vector<ResourceUse> ResourceUses();
+
     // --- data model, in declaration order ------------------------------------------------------
     UserData userData;                     // the farmer's own profile copy
     Ref<Camera> playerCamera;              // "CameraMovement/Camera"
@@ -86,6 +104,9 @@ public:
     Ref<Text> barnText;                      // "BarnImage/Text": built barns out of 5
     Ref<Text> wildText;                      // "WildImage/Text": wild animals on the map
     Ref<Image> wildRageBar;                  // "WildRageBackground/WildRageBar"
+    Ref<Text> goldTargetText;                // "GoldBarBackground/TargetText": "/ " and the round's target
+    Ref<Text> dayText;                       // "DayBackground/DayText": "Day " and the day of the round
+    Ref<Image> dayBar;                       // "DayBackground/DayBar": how far the day has run
     Ref<SceneObject> tutorial;               // "TutorialBackground" under the pause panel
     Ref<Canvas> playerWorldInterface;        // "CameraMovement/WorldInterface": in-world build menus
     Ref<SceneObject> worldBarnBackground;    // "BarnBackground" of the world interface
@@ -161,6 +182,8 @@ public:
     void CancelBuild();
     // The display's switch for auto-repair.
     void RepairButton();
+    // Whether the target is a site still to be built (auto-repair leaves such work alone).
+    bool IsBuildingSite() const;
     // One frame of work while `target` is set: walk to it, face it, build or repair.
     void WorkStep();
     // Whether the turn a -> b -> c, seen from above, goes one way: the sign test that picks the
@@ -185,11 +208,13 @@ private:
     void Start() override;
     void Update() override; // the frame update (PlayerMovement.cpp)
     void TapAt(const Vec2& screenPoint);
+    void ReadKeys(); // Esc and Back, the loss of focus (PlayerDisplay.cpp)
     bool IsRunButtonHeld() const;
     Sequence StartUp(); // the start sequence: bindings, base numbers, then the barns list
     Sequence DieSequence();
     Sequence SpawnSequence();
     void BindDisplay();
+    void ShowDay(); // the day of the round and how far it has run
     void ShowHealth();
     void ShowEnergy();
     int RoundNumber() const; // the round controller's round (1 without one)

@@ -8,6 +8,7 @@
 #include "platform/navigation/PathAgent.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -21,7 +22,6 @@ namespace {
 
 const Color StartColor = Color::FromBytes(97, 211, 24, 255);
 
-constexpr int SkinVariants = 9;                    // "Farmer0" to "Farmer8"
 constexpr float AgentAngularSpeed = 360.0f;        // degrees per second
 constexpr float AgentAcceleration = 2147483648.0f; // 2^31: starts and stops at once
 constexpr float AgentHeight = 0.1f;
@@ -55,7 +55,7 @@ Sequence Player::SpawnSequence() {
 
     // The body: a skin variant of the worn character, drawn anew every round.
     const std::string bodyPath =
-        "Player/Farmers/" + EquippedItem("Character") + std::to_string(Random::Range(0, SkinVariants));
+        BodyPrefix + EquippedItem("Character") + std::to_string(Random::Range(0, SkinVariants));
     SceneObject* bodyTemplate = Resources::LoadTemplate(bodyPath);
     if (bodyTemplate == nullptr) {
         Log::Error("Player: no body template \"" + bodyPath + "\"");
@@ -70,6 +70,10 @@ Sequence Player::SpawnSequence() {
     playerCharacter->SetParent(Object(), false);
     playerCharacter->SetLocalPosition(Maths::Zero);
     playerCharacter->SetLocalRotation(Maths::Identity);
+    // Scenery between the camera and the farmer fades, so he is never hidden.
+    if (playerCamera) {
+        playerCamera->keepInView = playerCharacter;
+    }
     playerCharacter->SetLocalScale(Maths::One);
     playerCharacter->layer = Object()->layer;
 
@@ -78,11 +82,11 @@ Sequence Player::SpawnSequence() {
         Ref<SceneObject>* handle;
         const char* part;
     };
-    const Slot slots[] = {{&head, "Head"},
-                          {&torso, "Torso"},
-                          {&hip, "Hip"},
-                          {&leftHand, "LeftHand"},
-                          {&rightHand, "RightHand"}};
+    const Slot slots[] = {{&head, WornParts[0]},
+                          {&torso, WornParts[1]},
+                          {&hip, WornParts[2]},
+                          {&leftHand, WornParts[3]},
+                          {&rightHand, WornParts[4]}};
     for (const Slot& slot : slots) {
         *slot.handle = AddItem(*slot.handle, slot.part, EquippedItem(slot.part));
         co_await WaitForEndOfFrame();
@@ -111,11 +115,11 @@ Sequence Player::SpawnSequence() {
     if (!animationController) {
         animationController = playerCharacter->AddComponent<Animator>();
     }
-    animationController->SetController("Player/Farmers/Animation");
+    animationController->SetController(AnimationPath);
 
     AudioSource* audio = playerCharacter->AddComponent<AudioSource>();
     audio->playOnCreate = false;
-    audio->clip = Resources::Load<AudioClip>("Player/Farmers/StartAudio");
+    audio->clip = Resources::Load<AudioClip>(StartAudioPath);
     audio->spatialBlend = 1.0f;
     audio->minDistance = AudioMinDistance;
     audio->maxDistance = AudioMaxDistance;
@@ -132,7 +136,7 @@ Sequence Player::SpawnSequence() {
     co_await WaitForSeconds(2.0f);
 
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/BuildingAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(BuildingAudioPath);
     }
     // The pet follows the farmer once pets exist: when the profile wears one ("Pet" other than
     // "NoPet"), "Animal/Pet/Pet" is placed a unit in front of the body, given the pet's type and the
@@ -143,10 +147,37 @@ SceneObject* Player::AddItem(SceneObject* item, const std::string& part, const s
     if (item != nullptr) {
         Destroy(item);
     }
-    SceneObject* itemTemplate = Resources::LoadTemplate("Player/Items/" + part + "/" + name);
+    SceneObject* itemTemplate = Resources::LoadTemplate(ItemPrefix + part + "/" + name);
     if (itemTemplate == nullptr || !playerCharacter) {
         return nullptr;
     }
     SceneObject* clone = Instantiate(itemTemplate);
     return meshRebinder.Rebind(clone, playerCharacter);
+}
+
+std::vector<ResourceUse> Player::ResourceUses() {
+    std::vector<ResourceUse> uses = {
+        ResourceUse::Of<AnimatorController>(AnimationPath, "animation controller"),
+        ResourceUse::Of<AudioClip>(StartAudioPath, "sound clip"),
+        ResourceUse::Of<AudioClip>(BuildingAudioPath, "sound clip"),
+        ResourceUse::Of<AudioClip>(DyingAudioPath, "sound clip"),
+        ResourceUse::Of<AudioClip>(WinningAudioPath, "sound clip"),
+        ResourceUse::Template(DustPath),
+        ResourceUse::Of<SpriteSheet>(IconSheetPath, "sprite sheet"),
+    };
+    const EquippedItems worn = UserData::DefaultEquippedItems();
+    const auto wornAt = [&worn](std::string_view part) {
+        const auto* item = FindEntry(worn, part);
+        return item != nullptr && item->has_value() ? **item : std::string();
+    };
+    for (int variant = 0; variant < SkinVariants; ++variant) {
+        uses.push_back(ResourceUse::Template(BodyPrefix + wornAt("Character") + std::to_string(variant)));
+    }
+    for (const char* part : WornParts) {
+        // An empty item is nothing worn there.
+        if (const std::string item = wornAt(part); !item.empty()) {
+            uses.push_back(ResourceUse::Template(ItemPrefix + std::string(part) + "/" + item));
+        }
+    }
+    return uses;
 }

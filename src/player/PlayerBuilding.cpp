@@ -19,6 +19,7 @@
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -27,7 +28,7 @@ namespace {
 constexpr float WorkDistance = 1.5f;   // the farmer works within this distance of the construction
 constexpr float WorkAngle = 30.0f;     // ... and facing it within this angle
 constexpr float TurnAngle = 15.0f;     // further off than this he turns towards it
-constexpr float TurnStep = 6.0f;       // degrees a frame
+constexpr float TurnSpeed = 360.0f;    // degrees a second of game time (6 a frame at 60 frames/s)
 constexpr float BuildSeconds = 1.0f;   // work to build a site
 constexpr float RepairFraction = 0.2f; // of full health per second of repair
 
@@ -67,8 +68,8 @@ void Player::StartBuild(SceneObject* other) {
     }
     target = other;
     Construction* construction = ConstructionOf(other);
-    if (construction == nullptr || construction->buildingStructure) {
-        return; // a repair: the work step takes it from here
+    if (!IsSite(construction)) {
+        return; // a repair (or a ruin): the work step takes it from here
     }
 
     construction->thisOwner = this;
@@ -94,6 +95,10 @@ void Player::StartBuild(SceneObject* other) {
         }
     }
     buildingTime = BuildSeconds;
+}
+
+bool Player::IsBuildingSite() const {
+    return IsSite(ConstructionOf(target.Get()));
 }
 
 void Player::FinishBuild() {
@@ -135,7 +140,7 @@ void Player::RepairButton() {
     }
     SceneObject* button = repairButton->Object();
     if (auto* image = button->GetComponent<Image>()) {
-        if (const Sprite* sprite = Image::FromSheet("Material/UISource", isAutoRepair ? 1 : 0)) {
+        if (const Sprite* sprite = Image::FromSheet(IconSheetPath, isAutoRepair ? 1 : 0)) {
             image->sprite = sprite;
         }
     }
@@ -189,7 +194,7 @@ void Player::WorkStep() {
         dustTime -= Time::DeltaTime();
         if (dustTime <= 0.0f) {
             dustTime = Time::DeltaTime();
-            if (SceneObject* dust = Resources::LoadTemplate("Material/Dust")) {
+            if (SceneObject* dust = Resources::LoadTemplate(DustPath)) {
                 const float x = Random::Range(-0.5f, 0.5f);
                 const float y = Random::Range(0.0f, 1.0f);
                 const float z = Random::Range(-0.5f, 0.5f);
@@ -219,10 +224,17 @@ void Player::WorkStep() {
         playerAudio->Stop();
     }
 
-    if (target && Maths::Angle(body->Forward(), target->Position() - body->Position()) > TurnAngle) {
+    // The turn follows game time: a paused game holds him still, and a long frame never swings him
+    // past the work.
+    if (!target) {
+        return;
+    }
+    const float off = Maths::Angle(body->Forward(), target->Position() - body->Position());
+    if (off > TurnAngle) {
         const bool clockWise =
             ClockWise(body->Position(), body->Position() + body->Forward(), target->Position());
-        body->Rotate(Vec3(0.0f, clockWise ? TurnStep : -TurnStep, 0.0f));
+        const float step = std::min(off, TurnSpeed * Time::DeltaTime());
+        body->Rotate(Vec3(0.0f, clockWise ? step : -step, 0.0f));
     }
 }
 

@@ -36,6 +36,8 @@ void Player::Update() {
     if (isStopped) {
         return;
     }
+    ShowDay();
+    ReadKeys();
     if (pathAgent) {
         if (target) {
             WorkStep();
@@ -86,15 +88,17 @@ void Player::SelectConstruction(SceneObject* tapped) {
         return;
     }
     construction->Selected(true);
-    if (construction->currentHealth != construction->fullHealth) {
-        if (cancelButton) {
-            cancelButton->Object()->SetActive(true);
-        }
-        target = selectedObject;
+    // Through StartBuild, so that a site waiting to be built is refunded when he leaves it.
+    if (construction->currentHealth != construction->fullHealth && target.Get() != tapped) {
+        StartBuild(tapped);
     }
 }
 
 bool Player::IsRunButtonHeld() const {
+    // On a desktop Shift runs, and on a gamepad a shoulder button.
+    if (Input::GetKey("Left Shift") || Input::GetKey("Right Shift") || Input::GetKey("Gamepad Shoulder")) {
+        return true;
+    }
     if (!runButton) {
         return false;
     }
@@ -147,7 +151,7 @@ void Player::Move() {
         dustTime -= Time::DeltaTime();
         if (dustTime <= 0.0f) {
             dustTime = agent->speed > 0.0f ? 0.5f / agent->speed : 0.5f;
-            if (SceneObject* dust = Resources::LoadTemplate("Material/Dust")) {
+            if (SceneObject* dust = Resources::LoadTemplate(DustPath)) {
                 dust->SetPosition(body->Position() - body->Forward() * (width * 0.5f));
                 SceneObject* puff = Instantiate(dust);
                 puff->SetLocalScale(puff->LocalScale() * width);

@@ -38,11 +38,12 @@ void Player::TutorialNextButton() {
             // Only the first-run flag may change in the file: the round controller has saved the
             // round, best round and gold since this copy was loaded, so its copy is the one saved.
             userData.isFirstTime = false;
+            // A failed save is logged; the game goes on.
             if (gameplayReference) {
                 gameplayReference->userData.isFirstTime = false;
-                SaveSystem::Save(gameplayReference->userData);
+                static_cast<void>(SaveSystem::Save(gameplayReference->userData));
             } else {
-                SaveSystem::Save(userData);
+                static_cast<void>(SaveSystem::Save(userData));
             }
             MenuButton();
         }

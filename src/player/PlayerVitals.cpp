@@ -56,6 +56,16 @@ void Player::GoldUpdate(int newGold) {
         fill = static_cast<float>(percent) / 100.0f;
     }
     PlayerInterface::SetFill(goldBar, fill);
+    PlayerInterface::SetText(goldTargetText, "/ " + StringToPriceText(std::to_string(fullGold)));
+}
+
+void Player::ShowDay() {
+    const Gameplay* gameplay = gameplayReference.Get();
+    if (gameplay == nullptr) {
+        return;
+    }
+    PlayerInterface::SetText(dayText, "Day " + std::to_string(gameplay->updateDifficultLevelTime + 1));
+    PlayerInterface::SetFill(dayBar, std::clamp(gameplay->time / Gameplay::DaySeconds, 0.0f, 1.0f));
 }
 
 void Player::HealthUpdate(int value) {
@@ -84,7 +94,7 @@ Sequence Player::DieSequence() {
     PlayerInterface::Toggle(pauseBackground);
     PlayerInterface::SetText(eventText, "GAME\nOVER", GameOverColor);
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/DyingAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(DyingAudioPath);
         playerAudio->Play();
     }
     // The pet dies with the farmer once pets exist: `Pet.Die` on `pet` when the profile wears one.
@@ -105,7 +115,7 @@ void Player::Win() {
     PlayerInterface::Toggle(pauseBackground);
     PlayerInterface::SetText(eventText, "VICTORY", VictoryColor);
     if (playerAudio) {
-        playerAudio->clip = Resources::Load<AudioClip>("Player/Farmers/WinningAudio");
+        playerAudio->clip = Resources::Load<AudioClip>(WinningAudioPath);
         playerAudio->Play();
     }
     AnimationUpdate(AnimationFlags::IsWinning);

@@ -85,11 +85,11 @@ void Gameplay::Start() {
     gameAudio = Object()->GetComponent<AudioSource>();
     navigationBuilder = scene.FindComponent<NavMeshBuilder>();
 
-    if (SceneObject* farmerTemplate = Resources::LoadTemplate("Player/Player")) {
+    if (SceneObject* farmerTemplate = Resources::LoadTemplate(FarmerPath)) {
         farmerTemplate->SetPosition(Maths::Zero);
         player = Instantiate(farmerTemplate);
     } else {
-        Log::Error("there is no farmer template \"Player/Player\"");
+        Log::Error(std::string("there is no farmer template \"") + FarmerPath + "\"");
     }
 
     if (roundText) {
@@ -132,13 +132,13 @@ void Gameplay::UpdateRunning() {
 
     if (sunAudio && !sunAudio->IsPlaying()) {
         if (std::abs(dayTime - MorningTime) <= frameTime) {
-            sunAudio->clip = Resources::Load<AudioClip>("Material/MorningAudio");
+            sunAudio->clip = Resources::Load<AudioClip>(MorningAudioPath);
             sunAudio->Play();
         }
     }
     if (sunAudio && !sunAudio->IsPlaying()) {
         if (std::abs(dayTime - NightTime) <= frameTime) {
-            sunAudio->clip = Resources::Load<AudioClip>("Material/NightAudio");
+            sunAudio->clip = Resources::Load<AudioClip>(NightAudioPath);
             sunAudio->Play();
         }
     }
@@ -221,4 +221,23 @@ nlohmann::json Gameplay::DumpState() const {
     state["updateSpeedTime"] = updateSpeedTime;
     state["fullGold"] = fullGold;
     return state;
+}
+
+std::vector<ResourceUse> Gameplay::ResourceUses() const {
+    std::vector<ResourceUse> uses = {
+        ResourceUse::Template(FarmerPath),
+        ResourceUse::Template(MapPath),
+        ResourceUse::Of<AudioClip>(MorningAudioPath, "sound clip"),
+        ResourceUse::Of<AudioClip>(NightAudioPath, "sound clip"),
+        ResourceUse::Template(TreeMarkerPath),
+        ResourceUse::Template(WildPath),
+    };
+    for (const char* kind : RewardKinds) {
+        uses.push_back(ResourceUse::Template(std::string(RewardPrefix) + kind + "Reward"));
+    }
+    for (const std::string& kind : landName) {
+        uses.push_back(ResourceUse::Template(LandPrefix + kind));
+        uses.push_back(ResourceUse::Template(TreePrefix + kind + "Tree"));
+    }
+    return uses;
 }

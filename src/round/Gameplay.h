@@ -1,5 +1,16 @@
 #pragma once
 
+// The game's components call one another down one chain:
+//
+//     round -> player -> constructions -> animals
+//
+// The round controller (here) starts, ticks and ends the farmer's round and sends the wild waves;
+// the farmer places, builds and repairs constructions; constructions (barns, towers, gates) act on
+// animals. Each may call anything further down. A call back up goes only through the reference a
+// component keeps to the one above it: `gameplayReference` (the farmer's round controller) and
+// `thisOwner` (a construction's farmer, a gate working's gate). The game folders form one library,
+// so only this rule keeps them in order.
+
 #include "core/Maths.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
@@ -20,6 +31,7 @@ class Button;
 class AudioSource;
 class Menu;
 class Player;
+struct ResourceUse;
 
 // The round controller of the game scene, on the scene object "Gameplay". It owns the scene's
 // profile copy, the farmer and the map of the current round, and runs the round: the 144-second day
@@ -31,6 +43,7 @@ class Player;
 //   GameplayRound.cpp  round start, win, loss, end of round, the menu
 //   GameplayMap.cpp    the procedural map
 //   GameplayWilds.cpp  waves of wild animals, the pickups, and every call into the wild animals
+//   GameplayAds.cpp    the video button and the video's reward
 class Gameplay final : public Component {
 public:
     static constexpr float DaySeconds = 144.0f;        // one turn of the sun, one day of the round
@@ -41,6 +54,19 @@ public:
     static constexpr float NightTime = 126.0f;
     static constexpr float ResultDelaySeconds = 3.0f;
     static constexpr int GoldTargetCap = 5000000;
+
+    // Resources the round loads by path; ResourceUses() lists them, for the content tests.
+    static constexpr const char* FarmerPath = "Player/Player";
+    static constexpr const char* MapPath = "Map";
+    static constexpr const char* MorningAudioPath = "Material/MorningAudio";
+    static constexpr const char* NightAudioPath = "Material/NightAudio";
+    static constexpr const char* LandPrefix = "StaticObjects/Lands/"; // + the land kind
+    static constexpr const char* TreePrefix = "StaticObjects/Trees/"; // + the land kind + "Tree"
+    static constexpr const char* TreeMarkerPath = "StaticObjects/EmptyObject";
+    static constexpr const char* WildPath = "Animal/Animal";
+    static constexpr const char* RewardPrefix = "Player/Reward/"; // + the kind + "Reward"
+    // The pickup kinds, in the order of their draw.
+    static constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
 
     // --- data model, in declaration order ------------------------------------------------------
     int baseArea = 50;         // map cells per round number
@@ -129,6 +155,13 @@ public:
     void BuildNavigation();
     static constexpr float MapTurnDegrees = 45.0f;
 
+    // --- rewarded video (GameplayAds.cpp) ------------------------------------------------------
+    // The result screen's video button: asks the rewarded-video controller to show its video.
+    void AdsButton();
+    // The video was watched: hides the offer, adds the round's reward to the profile once more and
+    // saves it, and reports the reward on the result screen and the menu's gold.
+    void GetAdsGold();
+
     // --- the procedural map (GameplayMap.cpp) --------------------------------------------------
     // A width for a map of `area` cells: a divisor of the area between the square roots of a third
     // of it and of all of it; without one, the largest divisor not above the square root.
@@ -145,11 +178,15 @@ public:
     // --- wild waves and pickups (GameplayWilds.cpp) --------------------------------------------
     // Starts a wave of wild animals weighing `value`.
     void GenerateWild(int value);
-    // Drops one pickup on a free ground tile.
+    // Drops one pickup on a ground tile that carries nothing, constructions included; none when every
+    // tile is built on.
     void GenerateReward();
 
     // Every number, flag and text of the data model under its own name.
     nlohmann::json DumpState() const;
+
+    // Every resource path the round loads, with its kind (the land kinds as configured).
+    std::vector<ResourceUse> ResourceUses() const;
 
 private:
     void Start() override;
@@ -172,4 +209,6 @@ private:
     void SendWildsHome();
     void WildsWin();
     void WildsLose();
+    // Whether a construction has been built on the ground tile `tile` (no pickup falls there).
+    bool HasConstructionOn(const SceneObject& tile) const;
 };

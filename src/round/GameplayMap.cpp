@@ -49,7 +49,7 @@ void Gameplay::BuildNavigation() {
     navigationBuilder->detectGridRotation = false;
     navigationBuilder->gridYawDegrees = MapTurnDegrees;
     if (const core::Status built = navigationBuilder->BuildNavMesh(); !built) {
-        Log::Error("the round's navigation mesh could not be built: " + built.ErrorMessage());
+        Log::Error("Gameplay: the round's navigation mesh was not built: " + built.ErrorMessage());
     }
 }
 
@@ -152,7 +152,7 @@ void Gameplay::GenerateMapContent(int width, int length, Vec3 location, int floo
 void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, bool isBase) {
     const std::string kind = ChooseLand();
     SceneObject* container = map ? map->Find("StaticObjects/Lands") : nullptr;
-    const SceneObject* tileTemplate = Resources::LoadTemplate("StaticObjects/Lands/" + kind);
+    const SceneObject* tileTemplate = Resources::LoadTemplate(LandPrefix + kind);
     if (container == nullptr || tileTemplate == nullptr) {
         Log::Error("the map has no land container or no land tile \"" + kind + "\"");
         return;
@@ -207,8 +207,8 @@ void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, boo
 void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
     treeValue -= 1;
     const Vec3 point(location.x, location.y + 1.0f, location.z);
-    const SceneObject* treeTemplate = Resources::LoadTemplate("StaticObjects/Trees/" + type + "Tree");
-    const SceneObject* markerTemplate = Resources::LoadTemplate("StaticObjects/EmptyObject");
+    const SceneObject* treeTemplate = Resources::LoadTemplate(TreePrefix + type + "Tree");
+    const SceneObject* markerTemplate = Resources::LoadTemplate(TreeMarkerPath);
     if (!trees || treeTemplate == nullptr || markerTemplate == nullptr) {
         Log::Error("the map has no tree container or no tree \"" + type + "Tree\"");
         return;

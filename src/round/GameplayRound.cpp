@@ -5,6 +5,7 @@
 #include "menu/Menu.h"
 #include "platform/audio/Audio.h"
 #include "platform/navigation/NavMeshBuilder.h"
+#include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -67,12 +68,12 @@ int Gameplay::GoldTarget(int forRound) {
 void Gameplay::StartRound() {
     // A round left unfinished costs half the rounds: only a win saves a higher round again.
     userData.currentRound = std::max(1, userData.currentRound / 2);
-    SaveSystem::Save(userData);
+    static_cast<void>(SaveSystem::Save(userData)); // a failed save is logged; the game goes on
     StartSequence(RoundStart());
 }
 
 SceneObject* Gameplay::CloneMap() {
-    SceneObject* mapTemplate = Resources::LoadTemplate("Map");
+    SceneObject* mapTemplate = Resources::LoadTemplate(MapPath);
     lands.clear();
     if (mapTemplate == nullptr) {
         Log::Error("there is no map template \"Map\"");
@@ -185,7 +186,7 @@ Sequence Gameplay::WinSequence() {
     }
     userData.currentRound = SaturatingAdd(round, 1);
     userData.highestRound = std::max(userData.highestRound, round);
-    SaveSystem::Save(userData);
+    static_cast<void>(SaveSystem::Save(userData)); // a failed save is logged; the game goes on
 
     if (gameAudio) {
         gameAudio->Stop();
@@ -201,7 +202,7 @@ Sequence Gameplay::WinSequence() {
     EndRound();
     const int reward = fullGold / 10;
     userData.gold = SaturatingAdd(userData.gold, reward);
-    SaveSystem::Save(userData);
+    static_cast<void>(SaveSystem::Save(userData)); // a failed save is logged; the game goes on
 
     if (resultText) {
         resultText->text = "VICTORY";

@@ -1,31 +1,27 @@
 // Waves of wild animals, the pickups dropped at the speed steps, and every call the round makes
-// into the wild animals on the map. The animals and the pickups are components of their own; until
-// their headers are part of the game a wave has no animal to make and a speed step no pickup to
-// drop, and the calls below have nobody to reach.
+// into the wild animals on the map.
+#include "animals/Animal.h"
+#include "animals/BehaviorZone.h"
 #include "core/Random.h"
 #include "platform/audio/Audio.h"
+#include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
+#include "player/GameReward.h"
 #include "round/Gameplay.h"
 
 #include <array>
 #include <string>
-
-#if __has_include("animals/Animal.h") && __has_include("animals/BehaviorZone.h")
-#include "animals/Animal.h"
-#include "animals/BehaviorZone.h"
-#define WILDACRE_ROUND_HAS_ANIMALS 1
-#endif
-#if __has_include("player/GameReward.h")
-#include "player/GameReward.h"
-#define WILDACRE_ROUND_HAS_PICKUPS 1
-#endif
+#include <vector>
 
 namespace {
 
 // Wave sizes by size index: the animal's type, weight 2^i and level i + 1.
-[[maybe_unused]] constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
-constexpr std::array<const char*, 3> RewardKinds = {"Gold", "Health", "Energy"};
+constexpr std::array<const char*, 4> SizeNames = {"Small", "Medium", "Large", "Huge"};
+
+// A construction stands on a tile when its foot is within half a tile of the tile's centre: drops
+// snap constructions to tile centres.
+constexpr float TileHalfSide = 0.5f;
 
 } // namespace
 
@@ -34,40 +30,45 @@ void Gameplay::GenerateWild(int value) {
 }
 
 Sequence Gameplay::WildWave(int value) {
+    // A wave belongs to the map it started on: once that map is gone (the round ended) the wave ends
+    // too, and never spawns into or levels the animals of a later round's map.
+    const Ref<SceneObject> waveWilds = wilds;
+    const Ref<SceneObject> waveTrees = trees;
     for (int i = 3; i >= 0; --i) {
         const int weight = 1 << i;
         const int most = value / weight;
         // One size takes exactly what the heavier draws left; the others are drawn.
         const int count = i == round / 16 ? most : Random::Range(0, most + 1);
         for (int n = 0; n < count; ++n) {
-            // The round may have ended meanwhile: the map and its containers are gone then.
-            if (!trees || !wilds || trees->ChildCount() == 0) {
+            if (!waveTrees || !waveWilds || waveTrees->ChildCount() == 0) {
                 co_return;
             }
-            SceneObject* wildTemplate = Resources::LoadTemplate("Animal/Animal");
+            SceneObject* wildTemplate = Resources::LoadTemplate(WildPath);
             if (wildTemplate == nullptr) {
-                co_return; // no wild animals in the game yet
+                Log::Error(std::string("there is no wild animal template \"") + WildPath + "\"");
+                co_return;
             }
-            SceneObject* spawn = trees->Child(Random::Range(0, trees->ChildCount()));
+            SceneObject* spawn = waveTrees->Child(Random::Range(0, waveTrees->ChildCount()));
             wildTemplate->SetPosition(spawn->Position());
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
             if (Animal* animal = wildTemplate->GetComponent<Animal>()) {
                 animal->Initialization(true, SizeNames[static_cast<std::size_t>(i)], i + 1);
             }
-#endif
             SceneObject* wild = Instantiate(wildTemplate);
-            wild->SetParent(wilds.Get(), true);
+            wild->SetParent(waveWilds.Get(), true);
             co_await WaitForEndOfFrame(); // one animal a frame
         }
         value -= count * weight;
     }
     co_await WaitForSeconds(1.0f);
-    if (!wilds) {
+    if (!waveWilds) {
         co_return;
     }
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
-    // The whole wild population wakes and gets the health of the coming day, survivors included.
-    for (Animal* animal : wilds->GetComponentsInChildren<Animal>(true)) {
+    // The whole wild population wakes and gets the health of the coming day, survivors included. A
+    // dying animal stays dead: new health would let it die, and give its weight back, a second time.
+    for (Animal* animal : waveWilds->GetComponentsInChildren<Animal>(true)) {
+        if (animal->currentHealth <= 0.0f) {
+            continue;
+        }
         // The perception zone is a scene object of the animal's body, carrying the zone itself.
         if (BehaviorZone* zone =
                 animal->behaviorZone ? animal->behaviorZone->GetComponent<BehaviorZone>() : nullptr) {
@@ -76,28 +77,49 @@ Sequence Gameplay::WildWave(int value) {
         animal->fullHealth = animal->baseFullHealth * static_cast<float>(updateDifficultLevelTime + 2) * 0.5f;
         animal->currentHealth = animal->fullHealth;
     }
-#endif
 }
 
 void Gameplay::GenerateReward() {
     const char* kind =
         RewardKinds[static_cast<std::size_t>(Random::Range(0, static_cast<int>(RewardKinds.size())))];
-    SceneObject* rewardTemplate = Resources::LoadTemplate(std::string("Player/Reward/") + kind + "Reward");
-    if (rewardTemplate == nullptr || lands.empty()) {
-        return; // no pickups in the game yet
-    }
-    SceneObject* tile = lands[static_cast<std::size_t>(Random::Range(0, static_cast<int>(lands.size())))];
-    if (tile == nullptr) {
+    const std::string path = std::string(RewardPrefix) + kind + "Reward";
+    SceneObject* rewardTemplate = Resources::LoadTemplate(path);
+    if (rewardTemplate == nullptr) {
+        Log::Error("there is no pickup template \"" + path + "\"");
         return;
     }
+    // Only a tile no construction has been built on since the map was made; none free, no drop.
+    std::vector<SceneObject*> free;
+    free.reserve(lands.size());
+    for (const Ref<SceneObject>& land : lands) {
+        if (land && !HasConstructionOn(*land)) {
+            free.push_back(land.Get());
+        }
+    }
+    if (free.empty()) {
+        return;
+    }
+    SceneObject* tile = free[static_cast<std::size_t>(Random::Range(0, static_cast<int>(free.size())))];
     rewardTemplate->SetPosition(tile->Position() + Vec3(0.0f, 1.0f, 0.0f));
-#ifdef WILDACRE_ROUND_HAS_PICKUPS
     if (GameReward* reward = rewardTemplate->GetComponent<GameReward>()) {
         reward->timeLive = static_cast<float>(round) * 6.0f;
     }
-#endif
     // At the top of the scene, outside the map: the pickup removes itself once the map is gone.
     Instantiate(rewardTemplate);
+}
+
+bool Gameplay::HasConstructionOn(const SceneObject& tile) const {
+    if (!constructions) {
+        return false;
+    }
+    const Vec3 centre = tile.Position();
+    for (int i = 0; i < constructions->ChildCount(); ++i) {
+        const Vec3 foot = constructions->Child(i)->Position();
+        if (Maths::Distance(Vec3(foot.x, 0.0f, foot.z), Vec3(centre.x, 0.0f, centre.z)) < TileHalfSide) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Gameplay::SpeedUpWilds(float speed, float volume) {
@@ -105,35 +127,30 @@ void Gameplay::SpeedUpWilds(float speed, float volume) {
         return;
     }
     for (int i = 0; i < wilds->ChildCount(); ++i) {
-        SceneObject* wild = wilds->Child(i);
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
-        if (Animal* animal = wild->GetComponent<Animal>()) {
-            animal->UpdateSpeed(speed);
+        Animal* animal = wilds->Child(i)->GetComponent<Animal>();
+        if (animal == nullptr) {
+            continue;
         }
-#else
-        (void)speed;
-#endif
-        if (AudioSource* sound = wild->GetComponentInChildren<AudioSource>(true)) {
-            sound->volume = volume;
+        animal->UpdateSpeed(speed);
+        if (animal->animalAudio) {
+            animal->animalAudio->volume = volume;
         }
     }
 }
 
 void Gameplay::SendWildsHome() {
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     if (!wilds) {
         return;
     }
-    for (int i = 0; i < wilds->ChildCount(); ++i) {
-        if (Animal* animal = wilds->Child(i)->GetComponent<Animal>()) {
+    // An animal that gets home leaves the container at once: walk a copy of it.
+    for (Animal* found : wilds->GetComponentsInChildren<Animal>(true)) {
+        if (const Ref<Animal> animal(found); animal && animal->Object()->Parent() == wilds.Get()) {
             animal->ReturnHome();
         }
     }
-#endif
 }
 
 void Gameplay::WildsWin() {
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     if (!wilds) {
         return;
     }
@@ -142,11 +159,9 @@ void Gameplay::WildsWin() {
             animal->Win();
         }
     }
-#endif
 }
 
 void Gameplay::WildsLose() {
-#ifdef WILDACRE_ROUND_HAS_ANIMALS
     if (!wilds) {
         return;
     }
@@ -155,5 +170,4 @@ void Gameplay::WildsLose() {
             animal->Lose();
         }
     }
-#endif
 }

@@ -399,3 +399,45 @@ TEST(Placement, TheDragFollowsTheMouseOrOnlyTheFingerThatBeganIt) {
         EXPECT_LT(Maths::Distance(placed.front()->Object()->Position(), top), 1e-4f);
     }
 }
+
+TEST(Placement, TheTileUnderADraggedItemIsMarkedFreeOrRefusedUntilTheDrop) {
+    BuildRound round;
+    ASSERT_TRUE(round.started);
+    Wall* built = round.Build<Wall>(BuildRound::WallItem, round.TileAway(2.0f));
+    ASSERT_NE(built, nullptr);
+    SceneObject* tile = nullptr;
+    for (SceneObject* candidate : round.FreeTilesNear(round.Body()->Position())) {
+        if (Maths::Distance(candidate->Position(), built->Object()->Position()) > 1.5f) {
+            tile = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(tile, nullptr);
+    const Material* free = Resources::Load<Material>("Material/FreeTileMaterial");
+    const Material* refused = Resources::Load<Material>("Material/RefusedTileMaterial");
+    auto markerMaterial = [] {
+        const SceneObject* marker = Construction::tileMarker.Get();
+        return marker != nullptr ? marker->GetComponent<MeshRenderer>()->GetMaterial() : nullptr;
+    };
+
+    round.OpenDefenseMenu();
+    const Vec2 from = round.CentreOf(BuildRound::WallItem);
+    const Vec2 overTile = round.AimAt(tile);
+    const Vec2 overWall =
+        round.ScreenOf(built->Object()->Position() + Vec3(0.0f, 0.5f, 0.0f)) - Vec2(0.0f, 135.0f);
+    round.ui.TouchDown(3, from);
+    EXPECT_FALSE(Construction::tileMarker) << "nothing is marked before the item moves";
+    round.ui.TouchMove(3, overTile);
+    ASSERT_TRUE(Construction::tileMarker);
+    EXPECT_EQ(markerMaterial(), free);
+    EXPECT_LT(Maths::Distance(Construction::tileMarker->Position(), tile->Position() + Vec3(0, 1, 0)), 1e-4f);
+    EXPECT_LT(Maths::Angle(Construction::tileMarker->Forward(), tile->Forward()), 0.5f)
+        << "turned as the tile";
+    round.ui.TouchMove(3, overWall);
+    EXPECT_EQ(markerMaterial(), refused);
+    round.ui.TouchMove(3, overTile);
+    EXPECT_EQ(markerMaterial(), free);
+    round.ui.TouchUp(3, overTile);
+    EXPECT_FALSE(Construction::tileMarker) << "the mark goes with the drop";
+    EXPECT_EQ(round.Placed().size(), 2u);
+}

@@ -43,32 +43,39 @@ TEST(FarmerVitals, StartSetsTheBaseNumbersAndBindsTheDisplay) {
     EXPECT_TRUE(p.isStopped);
     EXPECT_EQ(p.gameplayReference.Get(), farm.gameplay);
     // Every node of the display is bound, and the panels start hidden.
-    for (bool bound : {bool(p.playerCamera),
-                       bool(p.playerCameraMovement),
-                       bool(p.playerInterface),
-                       bool(p.joystick),
-                       bool(p.healthBar),
-                       bool(p.energyBar),
-                       bool(p.goldBar),
-                       bool(p.goldText),
-                       bool(p.runButton),
-                       bool(p.cancelButton),
-                       bool(p.repairButton),
-                       bool(p.audioButton),
-                       bool(p.barnBackground),
-                       bool(p.defenseBackground),
-                       bool(p.pauseBackground),
-                       bool(p.menuBackground),
-                       bool(p.homeBackground),
-                       bool(p.eventText),
-                       bool(p.barnText),
-                       bool(p.wildText),
-                       bool(p.wildRageBar),
-                       bool(p.tutorial),
-                       bool(p.playerWorldInterface),
-                       bool(p.worldBarnBackground),
-                       bool(p.worldDefenseBackground)}) {
-        EXPECT_TRUE(bound);
+    struct Binding {
+        const char* name;
+        bool bound;
+    };
+    const Binding bindings[] = {
+        {"playerCamera", bool(p.playerCamera)},
+        {"playerCameraMovement", bool(p.playerCameraMovement)},
+        {"playerInterface", bool(p.playerInterface)},
+        {"joystick", bool(p.joystick)},
+        {"healthBar", bool(p.healthBar)},
+        {"energyBar", bool(p.energyBar)},
+        {"goldBar", bool(p.goldBar)},
+        {"goldText", bool(p.goldText)},
+        {"runButton", bool(p.runButton)},
+        {"cancelButton", bool(p.cancelButton)},
+        {"repairButton", bool(p.repairButton)},
+        {"audioButton", bool(p.audioButton)},
+        {"barnBackground", bool(p.barnBackground)},
+        {"defenseBackground", bool(p.defenseBackground)},
+        {"pauseBackground", bool(p.pauseBackground)},
+        {"menuBackground", bool(p.menuBackground)},
+        {"homeBackground", bool(p.homeBackground)},
+        {"eventText", bool(p.eventText)},
+        {"barnText", bool(p.barnText)},
+        {"wildText", bool(p.wildText)},
+        {"wildRageBar", bool(p.wildRageBar)},
+        {"tutorial", bool(p.tutorial)},
+        {"playerWorldInterface", bool(p.playerWorldInterface)},
+        {"worldBarnBackground", bool(p.worldBarnBackground)},
+        {"worldDefenseBackground", bool(p.worldDefenseBackground)},
+    };
+    for (const Binding& binding : bindings) {
+        EXPECT_TRUE(binding.bound) << binding.name;
     }
     EXPECT_FALSE(p.pauseBackground->ActiveSelf());
     EXPECT_FALSE(p.tutorial->ActiveSelf());

@@ -1,6 +1,6 @@
-#include "ProfileFixture.h"
 #include "profile/SaveFile.h"
 #include "profile/SaveSystem.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 

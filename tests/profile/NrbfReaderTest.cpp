@@ -1,7 +1,7 @@
-#include "ProfileFixture.h"
 #include "profile/ProfileFormat.h"
 #include "profile/nrbf/Reader.h"
 #include "profile/nrbf/Writer.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "profile/ProfileFormat.h"
 
-#include "ProfileFixture.h"
 #include "profile/nrbf/Reader.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "profile/SaveSystem.h"
 
-#include "ProfileFixture.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 

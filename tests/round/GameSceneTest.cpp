@@ -5,6 +5,7 @@
 #include "platform/render/Rendering.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiScript.h"
 #include "round/Daylight.h"
@@ -108,3 +109,23 @@ TEST_F(GameSceneTest, TheSunIsWarmByDayAndBlueVioletByNight) {
 }
 
 } // namespace
+
+// In the scene's first frames nothing is drawn or takes taps before its owner has bound it: the
+// farmer's display and build menus and the result screen stay out of sight behind the loading
+// doors, and the start button can be pressed at once.
+TEST(GameSceneFirstFrames, ShowOnlyTheMenuUntilEachOwnerHasBoundItsPart) {
+    HeadlessWorld world;
+    world.LoadScene("Game");
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        world.Frames(1);
+        const Scene& scene = world.GetScene();
+        EXPECT_FALSE(scene.Find("UserInterface/ResultBackground")->ActiveSelf());
+        if (const SceneObject* farmer = scene.Find("Player")) {
+            EXPECT_FALSE(farmer->Find("Interface")->GetComponent<Canvas>()->IsEnabled());
+            EXPECT_FALSE(farmer->Find("CameraMovement/WorldInterface")->GetComponent<Canvas>()->IsEnabled());
+        }
+        const Button* start = scene.Find("UserInterface/MenuBackground/StartButton")->GetComponent<Button>();
+        EXPECT_EQ(UiScript::WhyNotPressable(*start), "");
+    }
+}

@@ -45,10 +45,11 @@ TEST(RoundTargets, DifficultyOfHugeRoundsIsCappedNotWrapped) {
 // The game scene with a saved profile, started and waiting on its menu.
 class RoundTest : public ::testing::Test {
 public:
-    void OpenGame(int profileRound, bool firstTime = false) {
+    void OpenGame(int profileRound, bool firstTime = false, int bestRound = 0) {
         UserData profile;
         profile.currentRound = profileRound;
         profile.isFirstTime = firstTime;
+        profile.highestRound = bestRound;
         ASSERT_TRUE(SaveSystem::Save(profile).Ok());
         world.LoadScene("Game");
         world.Frames(3);
@@ -82,6 +83,8 @@ public:
 TEST_F(RoundTest, TheDayStepsEveryTwelveSecondsAndEndsWithAThirteenthStep) {
     OpenGame(10); // long enough not to be won within a day
     PlayRound();
+    // The day's wild animals bite a farmer who stands still: he outlasts them here.
+    Farmer().fullHealth = Farmer().currentHealth = 1e9f;
     // The first running frame takes a step at once.
     world.Frames(1);
     EXPECT_EQ(gameplay->updateSpeedTime, 1);
@@ -104,6 +107,7 @@ TEST_F(RoundTest, TheDayStepsEveryTwelveSecondsAndEndsWithAThirteenthStep) {
             EXPECT_LT(gameplay->time - Time::DeltaTime(), 12.0f * static_cast<float>(before)) << before;
         }
         ASSERT_LT(steps, 20);
+        ASSERT_FALSE(gameplay->isStopped) << "the round ended before the day did";
     }
     // The frame that reached 144 s stepped once more, to 13, before the day ended.
     EXPECT_EQ(steps + 1, 13);
@@ -171,6 +175,21 @@ TEST_F(RoundTest, AWinPaysATenthOfTheTargetAndSavesTheNextRound) {
     gameplay->ShowMenu();
     EXPECT_FALSE(Shown("ResultBackground"));
     EXPECT_TRUE(Shown("MenuBackground"));
+}
+
+TEST_F(RoundTest, AWinBelowTheBestRoundKeepsTheBest) {
+    OpenGame(7, false, 12);
+    PlayRound();
+    Farmer().GoldUpdate(gameplay->fullGold);
+    world.Frames(1);
+    ASSERT_TRUE(gameplay->isStopped);
+    world.GameSeconds(3.1);
+
+    const UserData saved = SaveSystem::Load();
+    EXPECT_EQ(saved.currentRound, 8);
+    EXPECT_EQ(saved.highestRound, 12);
+    EXPECT_EQ(TextAt("UserInterface/ScoreBackground/ScoreText"), "7");
+    EXPECT_EQ(TextAt("UserInterface/ScoreBackground/BestBackground/ScoreText"), "12");
 }
 
 TEST_F(RoundTest, TheVideoOfferBlinksOnceASecondOnTheResultScreen) {

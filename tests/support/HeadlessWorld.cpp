@@ -1,6 +1,5 @@
 #include "support/HeadlessWorld.h"
 
-#include "content/Content.h"
 #include "core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Storage.h"
@@ -13,6 +12,8 @@
 #include <unistd.h>
 
 namespace {
+
+void (*registerContent)() = nullptr;
 
 std::filesystem::path FreshFolder() {
     static std::atomic<int> counter{0};
@@ -34,7 +35,11 @@ HeadlessWorld::HeadlessWorld(Options options) : dataDir(FreshFolder()), frameSec
     backend = headless.get();
     engine = std::make_unique<Engine>(std::move(headless));
     if (options.registerContent) {
-        content::RegisterAll();
+        if (registerContent != nullptr) {
+            registerContent();
+        } else {
+            ADD_FAILURE() << "this test binary has no game content: link support/game, or ask for none";
+        }
     }
     Random::Seed(options.seed);
 }
@@ -45,6 +50,10 @@ HeadlessWorld::~HeadlessWorld() {
     Storage::ResetPersistentDataPath();
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
+}
+
+void HeadlessWorld::SetContent(void (*registerAll)()) {
+    registerContent = registerAll;
 }
 
 void HeadlessWorld::LoadScene(const std::string& name) {

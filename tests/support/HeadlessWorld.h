@@ -10,6 +10,9 @@
 
 // The engine with no window, GPU or sound device, a fresh temporary data folder, the game's
 // content registered and the random engine seeded. Frames advance with a fixed frame time.
+//
+// The game's content comes with support/game, which the game's test binaries link; the engine's
+// own tests build their scenes themselves and ask for no content.
 class HeadlessWorld {
 public:
     struct Options {
@@ -28,6 +31,9 @@ public:
     Scene& GetScene() { return engine->GetScene(); }
     HeadlessBackend& Backend() { return *backend; }
     const std::filesystem::path& DataDir() const { return dataDir; }
+
+    // The content a world registers when its options ask for it (support/game gives the game's).
+    static void SetContent(void (*registerAll)());
 
     // Builds a scene by name now; fails the test when none has that name.
     void LoadScene(const std::string& name);

@@ -1,5 +1,6 @@
 #include "content/player/FarmerRig.h"
 
+#include "content/kit/HumanoidRig.h"
 #include "platform/animation/Skinning.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Resources.h"
@@ -17,59 +18,18 @@ constexpr const char* MaterialPath = "Player/Farmers/Material";
 
 } // namespace
 
-const std::vector<FarmerBone>& FarmerBones() {
-    static const std::vector<FarmerBone> bones = {
-        {"Hips", nullptr, {0.0f, 0.46f, 0.0f}},
-        {"Spine", "Hips", {0.0f, 0.56f, 0.0f}},
-        {"Chest", "Spine", {0.0f, 0.68f, 0.0f}},
-        {"Neck", "Chest", {0.0f, 0.80f, 0.0f}},
-        {"Head", "Neck", {0.0f, 0.84f, 0.0f}},
-        {"LeftUpperArm", "Chest", {-0.16f, 0.76f, 0.0f}},
-        {"LeftLowerArm", "LeftUpperArm", {-0.16f, 0.63f, 0.0f}},
-        {"LeftHand", "LeftLowerArm", {-0.16f, 0.51f, 0.0f}},
-        {"RightUpperArm", "Chest", {0.16f, 0.76f, 0.0f}},
-        {"RightLowerArm", "RightUpperArm", {0.16f, 0.63f, 0.0f}},
-        {"RightHand", "RightLowerArm", {0.16f, 0.51f, 0.0f}},
-        {"LeftUpperLeg", "Hips", {-0.08f, 0.44f, 0.0f}},
-        {"LeftLowerLeg", "LeftUpperLeg", {-0.08f, 0.24f, 0.0f}},
-        {"LeftFoot", "LeftLowerLeg", {-0.08f, 0.05f, 0.0f}},
-        {"RightUpperLeg", "Hips", {0.08f, 0.44f, 0.0f}},
-        {"RightLowerLeg", "RightUpperLeg", {0.08f, 0.24f, 0.0f}},
-        {"RightFoot", "RightLowerLeg", {0.08f, 0.05f, 0.0f}},
-    };
-    return bones;
-}
-
-Vec3 BonePosition(const std::string& bone) {
-    for (const FarmerBone& entry : FarmerBones()) {
-        if (bone == entry.name) {
-            return entry.position;
-        }
-    }
-    return Vec3(0.0f);
-}
-
 SceneObject* BuildFarmerSkeleton(SceneObject* model) {
-    std::map<std::string, SceneObject*> made;
-    SceneObject* root = nullptr;
-    for (const FarmerBone& bone : FarmerBones()) {
-        SceneObject* parent = bone.parent != nullptr ? made.at(bone.parent) : model;
-        SceneObject* object = SceneObject::Create(bone.name, parent);
-        const Vec3 parentPosition = bone.parent != nullptr ? BonePosition(bone.parent) : Vec3(0.0f);
-        object->SetLocalPosition(bone.position - parentPosition);
-        made[bone.name] = object;
-        if (root == nullptr) {
-            root = object;
-        }
-    }
-    return root;
+    return HumanoidSkeleton().Build(model);
 }
 
 FarmerMeshBuilder::FarmerMeshBuilder() {
-    for (const FarmerBone& bone : FarmerBones()) {
+    const Skeleton& skeleton = HumanoidSkeleton();
+    for (std::size_t i = 0; i < skeleton.Bones().size(); ++i) {
         // The bind pose takes the model's space into the bone's: bones carry no rest rotation, so it
         // is the move back from where the bone stands.
-        bones[bone.name] = builder.AddBone(bone.name, glm::translate(Mat4(1.0f), -bone.position));
+        const Vec3 at = HumanoidModelPositions()[i];
+        bones[skeleton.Bones()[i].name] =
+            builder.AddBone(skeleton.Bones()[i].name, glm::translate(Mat4(1.0f), -at));
     }
 }
 

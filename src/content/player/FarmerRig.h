@@ -14,28 +14,17 @@
 class SceneObject;
 class SkinnedMeshRenderer;
 
-// The farmer's skeleton and the kit his body and clothing are modelled with. The body and every
-// item share the same bone names, so the mesh rebinder fits an item onto any skin variant, and one
-// set of clips animates them all.
-//
-// The farmer stands at his origin facing +z, about 1.06 units tall; his left side is -x. Bones carry
-// no rest rotation, so a part is modelled where it shows and follows its bone rigidly.
+// The kit the farmer's body and clothing are modelled with, on the humanoid rig (content/kit). The
+// body and every item share the same bones, so the mesh rebinder fits an item onto any skin
+// variant, and one set of clips animates them all.
 namespace content::player {
 
-struct FarmerBone {
-    const char* name;
-    const char* parent; // nullptr for the root ("Hips")
-    Vec3 position;      // where the bone sits in the model, at rest
-};
-
-const std::vector<FarmerBone>& FarmerBones();
-Vec3 BonePosition(const std::string& bone);
-
-// Makes the bone objects under `model` (local placements relative to their parents); returns the
-// root bone.
+// Makes the humanoid rig's bone objects under `model` (local placements relative to their
+// parents); returns the root bone.
 SceneObject* BuildFarmerSkeleton(SceneObject* model);
 
-// A skinned mesh in the model's space, every farmer bone declared in FarmerBones() order.
+// A skinned mesh in the model's space (parts placed where they show), every bone of the humanoid
+// rig declared in its order.
 class FarmerMeshBuilder {
 public:
     FarmerMeshBuilder();

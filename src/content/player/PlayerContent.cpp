@@ -7,6 +7,7 @@ void RegisterPlayerContent() {
     RegisterFarmerBodies();
     RegisterFarmerItems();
     RegisterFarmerAudio();
+    RegisterRewardContent();
 }
 
 } // namespace content::player

@@ -3,6 +3,7 @@
 // not part of it: the round controller clones him when it starts.
 #include "content/scenes/GameScene.h"
 
+#include "ads/AdsManager.h"
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
 #include "menu/Menu.h"
@@ -93,6 +94,7 @@ void BuildMenuPanel(SceneObject* ui, Gameplay* gameplay) {
                                Palette::Ink);
     Icon(start->Object(), "PlayIcon", PlayIcon, Left, {22, 0}, {96, 96}, Palette::Ink);
     start->onClick.Bind("Gameplay.StartRound", gameplay, [](Gameplay& g) { g.StartRound(); });
+    start->isDefault = true;
 }
 
 void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
@@ -106,7 +108,8 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
 
     // The video offer: a second reward for watching a video, with the label that reports it.
     SceneObject* ads = Element(result, "AdsBackground", BottomLeft, {36, 30}, {560, 190});
-    MakeButton(ads, "AdsButton", Centre, {0, 0}, {560, 190}, Color{1.0f, 1.0f, 1.0f, 0.14f});
+    Button* video = MakeButton(ads, "AdsButton", Centre, {0, 0}, {560, 190}, Color{1.0f, 1.0f, 1.0f, 0.14f});
+    video->onClick.Bind("Gameplay.AdsButton", gameplay, [](Gameplay& g) { g.AdsButton(); });
     Text* adsText = Label(ads, "AdsText", "Get 100%\nMore Gold", 48, Color{1.0f, 0.5f, 0.0f, 1.0f}, Right,
                           {-24, 0}, {390, 170});
     // The image under the offer's text blinks with it.
@@ -116,6 +119,9 @@ void BuildResultScreen(SceneObject* ui, Gameplay* gameplay) {
     Button* menu = MakeButton(result, "MenuButton", BottomRight, {-36, 40}, {320, 150}, Palette::Leaf, "OK",
                               64, Palette::Ink);
     menu->onClick.Bind("Gameplay.ShowMenu", gameplay, [](Gameplay& g) { g.ShowMenu(); });
+    menu->isDefault = true;
+    // Hidden from the first frame: the round controller shows it only at the end of a round.
+    result->SetActive(false);
 }
 
 void BuildLoadingImages(SceneObject* ui) {
@@ -148,7 +154,7 @@ void BuildInterface(Gameplay* gameplay, Menu* menu) {
     BuildLoadingImages(ui);
     // The title lies above the doors, so it greets the player while they open.
     Text* title =
-        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -150}, {1500, 320});
+        Label(ui, "GameText", "Wildacre", TitleStartSize, Palette::Sun, Top, {0, -180}, {1300, 290});
     title->color = Color::FromHex(0xFFE08A);
 }
 
@@ -184,6 +190,12 @@ void BuildGameScene(Scene& /*scene*/) {
 
     SceneObject* navigation = SceneObject::Create("NavMesh");
     navigation->AddComponent<NavMeshBuilder>();
+
+    // The rewarded-video controller outlives the scene: when the scene loads again, this new one
+    // finds the first and removes itself.
+    SceneObject* ads = SceneObject::Create("AdsManager");
+    ads->tag = std::string(AdsManager::Tag);
+    ads->AddComponent<AdsManager>();
 }
 
 } // namespace

@@ -67,6 +67,11 @@ Text* Label(SceneObject* parent, const std::string& name, const std::string& tex
     return label;
 }
 
+Text* Outlined(Text* label) {
+    label->outlineColor = Color{0.12f, 0.08f, 0.05f, 0.92f};
+    return label;
+}
+
 Button* MakeButton(SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
                    const Color& face, const std::string& text, int fontSize, const Color& textColor,
                    int slice) {

@@ -60,6 +60,8 @@ SceneObject* Icon(SceneObject* parent, const std::string& name, int slice, Vec2 
 // A text label; it does not take taps.
 Text* Label(SceneObject* parent, const std::string& name, const std::string& text, int fontSize,
             const Color& color, Vec2 anchor, Vec2 offset, Vec2 size, Text::Align align = Text::Align::Centre);
+// Gives a light label a dark rim, so that it reads over any land, by day and by night.
+Text* Outlined(Text* label);
 // A button with a rounded face (or a sprite face) and, when `text` is not empty, a label "Text".
 Button* MakeButton(SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
                    const Color& face, const std::string& text = {}, int fontSize = 44,

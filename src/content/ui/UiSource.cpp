@@ -215,6 +215,7 @@ void Draw(Painter& p, int slice) {
 } // namespace
 
 void RegisterUISource() {
+    RegisterTileMarker();
     const std::string path(UISourcePath);
     Resources::Register<Texture>(path, [path]() {
         auto texture = std::make_unique<Texture>();

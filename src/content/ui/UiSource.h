@@ -50,6 +50,9 @@ enum UISlice : int {
 
 // Registers the atlas texture, every slice (path "Material/UISource/N") and the sheet.
 void RegisterUISource();
+// The mark on the tile under a dragged construction ("Material/Meshes/TileMarker" with
+// "Material/FreeTileMaterial" or "Material/RefusedTileMaterial"); RegisterUISource registers it.
+void RegisterTileMarker();
 
 // A slice of the sheet, or nullptr when the sheet or the slice is missing.
 const Sprite* UISourceSlice(int slice);

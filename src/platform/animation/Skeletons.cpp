@@ -90,52 +90,6 @@ SceneObject* Skeleton::Build(SceneObject* parent) const {
     return made.front();
 }
 
-Skeleton HumanoidSkeleton(float height) {
-    const float h = height > 0.0f ? height : 1.0f;
-    if (!(height > 0.0f)) {
-        Log::Error("Humanoid skeleton: a height must be above 0; it is 1");
-    }
-    using namespace HumanoidBones;
-    Skeleton skeleton;
-    const auto at = [h](float x, float y, float z) { return Vec3(x, y, z) * h; };
-    skeleton.Add(std::string(Hips), "", at(0, 0.45f, 0))
-        .Add(std::string(Spine), Hips, at(0, 0.08f, 0))
-        .Add(std::string(Chest), Spine, at(0, 0.12f, 0))
-        .Add(std::string(Neck), Chest, at(0, 0.14f, 0))
-        .Add(std::string(Head), Neck, at(0, 0.05f, 0))
-        .Add(std::string(LeftUpperArm), Chest, at(-0.15f, 0.1f, 0))
-        .Add(std::string(LeftLowerArm), LeftUpperArm, at(0, -0.16f, 0))
-        .Add(std::string(LeftHand), LeftLowerArm, at(0, -0.14f, 0))
-        .Add(std::string(RightUpperArm), Chest, at(0.15f, 0.1f, 0))
-        .Add(std::string(RightLowerArm), RightUpperArm, at(0, -0.16f, 0))
-        .Add(std::string(RightHand), RightLowerArm, at(0, -0.14f, 0))
-        .Add(std::string(LeftUpperLeg), Hips, at(-0.08f, -0.03f, 0))
-        .Add(std::string(LeftLowerLeg), LeftUpperLeg, at(0, -0.2f, 0))
-        .Add(std::string(LeftFoot), LeftLowerLeg, at(0, -0.18f, 0))
-        .Add(std::string(RightUpperLeg), Hips, at(0.08f, -0.03f, 0))
-        .Add(std::string(RightLowerLeg), RightUpperLeg, at(0, -0.2f, 0))
-        .Add(std::string(RightFoot), RightLowerLeg, at(0, -0.18f, 0));
-    return skeleton;
-}
-
-Skeleton AnimalSkeleton(const AnimalProportions& p) {
-    using namespace AnimalBones;
-    const float halfLength = p.bodyLength * 0.5f;
-    const float halfWidth = p.bodyWidth * 0.5f;
-    Skeleton skeleton;
-    skeleton.Add(std::string(Body), "", Vec3(0, p.legLength, 0))
-        .Add(std::string(Neck), Body, Vec3(0, 0, halfLength))
-        .Add(std::string(Head), Neck, Vec3(0, p.neckRise, p.headForward))
-        .Add(std::string(Tail), Body, Vec3(0, 0, -halfLength))
-        .Add(std::string(FrontLeftLeg), Body, Vec3(-halfWidth, 0, halfLength))
-        .Add(std::string(FrontRightLeg), Body, Vec3(halfWidth, 0, halfLength))
-        .Add(std::string(BackLeftLeg), Body, Vec3(-halfWidth, 0, -halfLength))
-        .Add(std::string(BackRightLeg), Body, Vec3(halfWidth, 0, -halfLength))
-        .Add(std::string(LeftWing), Body, Vec3(-halfWidth, 0, 0))
-        .Add(std::string(RightWing), Body, Vec3(halfWidth, 0, 0));
-    return skeleton;
-}
-
 // --- SkinnedModelBuilder -----------------------------------------------------------------------
 
 SkinnedModelBuilder::SkinnedModelBuilder(Skeleton bonesOf) : skeleton(std::move(bonesOf)) {

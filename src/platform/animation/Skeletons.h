@@ -12,61 +12,12 @@
 class SceneObject;
 
 // Skeletons for characters, and the kit that turns primitive parts into one rigidly skinned mesh.
+// The game's own rigs (the humanoid and the animal bones) are content, built on this kit.
 //
-// A character model is a root object holding its skeleton (bone objects named as below) and a child
+// A character model is a root object holding its skeleton (bone objects) and a child
 // with a SkinnedMeshRenderer. Clothing is modelled on its own copy of the same skeleton and fitted
 // onto a body by bone name (MeshRebinder); clips name the same bones. Bones rest unturned, so a
 // clip's rotation keys are the bones' turns from standing.
-
-// The bone names of the humanoid skeleton (the farmer). Left is -x, forward +z, up +y.
-//
-//   Hips ── Spine ── Chest ─┬─ Neck ── Head
-//     │                     ├─ LeftUpperArm ── LeftLowerArm ── LeftHand
-//     │                     └─ RightUpperArm ── RightLowerArm ── RightHand
-//     ├─ LeftUpperLeg ── LeftLowerLeg ── LeftFoot
-//     └─ RightUpperLeg ── RightLowerLeg ── RightFoot
-//
-// Each bone sits at its joint (a leg bone at the hip, a lower leg at the knee), so parts hang from it.
-namespace HumanoidBones {
-inline constexpr std::string_view Hips = "Hips";
-inline constexpr std::string_view Spine = "Spine";
-inline constexpr std::string_view Chest = "Chest";
-inline constexpr std::string_view Neck = "Neck";
-inline constexpr std::string_view Head = "Head";
-inline constexpr std::string_view LeftUpperArm = "LeftUpperArm";
-inline constexpr std::string_view LeftLowerArm = "LeftLowerArm";
-inline constexpr std::string_view LeftHand = "LeftHand";
-inline constexpr std::string_view RightUpperArm = "RightUpperArm";
-inline constexpr std::string_view RightLowerArm = "RightLowerArm";
-inline constexpr std::string_view RightHand = "RightHand";
-inline constexpr std::string_view LeftUpperLeg = "LeftUpperLeg";
-inline constexpr std::string_view LeftLowerLeg = "LeftLowerLeg";
-inline constexpr std::string_view LeftFoot = "LeftFoot";
-inline constexpr std::string_view RightUpperLeg = "RightUpperLeg";
-inline constexpr std::string_view RightLowerLeg = "RightLowerLeg";
-inline constexpr std::string_view RightFoot = "RightFoot";
-} // namespace HumanoidBones
-
-// The bone names of the animal skeleton, one set for every animal so that a body of one kind can
-// take the mesh of another (the shop's tame preview does). Four-legged animals leave the wings bare;
-// birds stand on the back legs and leave the front legs bare.
-//
-//   Body ─┬─ Neck ── Head
-//         ├─ Tail
-//         ├─ FrontLeftLeg, FrontRightLeg, BackLeftLeg, BackRightLeg   (at the shoulders and hips)
-//         └─ LeftWing, RightWing                                     (at the sides)
-namespace AnimalBones {
-inline constexpr std::string_view Body = "Body";
-inline constexpr std::string_view Neck = "Neck";
-inline constexpr std::string_view Head = "Head";
-inline constexpr std::string_view Tail = "Tail";
-inline constexpr std::string_view FrontLeftLeg = "FrontLeftLeg";
-inline constexpr std::string_view FrontRightLeg = "FrontRightLeg";
-inline constexpr std::string_view BackLeftLeg = "BackLeftLeg";
-inline constexpr std::string_view BackRightLeg = "BackRightLeg";
-inline constexpr std::string_view LeftWing = "LeftWing";
-inline constexpr std::string_view RightWing = "RightWing";
-} // namespace AnimalBones
 
 // A skeleton's bones and their rest placement, parents before children.
 class Skeleton {
@@ -98,23 +49,10 @@ private:
     std::vector<Bone> bones;
 };
 
-// A humanoid `height` units tall (the farmer is 1: hips at 0.45, head top near 1).
-Skeleton HumanoidSkeleton(float height = 1.0f);
-
-// The animal skeleton's proportions, in world units.
-struct AnimalProportions {
-    float legLength = 0.25f;  // from the body's centre line down to the ground
-    float bodyLength = 0.5f;  // from the hips to the shoulders along z
-    float bodyWidth = 0.25f;  // between the left and right legs
-    float neckRise = 0.15f;   // the head above the shoulders
-    float headForward = 0.1f; // the head in front of the shoulders
-};
-Skeleton AnimalSkeleton(const AnimalProportions& proportions = {});
-
 // Turns primitive parts into one skinned mesh over a skeleton. Parts are placed relative to the bone
 // chosen with On() and ride it rigidly:
 //
-//     SkinnedModelBuilder body(HumanoidSkeleton());
+//     SkinnedModelBuilder body(skeleton);
 //     body.On("Head").Sphere(0.14f, skin, Place::At({0, 0.12f, 0}));
 //     body.On("LeftLowerLeg").Box({0.1f, 0.2f, 0.1f}, denim, Place::At({0, -0.1f, 0}));
 //     Mesh mesh = body.Build("Farmer");

@@ -3,6 +3,7 @@
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/scene/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 
@@ -30,7 +31,9 @@ float QuarterYaw(const Quat& rotation) {
 
 void NavMeshBuilder::Start() {
     if (buildOnStart) {
-        BuildNavMesh();
+        if (const core::Status built = BuildNavMesh(); !built) {
+            Log::Error("NavMeshBuilder: no navigation mesh at start: " + built.ErrorMessage());
+        }
     }
 }
 

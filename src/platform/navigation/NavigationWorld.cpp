@@ -25,6 +25,13 @@ constexpr float QueryEndExtents[3] = {2.0f, 5.0f, 2.0f};
 constexpr float RecarveDistance = 0.05f;
 constexpr float RecarveDegrees = 3.0f;
 
+// Bringing the polygons up to date after a change: a failure leaves the old ones, and says why.
+void LogFailure(const core::Status& flushed) {
+    if (!flushed) {
+        Log::Error("navigation: " + flushed.ErrorMessage());
+    }
+}
+
 bool SameBox(const NavBox& a, const NavBox& b) {
     return a.walkableTop == b.walkableTop && glm::length(a.center - b.center) < 1e-4f &&
            glm::length(a.halfExtents - b.halfExtents) < 1e-4f &&
@@ -140,7 +147,7 @@ core::Status NavigationWorld::Build(const std::vector<NavBox>& boxes, float grid
         Log::Error("navigation: " + status.ErrorMessage());
     }
     impl->PlaceCarvers();
-    impl->mesh.Flush();
+    LogFailure(impl->mesh.Flush());
     impl->agents.MeshReplaced(impl->frame);
     return status;
 }
@@ -335,7 +342,7 @@ int NavigationWorld::AddObstacle(NavMeshObstacle& obstacle) {
     if (!impl->mesh.Empty()) {
         impl->Recarve(added, obstacle.WorldBox());
         added.last = added.carved;
-        impl->mesh.Flush();
+        LogFailure(impl->mesh.Flush());
     }
     impl->carversChanged = true;
     return slot;
@@ -349,7 +356,7 @@ void NavigationWorld::RemoveObstacle(int slot) {
     Impl::Carver& carver = *impl->carvers[static_cast<std::size_t>(slot)];
     if (carver.handle >= 0) {
         impl->mesh.RemoveObstacle(carver.handle);
-        impl->mesh.Flush();
+        LogFailure(impl->mesh.Flush());
     }
     impl->carvers[static_cast<std::size_t>(slot)].reset();
     impl->freeCarvers.push_back(slot);
@@ -370,7 +377,7 @@ void NavigationWorld::Step(float seconds) {
     if (impl->carversChanged) {
         impl->carversChanged = false;
         if (impl->builder && impl->built) {
-            impl->builder->UpdateNavMesh();
+            static_cast<void>(impl->builder->UpdateNavMesh()); // an update logs its own failure
         }
     }
     if (!impl->mesh.Empty()) {
@@ -396,7 +403,7 @@ void NavigationWorld::Step(float seconds) {
             }
             carver->last = pose;
         }
-        impl->mesh.Flush();
+        LogFailure(impl->mesh.Flush());
     }
     impl->agents.Step(seconds);
 }

@@ -1,3 +1,11 @@
+// The physics world. Its parts, in this order (each under a "// --- " heading):
+//   colliders and bodies  adding, removing and reshaping colliders; the body a collider moves with
+//   placement             watched parents, world boxes, the static and moving lists, syncing moves
+//   the grid              static colliders binned once per map, moving ones re-binned each step
+//   pairs                 the fixed step: overlaps found exactly, diffed with the last step's, and
+//                         trigger enter / stay / leave delivered to the listening components
+//   ray casts             the grid walked along a ray, slab tests, the nearest hit
+
 #include "platform/physics/PhysicsWorld.h"
 
 #include "platform/physics/BoxCollider.h"

@@ -50,6 +50,13 @@ public:
 class Camera final : public Component {
 public:
     float fieldOfView = 40.0f; // vertical, degrees
+    // On screens narrower than this shape the view widens upwards and downwards instead of losing
+    // its sides: what a screen of this shape shows across, every narrower one shows too (0: off).
+    float minimumAspect = 0.0f;
+    // What must never be hidden: models between the camera and this object's position plus
+    // `keepInViewOffset` are drawn faded (none: nothing fades).
+    Ref<SceneObject> keepInView;
+    Vec3 keepInViewOffset{0.0f, 0.9f, 0.0f};
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     Color background = Color::FromHex(0x8EC9F0);
@@ -63,6 +70,8 @@ public:
     // Where a world point appears on the screen (pixels, origin bottom-left; z is the distance
     // along the camera's forward).
     Vec3 WorldToScreenPoint(const Vec3& world) const;
+    // The vertical field of view, in degrees, on a screen of this width / height.
+    float VerticalFieldOfView(float aspect) const;
 
     // The camera drawn and used for taps: the first active one.
     static Camera* Main();

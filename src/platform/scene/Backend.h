@@ -23,7 +23,7 @@ public:
     // True while no game time should pass (a minimised window).
     virtual bool IsSuspended() const { return false; }
     // The sound output of this back end; nullptr gives the silent device (headless, no sound card).
-    virtual std::unique_ptr<AudioDevice> CreateAudioDevice(); // (defined in Audio.cpp)
+    virtual std::unique_ptr<AudioDevice> CreateAudioDevice(); // (in audio/Audio.cpp: back ends link audio)
     virtual std::string Name() const = 0;
 };
 

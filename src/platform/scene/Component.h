@@ -65,7 +65,7 @@ protected:
     virtual void OnDestroy() {}
     // Pointer drags that began on this component's object (world objects with colliders, and
     // interface elements). A begin handler may clear event.dragTarget to refuse the drag. The default
-    // begin handler (in ui/PointerEvent.cpp) tells the interface to offer the drag to the parent.
+    // begin handler (in PointerEvent.cpp) tells the interface to offer the drag to the parent.
     virtual void OnBeginDrag(PointerEvent& event);
     virtual void OnDrag(PointerEvent& /*event*/) {}
     virtual void OnEndDrag(PointerEvent& /*event*/) {}

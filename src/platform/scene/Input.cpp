@@ -9,6 +9,7 @@ void InputState::BeginFrame() {
     mousePressedThisFrame = false;
     mouseReleasedThisFrame = false;
     keysPressed.clear();
+    focusLost = false;
     // Ended touches leave; the others carry on as stationary until the back end moves them.
     std::vector<Touch> kept;
     for (Touch& touch : touches) {
@@ -60,6 +61,10 @@ Touch Input::GetTouch(int index) {
 bool Input::GetKey(std::string_view name) {
     auto found = State().keysHeld.find(name);
     return found != State().keysHeld.end() && found->second;
+}
+
+bool Input::FocusLost() {
+    return State().focusLost;
 }
 
 bool Input::GetKeyDown(std::string_view name) {

@@ -31,9 +31,14 @@ struct InputState {
     // Named axes ("Horizontal", "Vertical"), -1..1, from keys and a gamepad's stick.
     std::map<std::string, float, std::less<>> axes;
 
-    // Keys held and pressed this frame, by name ("Escape", "F11", "Space").
+    // Keys held and pressed this frame, by name ("Escape", "F11", "Space", "Left Shift"). A phone's
+    // Back and a gamepad's Start and B come as "Escape"; a gamepad's shoulder buttons as
+    // "Gamepad Shoulder" and its A as "Gamepad A".
     std::map<std::string, bool, std::less<>> keysHeld;
     std::map<std::string, bool, std::less<>> keysPressed;
+
+    // The window lost the focus, or the app went to the background, during this frame.
+    bool focusLost = false;
 
     // Clears what lasts one frame only, before the back end reads new events.
     void BeginFrame();
@@ -50,6 +55,8 @@ public:
     static Touch GetTouch(int index);
     static bool GetKey(std::string_view name);
     static bool GetKeyDown(std::string_view name);
+    // True in the frame the window lost the focus or the app went to the background.
+    static bool FocusLost();
 
     // The state the back end writes and the interface reads.
     static InputState& State();

@@ -84,3 +84,20 @@ template <class T> std::vector<std::string> Resources::Paths() {
     }
     return paths;
 }
+
+// A resource some code loads by path, and the kind it loads it as. A class that loads by path lists
+// its uses beside the paths (a `ResourceUses()` of its own), so that the content tests find a path
+// content does not register, or registers as another kind, before a player does.
+struct ResourceUse {
+    std::string path;
+    std::string_view kind;                   // for messages: "template", "sound clip", ...
+    bool (*resolves)(std::string_view path); // whether the path loads as that kind
+
+    static ResourceUse Template(std::string path) {
+        return {std::move(path), "template",
+                [](std::string_view at) { return Resources::LoadTemplate(at) != nullptr; }};
+    }
+    template <class T> static ResourceUse Of(std::string path, std::string_view kind) {
+        return {std::move(path), kind, [](std::string_view at) { return Resources::Load<T>(at) != nullptr; }};
+    }
+};

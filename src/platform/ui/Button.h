@@ -14,6 +14,9 @@ class Button final : public UiControl {
 public:
     UiEvent<> onClick;
     bool interactable = true;
+    // The button a gamepad's A presses while it can be pressed (the main action of its panel: play,
+    // resume, next, OK); where several could be, the first in the scene.
+    bool isDefault = false;
     // The image tinted by the press feedback; none: the image on the button's own object.
     Ref<Image> targetGraphic;
     Color normalColor = Colors::White;

@@ -1,7 +1,7 @@
 #include "platform/ui/Joystick.h"
 
+#include "platform/scene/PointerEvent.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/PointerEvent.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>

@@ -19,6 +19,8 @@ public:
     Color color = Color::FromBytes(50, 50, 50);
     Align align = Align::Centre;
     VerticalAlign verticalAlign = VerticalAlign::Middle;
+    // A rim round every glyph, so the label reads over any background; none while transparent.
+    Color outlineColor = Color{0.0f, 0.0f, 0.0f, 0.0f};
     // Labels let taps through to what lies under them (the button they sit on) unless set.
     bool raycastTarget = false;
 

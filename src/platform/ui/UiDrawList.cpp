@@ -105,6 +105,7 @@ void AddNode(const UiNode& node, const CanvasLayout& layout, const Placement& pl
             item.fontSize = static_cast<float>(text->fontSize) * place.Length(node.toCanvas);
             item.align = text->align;
             item.verticalAlign = text->verticalAlign;
+            item.outlineColor = text->outlineColor;
             place.Clip(item, layout, node.clip);
             items.push_back(item);
         }

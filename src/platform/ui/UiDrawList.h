@@ -39,6 +39,8 @@ struct UiDrawItem {
     float fontSize = 32.0f;
     Align align = Align::Centre;
     VerticalAlign verticalAlign = VerticalAlign::Middle;
+    // Text: the rim drawn round the glyphs (none while transparent).
+    Color outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // Screen canvases are laid out into the screen; world canvases are placed in the 3D world and the

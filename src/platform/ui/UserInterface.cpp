@@ -1,10 +1,12 @@
 #include "platform/ui/UserInterface.h"
 
+#include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -12,14 +14,9 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiControl.h"
 #include "platform/ui/UiLayout.h"
+#include "platform/ui/UiScript.h"
 
 #include <algorithm>
-
-// The 3D world is reached through the physics ray cast once the physics facility is in the build.
-#if __has_include("platform/physics/Physics.h")
-#include "platform/physics/Physics.h"
-#define WILDACRE_UI_WORLD_RAYS 1
-#endif
 
 namespace {
 
@@ -133,7 +130,6 @@ UserInterface* UserInterface::Current() {
 }
 
 bool UserInterface::PhysicsRaycast(const Camera& camera, const Vec2& screenPoint, UiWorldHit& hit) {
-#ifdef WILDACRE_UI_WORLD_RAYS
     RaycastHit found;
     if (!Physics::RaycastFromScreen(camera, screenPoint, found) || found.object == nullptr) {
         return false;
@@ -142,12 +138,6 @@ bool UserInterface::PhysicsRaycast(const Camera& camera, const Vec2& screenPoint
     hit.point = found.point;
     hit.distance = found.distance;
     return true;
-#else
-    (void)camera;
-    (void)screenPoint;
-    (void)hit;
-    return false;
-#endif
 }
 
 UserInterface::Hit UserInterface::HitTest(const Vec2& screenPoint, bool includeWorld) const {
@@ -298,6 +288,22 @@ void UserInterface::BeginFrame() {
         Press(mouse, input.mousePosition);
         if (lifted) {
             Release(mouse, input.mousePosition, false);
+        }
+    }
+    if (Input::GetKeyDown("Gamepad A")) {
+        PressDefaultButton();
+    }
+}
+
+void UserInterface::PressDefaultButton() {
+    Engine* engine = Engine::Current();
+    if (engine == nullptr) {
+        return;
+    }
+    for (Button* button : engine->GetScene().FindComponents<Button>()) {
+        if (button->isDefault && UiScript::WhyNotPressable(*button).empty()) {
+            button->Click();
+            return;
         }
     }
 }

@@ -2,8 +2,8 @@
 
 #include "core/Maths.h"
 #include "platform/scene/Backend.h"
+#include "platform/scene/PointerEvent.h"
 #include "platform/scene/Ref.h"
-#include "platform/ui/PointerEvent.h"
 
 #include <functional>
 #include <vector>
@@ -56,6 +56,8 @@ public:
     // Whether the gesture of a pointer (finger id, or PointerEvent::MousePointerId) began on the
     // interface.
     bool IsPointerOnInterface(int pointerId) const;
+    // A gamepad's A: clicks the first default button (Button::isDefault) that can be pressed now.
+    void PressDefaultButton();
     // The interface element under a screen point that would take a tap there, or none.
     SceneObject* ElementAt(const Vec2& screenPoint) const;
 

@@ -1,3 +1,12 @@
+// The binary profile reader. In this order:
+//   sizes and codes     byte sizes of primitives, which type codes are valid
+//   Parser: reading     failures, bounds and the primitive readers (bytes, integers, counts,
+//                       length-prefixed strings, primitives and type descriptions)
+//   Parser: records     the header, the top-level records, libraries, classes, arrays and strings
+//                       (ReadRecord dispatches on the record type)
+//   Parser: finishing   references resolved to object indices, libraries checked
+//   Read                the entry point
+
 #include "profile/nrbf/Reader.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "content/kit/AnimalRig.h"
+#include "content/kit/HumanoidRig.h"
 #include "platform/animation/Animator.h"
-#include "platform/animation/Skeletons.h"
 #include "platform/animation/Skinning.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"

@@ -2,11 +2,11 @@
 
 #include "platform/render/Rendering.h"
 #include "platform/scene/Input.h"
+#include "platform/scene/PointerEvent.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PointerEvent.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UserInterface.h"

@@ -41,6 +41,10 @@ public:
                   world.StepUntil([this] { return !gameplay->isStopped && !farmer->isStopped; }, 15.0);
         EXPECT_TRUE(started) << "the round did not start";
         if (started) {
+            // The first wave is sent off the map: these rounds are about the farmer and his work.
+            while (gameplay->wilds && gameplay->wilds->ChildCount() > 0) {
+                DestroyImmediate(gameplay->wilds->Child(0));
+            }
             // The start sound gives way to the building sound two seconds after the round runs.
             world.GameSeconds(2.1);
         }

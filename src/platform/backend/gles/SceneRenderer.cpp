@@ -1,3 +1,10 @@
+// The scene renderer. Its parts, in this order (each under a "// --- " heading):
+//   shaders    the GLSL sources, small maths helpers, the renderer made and its programs built
+//   meshes     GPU copies of meshes, made on first use; instance matrices
+//   gathering  the frame's lights, camera and renderers collected into batches and static chunks
+//   shadows    the static and moving shadow layers, re-rendered only where something moved
+//   drawing    sky, opaque batches, skinned characters, see-through parts, sprites; Render
+
 #include "platform/backend/gles/SceneRenderer.h"
 
 #include "platform/backend/gles/GlShader.h"
@@ -523,8 +530,12 @@ void SceneRenderer::Collect(Scene& scene) {
             const bool moving = seen.movedFrame != 0 && frame - seen.movedFrame < 60;
             const bool inCanvas = insideCanvas(object);
             const bool settled = !moving && !inCanvas && frame - seen.firstFrame >= 2;
+            const bool fades = !inCanvas && HidesKeptPoint(model, mesh, centre, radius) && !IsKept(object);
             for (std::size_t slot = 0; slot < slotsOf(mesh); ++slot) {
                 const Material* material = materialOf(renderer->materials, slot);
+                if (fades) {
+                    material = FadedFor(material);
+                }
                 std::uint32_t first = 0;
                 std::uint32_t count = 0;
                 rangeOf(mesh, slot, first, count);
@@ -675,6 +686,85 @@ void SceneRenderer::Collect(Scene& scene) {
                  GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceData.size() * sizeof(Mat4)),
                     instanceData.data());
+}
+
+bool SceneRenderer::HidesKeptPoint(const Mat4& model, const Mesh& mesh, const Vec3& centre,
+                                   float radius) const {
+    if (!hasKeptPoint) {
+        return false;
+    }
+    // Three sight lines: to the kept object's lower part, its middle and its top.
+    for (const float height : {0.3f, 1.0f, 1.8f}) {
+        if (HidesPoint(model, mesh, centre, radius, keptBase + keptOffset * height)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SceneRenderer::HidesPoint(const Mat4& model, const Mesh& mesh, const Vec3& centre, float radius,
+                               const Vec3& point) const {
+    // The sight line from the camera to the point, short of the point itself, so that what the
+    // farmer stands on or beside never fades.
+    const Vec3 line = point - cameraPosition;
+    const float length = glm::length(line);
+    if (length < 1e-4f) {
+        return false;
+    }
+    const Vec3 along = line / length;
+    const float reach = std::max(0.0f, length - 0.35f);
+    const float t = std::clamp(glm::dot(centre - cameraPosition, along), 0.0f, reach);
+    if (glm::length(cameraPosition + along * t - centre) > radius) {
+        return false;
+    }
+    // Near enough: the line against the mesh's box, in the mesh's own frame.
+    const Mat4 toLocal = glm::inverse(model);
+    const Vec3 from = Vec3(toLocal * Vec4(cameraPosition, 1.0f));
+    const Vec3 to = Vec3(toLocal * Vec4(cameraPosition + along * reach, 1.0f));
+    const Vec3 boxMin = mesh.BoundsCentre() - mesh.BoundsSize() * 0.5f;
+    const Vec3 boxMax = mesh.BoundsCentre() + mesh.BoundsSize() * 0.5f;
+    float enter = 0.0f;
+    float leave = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float d = to[axis] - from[axis];
+        if (std::abs(d) < 1e-7f) {
+            if (from[axis] < boxMin[axis] || from[axis] > boxMax[axis]) {
+                return false;
+            }
+            continue;
+        }
+        float a = (boxMin[axis] - from[axis]) / d;
+        float b = (boxMax[axis] - from[axis]) / d;
+        if (a > b) {
+            std::swap(a, b);
+        }
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        if (enter > leave) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SceneRenderer::IsKept(const SceneObject* object) const {
+    for (const SceneObject* at = object; at != nullptr; at = at->Parent()) {
+        if (at == keptObject) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Material* SceneRenderer::FadedFor(const Material* material) {
+    std::unique_ptr<Material>& faded = fadedMaterials[material];
+    if (faded == nullptr) {
+        faded = std::make_unique<Material>(*material);
+        faded->name += " (faded)";
+        faded->color.a *= 0.3f;
+        faded->transparent = true;
+    }
+    return faded.get();
 }
 
 void SceneRenderer::Place(const Placed& placed) {
@@ -1268,10 +1358,19 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
     if (const Camera* camera = scene.FindComponent<Camera>()) {
         position = camera->Object()->Position();
         rotation = camera->Object()->Rotation();
-        fov = std::clamp(camera->fieldOfView, 1.0f, 170.0f);
+        fov = std::clamp(camera->VerticalFieldOfView(aspect), 1.0f, 170.0f);
         nearClip = std::max(camera->nearClip, 0.001f);
         farClip = std::max(camera->farClip, nearClip * 2.0f);
         background = camera->background;
+        hasKeptPoint = camera->keepInView && camera->keepInView->ActiveInHierarchy();
+        keptObject = hasKeptPoint ? camera->keepInView.Get() : nullptr;
+        if (hasKeptPoint) {
+            keptBase = camera->keepInView->Position();
+            keptOffset = camera->keepInViewOffset;
+        }
+    } else {
+        hasKeptPoint = false;
+        keptObject = nullptr;
     }
     cameraPosition = position;
     view = ViewFor(position, rotation);

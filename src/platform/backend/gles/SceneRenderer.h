@@ -258,6 +258,17 @@ private:
     Mat4 projection{1.0f};
     Mat4 viewProjection{1.0f};
     Vec3 cameraPosition{0.0f};
+    // The point the camera keeps in view, and the faded copies of materials of what stands before it.
+    bool hasKeptPoint = false;
+    Vec3 keptBase{0.0f};                     // the kept object's position
+    Vec3 keptOffset{0.0f};                   // from there to its middle
+    const SceneObject* keptObject = nullptr; // it and what it carries never fade
+    std::unordered_map<const Material*, std::unique_ptr<Material>> fadedMaterials;
+    bool HidesKeptPoint(const Mat4& model, const Mesh& mesh, const Vec3& centre, float radius) const;
+    bool HidesPoint(const Mat4& model, const Mesh& mesh, const Vec3& centre, float radius,
+                    const Vec3& point) const;
+    const Material* FadedFor(const Material* material);
+    bool IsKept(const SceneObject* object) const;
     Vec4 frustum[6];
     SkyLight sky;
     bool shadowsOn = false;

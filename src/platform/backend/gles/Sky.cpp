@@ -17,7 +17,11 @@ float Smooth(float edge0, float edge1, float x) {
 const Vec3 DuskSky{0.98f, 0.62f, 0.42f};
 const Vec3 NightTop{0.06f, 0.05f, 0.17f};
 const Vec3 NightHorizon{0.20f, 0.16f, 0.38f};
-const Vec3 MoonColor{0.34f, 0.36f, 0.62f};
+// The night's light is cool but nearly grey: the violet belongs to the sky, and a light on the land
+// as violet as the sky turns snow and sand lavender.
+const Vec3 MoonColor{0.36f, 0.40f, 0.50f};
+const Vec3 NightAmbientAbove{0.16f, 0.18f, 0.23f};
+const Vec3 NightAmbientBelow{0.06f, 0.07f, 0.10f};
 
 } // namespace
 
@@ -35,8 +39,8 @@ SkyLight SkyFor(const Vec3& sunForward, const Vec3& sunColor, float sunIntensity
     sky.skyTop = Mix(NightTop, dayTop, day);
     sky.skyHorizon = Mix(Mix(NightHorizon, dayHorizon, day), DuskSky, dusk * 0.7f);
 
-    sky.ambientAbove = Mix(Vec3(0.16f, 0.15f, 0.30f), Mix(daySky, Vec3(1.0f), 0.5f) * 0.52f, day);
-    sky.ambientBelow = Mix(Vec3(0.07f, 0.06f, 0.14f), Vec3(0.30f, 0.27f, 0.22f), day);
+    sky.ambientAbove = Mix(NightAmbientAbove, Mix(daySky, Vec3(1.0f), 0.5f) * 0.52f, day);
+    sky.ambientBelow = Mix(NightAmbientBelow, Vec3(0.30f, 0.27f, 0.22f), day);
 
     if (elevation > -0.02f) {
         sky.towardsLight =

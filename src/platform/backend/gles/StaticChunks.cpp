@@ -137,11 +137,16 @@ ChunkMesh MergeTouching(const std::vector<ChunkPart>& parts) {
             }
             for (int k = 0; k < 3; ++k) {
                 mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
-                mesh.positions.push_back(t.corner[k]);
+                // Welded: corners two blocks share come out of their own turned placements a hair
+                // apart, and the rasteriser shows the hair as a dark dashed seam along the edge.
+                const Point welded = Quantize(t.corner[k]);
+                mesh.positions.push_back(Vec3(static_cast<float>(welded[0]), static_cast<float>(welded[1]),
+                                              static_cast<float>(welded[2])) /
+                                         256.0f);
                 mesh.normals.push_back(t.normal);
                 mesh.colors.push_back(t.color[2]);
                 if (down) {
-                    out.downFacesTop = std::max(out.downFacesTop, t.corner[k].y);
+                    out.downFacesTop = std::max(out.downFacesTop, mesh.positions.back().y);
                 }
             }
             downFaces += down ? 3 : 0;

@@ -41,10 +41,12 @@ out vec4 fragColor;
 void main() {
     vec4 color = vColor;
     if (vExtra.y > 0.5) {
-        // Text: the glyph's distance field, its outline at 160/255, kept sharp at any size.
+        // Text: the glyph's distance field, its outline at 160/255, kept sharp at any size; a rim
+        // (mode 2) reaches about 2.5 baked pixels further out.
         float field = texture(uTexture, vUv).r;
         float soft = max(fwidth(field) * 0.7, 0.004);
-        color.a *= smoothstep(0.6275 - soft, 0.6275 + soft, field);
+        float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
+        color.a *= smoothstep(edge - soft, edge + soft, field);
     } else {
         color *= texture(uTexture, vUv);
         float radius = vExtra.x;
@@ -300,6 +302,21 @@ void UiRenderer::AddText(const UiDrawItem& item) {
         boundTexture = 0;
     }
     UseTexture(atlas, item);
+    // The rim first, under the glyphs.
+    if (item.outlineColor.a > 0.0f) {
+        UiDrawItem rim = item;
+        rim.color = item.outlineColor;
+        rim.color.a *= item.color.a;
+        AddGlyphs(rim, lines, top, 2.0f);
+    }
+    AddGlyphs(item, lines, top, 1.0f);
+}
+
+void UiRenderer::AddGlyphs(const UiDrawItem& item, const std::vector<std::string>& lines, float top,
+                           float mode) {
+    const float size = item.fontSize;
+    const float factor = size / FontAtlas::BakedSize;
+    const float lineHeight = (font.Ascent() - font.Descent() + font.LineGap()) * factor;
     const float atlasSize = static_cast<float>(FontAtlas::AtlasSize);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const float baseline = top - font.Ascent() * factor - lineHeight * static_cast<float>(i);
@@ -325,7 +342,7 @@ void UiRenderer::AddText(const UiDrawItem& item) {
                                  static_cast<float>(glyph.y + glyph.height) / atlasSize);
                 const Vec2 uvMax(static_cast<float>(glyph.x + glyph.width) / atlasSize,
                                  static_cast<float>(glyph.y) / atlasSize);
-                Quad(min, max, uvMin, uvMax, item, 1.0f);
+                Quad(min, max, uvMin, uvMax, item, mode);
             }
             pen += glyph.advance * factor;
             previous = c;

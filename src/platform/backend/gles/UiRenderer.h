@@ -38,6 +38,8 @@ private:
 
     void AddImage(const UiDrawItem& item);
     void AddText(const UiDrawItem& item);
+    // The quads of a label's glyphs (mode 1) or of their rim (mode 2), lines from `top` down.
+    void AddGlyphs(const UiDrawItem& item, const std::vector<std::string>& lines, float top, float mode);
     void Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const Vec2& uvMax, const UiDrawItem& item,
               float mode);
     void Flush();

@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include "platform/audio/Audio.h"
+#include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/GlTextures.h"
 #include "platform/backend/gles/RenderScale.h"
@@ -14,12 +15,12 @@
 #include "platform/scene/Time.h"
 #include "platform/ui/UiDrawList.h"
 
-#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -66,8 +67,10 @@ private:
     bool CreateWindowAndContext(bool es);
     void ReadAxes(InputState& input);
     void HandleFinger(InputState& input, const SDL_TouchFingerEvent& finger, Uint32 type);
+    void HandleControllerButton(InputState& input, const SDL_ControllerButtonEvent& button);
     Vec2 ToScreen(float windowX, float windowY) const;
     void UpdateSize();
+    void PaceRasteriser();
 
     SdlBackendConfig config;
     SDL_Window* window = nullptr;
@@ -80,6 +83,7 @@ private:
     Uint64 frameStart = 0;
     std::string glVersion;
     SDL_GameController* controller = nullptr;
+    int shouldersHeld = 0; // bit 1 the left shoulder button, bit 2 the right
 
     int drawableWidth = 1;
     int drawableHeight = 1;
@@ -96,11 +100,15 @@ private:
     // SDL's finger ids are large numbers; the game sees small ones, the lowest free first.
     std::map<SDL_FingerID, int> fingerIds;
     std::vector<SDL_TouchFingerEvent> pendingFingerUps;
+    std::deque<GLsync> frameFences; // the frames handed to the rasteriser and not yet waited on
 };
 
 SdlBackendImpl::~SdlBackendImpl() {
     if (context != nullptr) {
         SDL_GL_MakeCurrent(window, context);
+    }
+    for (GLsync fence : frameFences) {
+        glDeleteSync(fence);
     }
     uiRenderer.reset();
     sceneTarget.reset();
@@ -195,10 +203,7 @@ bool SdlBackendImpl::Open() {
     } else if (!config.vsync) {
         SDL_GL_SetSwapInterval(0);
     }
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    glVersion =
-        std::string(version != nullptr ? version : "?") + " (" + (renderer != nullptr ? renderer : "?") + ")";
+    glVersion = gl::ContextDescription();
     Log::Info("window: " + std::string(SDL_GetCurrentVideoDriver()) + ", " + glVersion);
 
     textures = std::make_unique<GlTextures>();
@@ -276,6 +281,34 @@ void SdlBackendImpl::HandleFinger(InputState& input, const SDL_TouchFingerEvent&
     }
 }
 
+void SdlBackendImpl::HandleControllerButton(InputState& input, const SDL_ControllerButtonEvent& button) {
+    const bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
+    switch (button.button) {
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: {
+        // Either shoulder runs, as long as one of them is held.
+        const int bit = button.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? 1 : 2;
+        shouldersHeld = down ? (shouldersHeld | bit) : (shouldersHeld & ~bit);
+        input.keysHeld["Gamepad Shoulder"] = shouldersHeld != 0;
+        break;
+    }
+    case SDL_CONTROLLER_BUTTON_A:
+        input.keysHeld["Gamepad A"] = down;
+        if (down) {
+            input.keysPressed["Gamepad A"] = true;
+        }
+        break;
+    case SDL_CONTROLLER_BUTTON_START:
+    case SDL_CONTROLLER_BUTTON_B:
+        if (down) {
+            input.keysPressed["Escape"] = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void SdlBackendImpl::ReadAxes(InputState& input) {
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     const auto held = [keys](SDL_Scancode a, SDL_Scancode b) {
@@ -322,6 +355,10 @@ bool SdlBackendImpl::PumpEvents(InputState& input) {
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
                 minimised = !config.hidden;
+                input.focusLost = input.focusLost || !config.hidden;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                input.focusLost = input.focusLost || !config.hidden;
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SHOWN:
@@ -332,9 +369,18 @@ bool SdlBackendImpl::PumpEvents(InputState& input) {
                 break;
             }
             break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            input.focusLost = true;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            HandleControllerButton(input, event.cbutton);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const std::string name = SDL_GetKeyName(event.key.keysym.sym);
+            // A phone's Back key does what Esc does.
+            const std::string name =
+                event.key.keysym.sym == SDLK_AC_BACK ? "Escape" : SDL_GetKeyName(event.key.keysym.sym);
             const bool down = event.type == SDL_KEYDOWN;
             input.keysHeld[name] = down;
             if (down && event.key.repeat == 0) {
@@ -450,30 +496,26 @@ void SdlBackendImpl::Render(Scene& scene) {
         captureNext = false;
         captured.width = drawableWidth;
         captured.height = drawableHeight;
-        captured.rgba.assign(
-            static_cast<std::size_t>(drawableWidth) * static_cast<std::size_t>(drawableHeight) * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<std::uint8_t> rows(captured.rgba.size());
-        glReadPixels(0, 0, drawableWidth, drawableHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        // GL reads bottom-up; pictures run top-down. The picture is opaque whatever alpha says.
-        const std::size_t stride = static_cast<std::size_t>(drawableWidth) * 4;
-        for (int y = 0; y < drawableHeight; ++y) {
-            const std::size_t from = static_cast<std::size_t>(drawableHeight - 1 - y) * stride;
-            std::copy(rows.begin() + static_cast<std::ptrdiff_t>(from),
-                      rows.begin() + static_cast<std::ptrdiff_t>(from + stride),
-                      captured.rgba.begin() +
-                          static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
-        }
-        for (std::size_t i = 3; i < captured.rgba.size(); i += 4) {
-            captured.rgba[i] = 255;
-        }
+        gl::ReadFrame(drawableWidth, drawableHeight, captured.rgba);
     }
     SDL_GL_SwapWindow(window);
+    PaceRasteriser();
     if (config.renderScale <= 0.0f && frameStart != 0) {
         const double busy = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
                             static_cast<double>(SDL_GetPerformanceFrequency());
         const int rate = Application::TargetFrameRate();
         automaticScale.AddFrame(busy, 1.0 / (rate > 0 ? rate : 60));
+    }
+}
+
+void SdlBackendImpl::PaceRasteriser() {
+    // Unpaced frames (a hidden window, no vsync) would queue work faster than the rasteriser draws
+    // it, and the queue grows by a frame's buffers each frame: wait for the frame before last.
+    frameFences.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    while (frameFences.size() > 2) {
+        glClientWaitSync(frameFences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(frameFences.front());
+        frameFences.pop_front();
     }
 }
 

@@ -1,3 +1,12 @@
+// The agents on the navigation mesh. In this order:
+//   helpers              conversions between the grid's float triples and world vectors
+//   agents               adding and removing agents, the crowd (re)made, a replaced mesh
+//   placing              crowd parameters, placing an agent on the mesh, writing its object back
+//   paths and steering   planning a path, arriving, halting, looking ahead, steering along the
+//                        corridor and following it
+//   Step                 one update of every agent
+//   queries              destinations, velocity, warping and what the game reads of a path
+
 #include "platform/navigation/detail/AgentCrowd.h"
 
 #include "platform/navigation/PathAgent.h"

@@ -1,3 +1,11 @@
+// The tiled navigation mesh. In this order:
+//   helpers     freeing the library's objects, boxes turned into the grid's frame
+//   Build       a whole mesh: the grid's tiles, the tile cache and the query
+//   tiles       which tiles a box covers, one tile's boxes voxelised into layers, the layers
+//               added to the cache, and the tiles under changed boxes rebuilt
+//   obstacles   tile-cache box obstacles added, removed and flushed into the polygons
+//   counts      tiles and polygons, for tests and tools
+
 #include "platform/navigation/detail/TiledNavMesh.h"
 
 #include <recastnavigation/DetourNavMeshBuilder.h>
@@ -975,8 +983,10 @@ void TiledNavMesh::ObstacleBounds(const GridBox& box, float* bmin, float* bmax) 
 }
 
 bool TiledNavMesh::PlaceObstacle(Obstacle& obstacle) {
+    // Draining the request queue: the request made below keeps the next flush due, and that one
+    // reports a cache that has not settled.
     if (pendingRequests >= RequestsPerFlush) {
-        Flush();
+        static_cast<void>(Flush());
     }
     const GridBox& box = obstacle.box;
     float bmin[3];
@@ -991,7 +1001,7 @@ bool TiledNavMesh::PlaceObstacle(Obstacle& obstacle) {
     dtObstacleRef ref = 0;
     dtStatus status = tileCache->addBoxObstacle(center, half, box.YawRadians(), &ref);
     if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
-        Flush();
+        static_cast<void>(Flush());
         status = tileCache->addBoxObstacle(center, half, box.YawRadians(), &ref);
     }
     if (dtStatusFailed(status)) {
@@ -1030,12 +1040,13 @@ void TiledNavMesh::RemoveObstacle(int handle) {
         return;
     }
     if (found->second.ref != 0 && !Empty()) {
+        // Draining the queue, as when placing one.
         if (pendingRequests >= RequestsPerFlush) {
-            Flush();
+            static_cast<void>(Flush());
         }
         dtStatus status = tileCache->removeObstacle(found->second.ref);
         if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
-            Flush();
+            static_cast<void>(Flush());
             tileCache->removeObstacle(found->second.ref);
         }
         ++pendingRequests;

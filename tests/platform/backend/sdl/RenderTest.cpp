@@ -431,6 +431,31 @@ TEST_F(RenderTest, TurnedElementsAreDrawnTurned) {
     }
 }
 
+// What stands between the camera and the object it keeps in view is drawn faded, so the object
+// shows through it; with nothing to keep in view the same model hides it.
+TEST_F(RenderTest, ModelsBeforeWhatTheCameraKeepsInViewFade) {
+    SceneObject* marker = engine->GetScene().Find("Marker");
+    const Vec3 target = marker->Position();
+    // A block on the sight line, halfway from the camera.
+    const Vec3 between = camera->Object()->Position() + (target - camera->Object()->Position()) * 0.5f;
+    const Mesh wallMesh = MeshBuilder().Box({1.2f, 1.2f, 0.3f}, Color::FromHex(0x8C8C8C)).Build("Wall");
+    Add("Wall", wallMesh, between);
+    const Vec3 red = Rgb(Marker);
+    auto redness = [](const Vec3& c) { return c.x - std::max(c.y, c.z); };
+
+    const Vec3 hidden = PixelAtWorld(Draw(), *camera, target);
+    EXPECT_LT(redness(hidden), 0.05f) << "the wall hides the marker";
+
+    camera->keepInView = marker;
+    camera->keepInViewOffset = Vec3(0.0f);
+    const Vec3 seen = PixelAtWorld(Draw(), *camera, target);
+    EXPECT_GT(redness(seen), redness(hidden) + 0.1f) << "the marker shows through the faded wall";
+    EXPECT_LT(redness(seen), redness(red)) << "the wall is still there, faded";
+    // The land under the marker does not stand before it and stays as it was.
+    const Vec3 land = PixelAtWorld(Draw(), *camera, {-2.0f, 0.0f, -1.5f});
+    EXPECT_GT(land.y, land.x);
+}
+
 TEST_F(RenderTest, AScaledSceneIsStretchedOverTheScreenUnderAnInterfaceDrawnAtFullSize) {
     const FrameImage full = Draw();
     Start(0.5f);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef WILDACRE_HAS_SDL
+#ifdef WILDACRE_HAS_GLES
 #include "platform/backend/gles/StaticChunks.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -77,4 +77,29 @@ TEST(StaticChunks, FacesOfOneModelAreNeverDropped) {
     EXPECT_EQ(chunk.merged, std::vector<bool>{false});
 }
 
+TEST(StaticChunks, CornersNeighboursShareAreTheSamePointSoNoSeamShows) {
+    // A row of tiles turned as the map is, each placed from its own centre: the corners where two of
+    // them meet come out of different sums, yet the chunk has one point for each.
+    const Mesh block = MeshBuilder().Box({1, 1, 1}, Color::FromHex(0xF2F5F7)).Build("Block");
+    std::vector<ChunkPart> parts;
+    const Vec3 step(0.70710677f, 0.0f, 0.70710677f);
+    for (int i = 0; i < 12; ++i) {
+        parts.push_back(
+            {&block, 0, 36, At(step * (static_cast<float>(i) * 1.0000001f) + Vec3(0.3f, 0, -7.1f), 45.0f)});
+    }
+    const ChunkMesh chunk = MergeTouching(parts);
+    std::vector<Vec3> tops;
+    for (const Vec3& p : chunk.mesh.positions) {
+        if (p.y > 0.49f) {
+            tops.push_back(p);
+        }
+    }
+    ASSERT_FALSE(tops.empty());
+    for (const Vec3& a : tops) {
+        for (const Vec3& b : tops) {
+            const float apart = Maths::Distance(a, b);
+            EXPECT_TRUE(apart == 0.0f || apart > 0.1f) << "corners " << apart << " apart";
+        }
+    }
+}
 #endif

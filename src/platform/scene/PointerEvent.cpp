@@ -1,4 +1,4 @@
-#include "platform/ui/PointerEvent.h"
+#include "platform/scene/PointerEvent.h"
 
 #include "platform/scene/Component.h"
 

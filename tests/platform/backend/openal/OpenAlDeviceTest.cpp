@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#ifdef WILDACRE_HAS_SDL
+#ifdef WILDACRE_HAS_OPENAL
 
 #include "platform/backend/openal/OpenAlDevice.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef WILDACRE_HAS_SDL
+#ifdef WILDACRE_HAS_GLES
 #include "platform/backend/gles/MeshPacking.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "app/ProfileTool.h"
 
-#include "ProfileFixture.h"
 #include "profile/ProfileJson.h"
 #include "profile/SaveSystem.h"
+#include "support/ProfileFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,151 @@
+#include "animals/Animal.h"
+#include "content/Content.h"
+#include "core/Random.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Log.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Storage.h"
+#include "player/Player.h"
+#include "profile/SaveSystem.h"
+#include "round/Gameplay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int WildCount = 100;
+constexpr int TameCount = 30;
+constexpr double FrameSeconds = 1.0 / 60.0;
+constexpr std::array<const char*, 4> Sizes = {"Small", "Medium", "Large", "Huge"};
+constexpr std::array<const char*, 10> Kinds = {"Chicken", "Duck",    "Turkey",  "Rabbit", "Sheep",
+                                               "Pig",     "Ostrich", "Buffalo", "Cow",    "Bison"};
+
+// Makes one animal as a wave or a barn would: the template configured, cloned, put in its container.
+void MakeAnimal(Gameplay& gameplay, bool wild, int index) {
+    SceneObject* animalTemplate = Resources::LoadTemplate("Animal/Animal");
+    SceneObject* container = wild ? gameplay.wilds.Get() : gameplay.tames.Get();
+    if (animalTemplate == nullptr || container == nullptr) {
+        return;
+    }
+    Vec3 where(0.0f, 1.0f, 0.0f);
+    if (wild && gameplay.trees && gameplay.trees->ChildCount() > 0) {
+        where = gameplay.trees->Child(Random::Range(0, gameplay.trees->ChildCount()))->Position();
+    } else if (!gameplay.lands.empty()) {
+        where =
+            gameplay
+                .lands[static_cast<std::size_t>(Random::Range(0, static_cast<int>(gameplay.lands.size())))]
+                ->Position() +
+            Vec3(0.0f, 1.0f, 0.0f);
+    }
+    animalTemplate->SetPosition(where);
+    Animal* animal = animalTemplate->GetComponent<Animal>();
+    if (wild) {
+        const int size = index % static_cast<int>(Sizes.size());
+        animal->Initialization(true, Sizes[static_cast<std::size_t>(size)], size + 1);
+    } else {
+        animal->Initialization(false, Kinds[static_cast<std::size_t>(index) % Kinds.size()], 1 + index % 3);
+    }
+    Instantiate(animalTemplate)->SetParent(container, true);
+}
+
+// Tops the map up to its animals, as the day's waves and the barns would keep it.
+void KeepAnimals(Gameplay& gameplay) {
+    for (int i = gameplay.wilds ? gameplay.wilds->ChildCount() : WildCount; i < WildCount; ++i) {
+        MakeAnimal(gameplay, true, i);
+    }
+    for (int i = gameplay.tames ? gameplay.tames->ChildCount() : TameCount; i < TameCount; ++i) {
+        MakeAnimal(gameplay, false, i);
+    }
+}
+
+// One whole headless frame of a running round (physics steps with the perception zones, the
+// animals' behaviour, navigation, animation, the round loop) with 100 wild and 30 tame animals on
+// the map of the round given as the argument. The farmer stands at the origin and does not die;
+// animals that die or go home are made anew, as the waves and barns would.
+void BM_RoundFrame(benchmark::State& state) {
+    const auto dataDir = std::filesystem::temp_directory_path() / "wildacre-bench-round-frame";
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    Storage::SetPersistentDataPath(dataDir);
+    const Log::Sink previous = Log::SetSink([](Log::Level, std::string_view) {});
+    Resources::Clear();
+    Random::Seed(7);
+    {
+        Engine engine(std::make_unique<HeadlessBackend>(FrameSeconds));
+        content::RegisterAll();
+        UserData profile;
+        profile.isFirstTime = false;
+        if (!SaveSystem::Save(profile).Ok()) {
+            state.SkipWithError("the profile could not be saved");
+            Log::SetSink(previous);
+            return;
+        }
+        engine.LoadSceneNow("Game");
+        for (int i = 0; i < 3; ++i) {
+            engine.Frame(FrameSeconds);
+        }
+        Gameplay* gameplay = engine.GetScene().FindComponent<Gameplay>();
+        Player* farmer = gameplay->player->GetComponent<Player>();
+        gameplay->round = static_cast<int>(state.range(0));
+        gameplay->CloneMap();
+        gameplay->SetUpRound();
+        gameplay->DrawLandNames();
+        gameplay->SetMapBudgets();
+        gameplay->BuildMap();
+        for (int i = 0; i < 6; ++i) {
+            engine.Frame(FrameSeconds);
+        }
+        if (const core::Status built = gameplay->navigationBuilder->BuildNavMesh(); !built) {
+            state.SkipWithError("the navigation mesh was not built");
+            Log::SetSink(previous);
+            return;
+        }
+        farmer->Spawn();
+        for (int i = 0; i < 10; ++i) {
+            engine.Frame(FrameSeconds);
+        }
+        farmer->fullHealth = farmer->currentHealth = 1e9f;
+        gameplay->fullGold = 1 << 30;
+        gameplay->isStopped = false;
+        KeepAnimals(*gameplay);
+        for (int i = 0; i < 120; ++i) { // bodies built, zones awake, everybody under way
+            engine.Frame(FrameSeconds);
+        }
+
+        for (auto _ : state) {
+            engine.Frame(FrameSeconds);
+            state.PauseTiming();
+            KeepAnimals(*gameplay);
+            state.ResumeTiming();
+        }
+        int active = 0;
+        int chasing = 0;
+        for (const Animal* animal : gameplay->map->GetComponentsInChildren<Animal>()) {
+            active += animal->isStopped ? 0 : 1;
+            chasing += animal->target ? 1 : 0;
+        }
+        state.counters["active"] = active;   // bodies built and under way
+        state.counters["chasing"] = chasing; // chasing or fleeing at the end
+        state.counters["wilds"] = gameplay->wilds->ChildCount();
+        state.counters["tames"] = gameplay->tames->ChildCount();
+        state.counters["tiles"] = gameplay->map->Find("StaticObjects/Lands")->ChildCount();
+    }
+    Log::SetSink(previous);
+    Storage::ResetPersistentDataPath();
+    std::filesystem::remove_all(dataDir);
+}
+
+// A fixed ten seconds of game time after the warm-up, so that every run times the same frames of
+// the same seeded round.
+BENCHMARK(BM_RoundFrame)->Arg(10)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+} // namespace

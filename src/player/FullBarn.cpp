@@ -1,0 +1,27 @@
+#include "player/FullBarn.h"
+
+#include "core/Decimal.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
+
+#include <nlohmann/json.hpp>
+
+void FullBarn::Start() {
+    target = Object()->Position() + Vec3(0.0f, RiseHeight, 0.0f);
+}
+
+void FullBarn::Update() {
+    const Vec3 position = Maths::MoveTowards(Object()->Position(), target, RiseSpeed * Time::DeltaTime());
+    Object()->SetPosition(position);
+    if (position == target) {
+        DestroyImmediate(Object());
+    }
+}
+
+nlohmann::json FullBarn::DumpState() const {
+    const Vec3 position = Object()->Position();
+    return {{"kind", "FullBarn"},
+            {"position",
+             {core::ShortestDecimal(position.x), core::ShortestDecimal(position.y),
+              core::ShortestDecimal(position.z)}}};
+}

@@ -1,0 +1,27 @@
+#include "player/GoldEarn.h"
+
+#include "core/Decimal.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Time.h"
+
+#include <nlohmann/json.hpp>
+
+void GoldEarn::Start() {
+    target = Object()->Position() + Vec3(0.0f, RiseHeight, 0.0f);
+}
+
+void GoldEarn::Update() {
+    const Vec3 position = Maths::MoveTowards(Object()->Position(), target, RiseSpeed * Time::DeltaTime());
+    Object()->SetPosition(position);
+    if (position == target) {
+        DestroyImmediate(Object());
+    }
+}
+
+nlohmann::json GoldEarn::DumpState() const {
+    const Vec3 position = Object()->Position();
+    return {{"kind", "GoldEarn"},
+            {"position",
+             {core::ShortestDecimal(position.x), core::ShortestDecimal(position.y),
+              core::ShortestDecimal(position.z)}}};
+}
