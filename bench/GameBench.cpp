@@ -1,5 +1,5 @@
-// Whole frames of the game, headless: the start-up to the first menu frame, a frame of a running round,
-// a whole day of one, and a round start's map and navigation mesh.
+// Whole frames of the game, headless: the start-up to the first menu frame and a whole day of a round
+// (a round's frame with its animals is in AnimalBench.cpp, its start in RoundBench.cpp).
 #include "GameSession.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "round/Gameplay.h"
@@ -21,20 +21,6 @@ void BM_Startup(benchmark::State& state) {
     }
 }
 
-// One frame of a running round (its map, the farmer standing, the wild animals of its first wave).
-void BM_RoundFrame(benchmark::State& state) {
-    GameSession session(std::make_unique<HeadlessBackend>());
-    if (!session.StartRound(static_cast<int>(state.range(0)))) {
-        state.SkipWithError("the round did not start");
-        return;
-    }
-    session.Frames(60);
-    for (auto _ : state) {
-        session.Frames(1);
-    }
-    state.counters["stopped"] = session.GetGameplay()->isStopped ? 1 : 0;
-}
-
 // A whole 144-second day of a round, frame by frame; `realtime` says how many times faster than the
 // day itself it runs.
 void BM_RoundDay(benchmark::State& state) {
@@ -52,8 +38,6 @@ void BM_RoundDay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
-// A minute of play: long enough to measure, short enough that the round is still running.
-BENCHMARK(BM_RoundFrame)->Arg(10)->Arg(30)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoundDay)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

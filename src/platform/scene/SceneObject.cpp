@@ -136,6 +136,9 @@ void SceneObject::PropagateActive(bool wasActive) {
 
 namespace {
 std::uint64_t transformEpoch = 1;
+// Counts placement changes anywhere: a cached world matrix is good while nothing on its way up to the
+// top changed after it was worked out.
+std::uint64_t placementClock = 1;
 } // namespace
 
 std::uint64_t SceneObject::TransformEpoch() {
@@ -147,6 +150,7 @@ std::uint64_t SceneObject::AdvanceTransformEpoch() {
 }
 
 void SceneObject::NoteMoved() {
+    changedAt = ++placementClock;
     if (movedEpoch == transformEpoch) {
         return;
     }
@@ -164,7 +168,15 @@ Mat4 SceneObject::LocalMatrix() const {
 }
 
 Mat4 SceneObject::LocalToWorld() const {
-    return parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    bool current = worldAt != 0;
+    for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
+        current = node->changedAt <= worldAt;
+    }
+    if (!current) {
+        worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+        worldAt = placementClock;
+    }
+    return worldMatrix;
 }
 
 Mat4 SceneObject::WorldToLocal() const {
@@ -291,6 +303,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPlacement) {
         localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+        NoteMoved();
     }
     PropagateActive(wasActive);
 }

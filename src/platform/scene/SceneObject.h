@@ -163,6 +163,9 @@ private:
     std::uint32_t componentsVersion = 0;
     std::uint64_t movedEpoch = 0;
     std::uint64_t movedBelowEpoch = 0;
+    std::uint64_t changedAt = 0;       // the placement clock at the last change of placement or parent
+    mutable std::uint64_t worldAt = 0; // when `worldMatrix` was worked out; 0: never
+    mutable Mat4 worldMatrix{1.0f};
 };
 
 // Clones `original` (a template or a live object) with its children and components into the loaded
