@@ -41,6 +41,7 @@ int RunWindowed(const CommandLine& line) {
     config.hidden = screenshot;
     config.vsync = !screenshot;
     config.fixedFrameSeconds = screenshot ? 1.0 / 60.0 : 0.0;
+    config.renderScale = line.renderScale.value_or(screenshot ? 1.0f : 0.0f);
     std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
     if (made == nullptr) {
         std::fprintf(stderr, "wildacre: no window with OpenGL ES 3.0 can be opened here%s\n",
@@ -86,6 +87,7 @@ int CaptureScreenshot(Engine& engine, const CommandLine& line) {
     config.hidden = true;
     config.vsync = false;
     config.fixedFrameSeconds = 1.0 / 60.0;
+    config.renderScale = line.renderScale.value_or(1.0f);
     std::unique_ptr<SdlBackend> backend = MakeSdlBackend(config);
     if (backend == nullptr) {
         std::fprintf(stderr, "wildacre: no OpenGL ES 3.0 context for the screenshot can be made here\n");

@@ -246,6 +246,9 @@ const NavMeshSettings& NavigationWorld::Settings() const {
 int NavigationWorld::TileCount() const {
     return impl->mesh.TileCount();
 }
+double NavigationWorld::WalkableArea() const {
+    return impl->mesh.WalkableArea();
+}
 int NavigationWorld::PolygonCount() const {
     return impl->mesh.PolygonCount();
 }

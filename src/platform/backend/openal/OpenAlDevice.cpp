@@ -113,8 +113,9 @@ OpenAlDevice::~OpenAlDevice() {
 }
 
 unsigned OpenAlDevice::BufferFor(const AudioClip& clip) {
+    const std::vector<float>& samples = clip.Samples();
     Buffer& buffer = buffers[&clip];
-    if (buffer.name != 0 && buffer.data == clip.samples.data() && buffer.size == clip.samples.size()) {
+    if (buffer.name != 0 && buffer.data == samples.data() && buffer.size == samples.size()) {
         return buffer.name;
     }
     if (buffer.name != 0) {
@@ -122,17 +123,17 @@ unsigned OpenAlDevice::BufferFor(const AudioClip& clip) {
         retiredBuffers.push_back(buffer.name);
     }
     const int channels = clip.channels == 2 ? 2 : 1;
-    std::vector<std::int16_t> pcm(clip.samples.size());
+    std::vector<std::int16_t> pcm(samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(clip.samples[i], -1.0f, 1.0f) * 32767.0f));
+        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
     }
     ALuint made = 0;
     alGenBuffers(1, &made);
     alBufferData(made, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
                  static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), std::max(clip.sampleRate, 1));
     buffer.name = made;
-    buffer.data = clip.samples.data();
-    buffer.size = clip.samples.size();
+    buffer.data = samples.data();
+    buffer.size = samples.size();
     return made;
 }
 
@@ -146,7 +147,7 @@ unsigned OpenAlDevice::SourceFor(Voice voice) const {
 }
 
 AudioDevice::Voice OpenAlDevice::Play(const AudioClip& clip, const VoiceState& state) {
-    if (clip.samples.empty()) {
+    if (clip.Samples().empty()) {
         return 0;
     }
     alcMakeContextCurrent(Context(context));

@@ -4,7 +4,9 @@
 #include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/GlTextures.h"
+#include "platform/backend/gles/RenderScale.h"
 #include "platform/backend/gles/SceneRenderer.h"
+#include "platform/backend/gles/SceneTarget.h"
 #include "platform/backend/gles/UiRenderer.h"
 #include "platform/backend/openal/OpenAlDevice.h"
 #include "platform/scene/Input.h"
@@ -54,6 +56,10 @@ public:
         Render(scene);
         return captured;
     }
+    float RenderScaleNow() const override {
+        return config.renderScale > 0.0f ? std::clamp(config.renderScale, 0.25f, 1.0f)
+                                         : automaticScale.Scale();
+    }
     FrameStats LastFrameStats() const override { return stats; }
     std::string GlVersion() const override { return glVersion; }
 
@@ -72,6 +78,9 @@ private:
     std::unique_ptr<GlTextures> textures;
     std::unique_ptr<SceneRenderer> sceneRenderer;
     std::unique_ptr<UiRenderer> uiRenderer;
+    std::unique_ptr<SceneTarget> sceneTarget;
+    RenderScale automaticScale;
+    Uint64 frameStart = 0;
     std::string glVersion;
     SDL_GameController* controller = nullptr;
     int shouldersHeld = 0; // bit 1 the left shoulder button, bit 2 the right
@@ -102,6 +111,7 @@ SdlBackendImpl::~SdlBackendImpl() {
         glDeleteSync(fence);
     }
     uiRenderer.reset();
+    sceneTarget.reset();
     sceneRenderer.reset();
     textures.reset();
     if (controller != nullptr) {
@@ -207,6 +217,7 @@ bool SdlBackendImpl::Open() {
     SceneRenderer::Settings settings;
     settings.shadowMapSize = std::clamp(config.shadowMapSize, 256, 4096);
     sceneRenderer = std::make_unique<SceneRenderer>(*textures, settings);
+    sceneTarget = std::make_unique<SceneTarget>();
     uiRenderer = std::make_unique<UiRenderer>(*textures, config.fontPath);
     if (!sceneRenderer->IsReady() || !uiRenderer->IsReady()) {
         Log::Error("the renderer's shaders do not build on " + glVersion);
@@ -325,6 +336,7 @@ void SdlBackendImpl::ReadAxes(InputState& input) {
 }
 
 bool SdlBackendImpl::PumpEvents(InputState& input) {
+    frameStart = SDL_GetPerformanceCounter();
     bool keepGoing = true;
     // What was held back from the last frame arrives first.
     if (pendingMouseRelease) {
@@ -470,7 +482,12 @@ void SdlBackendImpl::Render(Scene& scene) {
         return;
     }
     SDL_GL_MakeCurrent(window, context);
+    // The world at the chosen fraction of the screen, stretched over it; the interface over it (the
+    // in-world canvases too, which are drawn over the world whatever stands in front) at full size.
+    sceneTarget->Prepare(drawableWidth, drawableHeight, RenderScaleNow());
+    sceneRenderer->SetTarget(sceneTarget.get());
     sceneRenderer->Render(scene, drawableWidth, drawableHeight);
+    sceneTarget->Present();
     const UiDrawList list = BuildUiDrawList(scene, drawableWidth, drawableHeight);
     const Mat4& viewProjection = sceneRenderer->ViewProjection();
     uiRenderer->Draw(list, UiRenderer::Pass::World, drawableWidth, drawableHeight, viewProjection);
@@ -490,6 +507,12 @@ void SdlBackendImpl::Render(Scene& scene) {
     }
     SDL_GL_SwapWindow(window);
     PaceRasteriser();
+    if (config.renderScale <= 0.0f && frameStart != 0) {
+        const double busy = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
+        const int rate = Application::TargetFrameRate();
+        automaticScale.AddFrame(busy, 1.0 / (rate > 0 ? rate : 60));
+    }
 }
 
 void SdlBackendImpl::PaceRasteriser() {
