@@ -61,5 +61,3 @@ void BM_CloneTemplate(benchmark::State& state) {
 BENCHMARK(BM_CloneTemplate)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #ifdef WILDACRE_HAS_SDL
 
+#include "GameSession.h"
 #include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/render/MeshKit.h"
@@ -164,6 +165,52 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SetLabel(backend->GlVersion());
 }
 BENCHMARK(BM_RenderFrame)->ArgName("moving")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of the game itself in a round (its map, the farmer, the interface over it), drawn by the
+// window back end at a phone's size. Arguments: the round, the width, the height and the percentage of
+// the screen the 3D scene is drawn at (0: chosen from the frame time, as a window does).
+void BM_RenderRound(benchmark::State& state) {
+    SdlBackendConfig config;
+    config.width = static_cast<int>(state.range(1));
+    config.height = static_cast<int>(state.range(2));
+    config.hidden = true;
+    config.vsync = false;
+    config.sound = false;
+    config.fixedFrameSeconds = 1.0 / 60.0;
+    config.renderScale = static_cast<float>(state.range(3)) / 100.0f;
+    std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
+    if (made == nullptr) {
+        state.SkipWithError("no GL context can be made here");
+        return;
+    }
+    SdlBackend* backend = made.get();
+    GameSession session(std::move(made));
+    if (!session.StartRound(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the round did not start");
+        return;
+    }
+    // Uploads, chunks, the first shadows, and time for an automatic scale to settle.
+    for (int i = 0; i < 240; ++i) {
+        session.GetEngine().Frame();
+        gl::Finish();
+    }
+    for (auto _ : state) {
+        session.GetEngine().Frame();
+        gl::Finish();
+    }
+    const SdlBackend::FrameStats stats = backend->LastFrameStats();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = stats.drawCalls;
+    state.counters["scale"] = backend->RenderScaleNow();
+}
+BENCHMARK(BM_RenderRound)
+    ->Args({30, 2340, 1080, 0})
+    ->Args({30, 2340, 1080, 100})
+    ->Args({30, 1280, 720, 0})
+    ->Args({30, 1280, 720, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -26,6 +26,7 @@ void RoundMap(benchmark::State& state, bool withNavigation) {
     Gameplay* gameplay = holder->AddComponent<Gameplay>();
     gameplay->SetEnabled(false); // only its map operations are wanted, not the scene's round loop
     gameplay->round = static_cast<int>(state.range(0));
+    gameplay->navigationBuilder = builder;
 
     unsigned seed = 1;
     long long tiles = 0;
@@ -37,7 +38,7 @@ void RoundMap(benchmark::State& state, bool withNavigation) {
         gameplay->SetMapBudgets();
         gameplay->BuildMap();
         if (withNavigation) {
-            benchmark::DoNotOptimize(builder->BuildNavMesh());
+            gameplay->BuildNavigation();
         }
         state.PauseTiming();
         tiles += gameplay->map->Find("StaticObjects/Lands")->ChildCount();
@@ -55,8 +56,13 @@ void BM_GenerateMap(benchmark::State& state) {
 void BM_GenerateMapAndNavMesh(benchmark::State& state) {
     RoundMap(state, true);
 }
+// The figure a round start is held to: round 100's map and mesh within one frame.
+void BM_RoundStart(benchmark::State& state) {
+    RoundMap(state, true);
+}
 
 BENCHMARK(BM_GenerateMap)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateMapAndNavMesh)->Arg(1)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundStart)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,9 @@
 # Every library comes from the system (scripts/install-deps installs the Debian packages).
 # Nothing is fetched at configure or build time.
+if(EMSCRIPTEN)
+    include(web)
+    return()
+endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 

@@ -26,6 +26,7 @@ std::string Shortened(std::string_view text, std::size_t maxCharacters) {
 const char* UsageText() {
     return "usage: wildacre [--headless] [--data-dir DIR] [--seed N] [--script FILE]\n"
            "                [--screenshot FILE [--frames N]] [--size WxH] [--fullscreen] [--scene NAME]\n"
+           "                [--render-scale S|auto]\n"
            "       wildacre profile show [FILE] [--raw]\n"
            "       wildacre profile write FILE\n"
            "       wildacre profile backups\n"
@@ -89,6 +90,23 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
             }
             line.width = static_cast<int>(w);
             line.height = static_cast<int>(h);
+        } else if (option == "--render-scale") {
+            auto text = value("a fraction from 0.25 to 1, or auto");
+            if (!text) {
+                return core::Fail(text.ErrorMessage());
+            }
+            if (*text == "auto") {
+                line.renderScale = 0.0f;
+            } else {
+                float scale = 0.0f;
+                const char* begin = text->data();
+                const char* end = begin + text->size();
+                auto [ptr, error] = std::from_chars(begin, end, scale);
+                if (error != std::errc() || ptr != end || !(scale >= 0.25f && scale <= 1.0f)) {
+                    return core::Fail("--render-scale needs a fraction from 0.25 to 1, or auto");
+                }
+                line.renderScale = scale;
+            }
         } else {
             return core::Fail("unknown option \"" + Shortened(option) + "\"");
         }

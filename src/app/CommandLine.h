@@ -18,6 +18,9 @@ struct CommandLine {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+    // --render-scale: the fraction of the screen the 3D scene is drawn at (0.25 to 1), 0 for "auto";
+    // unset, a window chooses it from the frame time and a screenshot draws at full size.
+    std::optional<float> renderScale;
     std::string scene = "Game";
 };
 

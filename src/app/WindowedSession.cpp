@@ -12,9 +12,26 @@
 #ifdef WILDACRE_HAS_SDL
 #include "platform/backend/sdl/SdlBackend.h"
 #endif
+#ifdef WILDACRE_HAS_WEB
+#include "platform/backend/web/WebBackend.h"
+#endif
 
 int RunWindowed(const CommandLine& line) {
-#ifdef WILDACRE_HAS_SDL
+#if defined(WILDACRE_HAS_WEB)
+    // In a page: the canvas, and the browser's own frame loop (a loop of ours would freeze the page).
+    std::unique_ptr<Backend> made = MakeWebBackend(WebBackendConfig{});
+    if (made == nullptr) {
+        std::fprintf(stderr, "wildacre: this browser gives no WebGL2: the game cannot be drawn here\n");
+        return 1;
+    }
+    auto engine = std::make_unique<Engine>(std::move(made));
+    if (!engine->LoadSceneNow(line.scene)) {
+        std::fprintf(stderr, "wildacre: there is no scene \"%s\" to play yet\n", line.scene.c_str());
+        return 1;
+    }
+    RunInBrowser(std::move(engine));
+    return 0;
+#elif defined(WILDACRE_HAS_SDL)
     const bool screenshot = line.screenshot.has_value();
     SdlBackendConfig config;
     config.width = line.width;
@@ -24,6 +41,7 @@ int RunWindowed(const CommandLine& line) {
     config.hidden = screenshot;
     config.vsync = !screenshot;
     config.fixedFrameSeconds = screenshot ? 1.0 / 60.0 : 0.0;
+    config.renderScale = line.renderScale.value_or(screenshot ? 1.0f : 0.0f);
     std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
     if (made == nullptr) {
         std::fprintf(stderr, "wildacre: no window with OpenGL ES 3.0 can be opened here%s\n",
@@ -69,6 +87,7 @@ int CaptureScreenshot(Engine& engine, const CommandLine& line) {
     config.hidden = true;
     config.vsync = false;
     config.fixedFrameSeconds = 1.0 / 60.0;
+    config.renderScale = line.renderScale.value_or(1.0f);
     std::unique_ptr<SdlBackend> backend = MakeSdlBackend(config);
     if (backend == nullptr) {
         std::fprintf(stderr, "wildacre: no OpenGL ES 3.0 context for the screenshot can be made here\n");

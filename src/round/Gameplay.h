@@ -153,6 +153,9 @@ public:
         int length = 0;
     };
     MapSize BuildMap(); // the map's sides, the whole map, then the 45-degree turn of "StaticObjects"
+    // The navigation mesh over the map just built, in the frame of its grid (turned MapTurnDegrees).
+    void BuildNavigation();
+    static constexpr float MapTurnDegrees = 45.0f;
 
     // --- rewarded video (GameplayAds.cpp) ------------------------------------------------------
     // The result screen's video button: asks the rewarded-video controller to show its video.

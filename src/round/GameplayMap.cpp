@@ -3,7 +3,9 @@
 // some cells rise into cliffs and mountains and some carry a tree. A zone round the origin, where
 // the farmer starts, stays flat, dry and free of trees.
 #include "core/Random.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -38,6 +40,18 @@ int FloorSquareRoot(long long value) {
 }
 
 } // namespace
+
+void Gameplay::BuildNavigation() {
+    if (!navigationBuilder) {
+        return;
+    }
+    // The map's grid is known here: the builder need not find its turn in the boxes again.
+    navigationBuilder->detectGridRotation = false;
+    navigationBuilder->gridYawDegrees = MapTurnDegrees;
+    if (const core::Status built = navigationBuilder->BuildNavMesh(); !built) {
+        Log::Error("Gameplay: the round's navigation mesh was not built: " + built.ErrorMessage());
+    }
+}
 
 float Gameplay::Percentage() {
     return ::Percentage();
@@ -148,6 +162,12 @@ void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, boo
     tile->SetLocalRotation(Maths::Identity);
     tile->SetLocalScale(Vec3(static_cast<float>(width), 1.0f, static_cast<float>(length)));
     AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
+    if (floor == 0) {
+        // Flat ground has nothing below it to shade: it only receives shadows.
+        for (MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
+            renderer->castShadows = false;
+        }
+    }
 
     // A tile at floor 4, the fifth level, ends its column.
     if (floor > 3) {

@@ -128,7 +128,7 @@ Gameplay::MapSize Gameplay::BuildMap() {
     GenerateMap(size.width, size.length, Maths::Zero, 0);
     // Lands, trees and constructions stand diagonally; the animals' containers are not turned.
     if (SceneObject* staticObjects = map ? map->Find("StaticObjects") : nullptr) {
-        staticObjects->Rotate(Vec3(0.0f, 45.0f, 0.0f));
+        staticObjects->Rotate(Vec3(0.0f, MapTurnDegrees, 0.0f));
     }
     return size;
 }
@@ -150,11 +150,7 @@ Sequence Gameplay::RoundStart() {
     for (int i = 0; i < 6; ++i) {
         co_await WaitForEndOfFrame();
     }
-    if (navigationBuilder) {
-        if (const core::Status built = navigationBuilder->BuildNavMesh(); !built) {
-            Log::Error("Gameplay: the round's navigation mesh was not built: " + built.ErrorMessage());
-        }
-    }
+    BuildNavigation();
     if (Player* farmer = FarmerComponent()) {
         farmer->Spawn();
     }

@@ -73,6 +73,10 @@ void Item::Initialization(const std::string& newItemType, const std::string& new
         }
         return;
     }
+    PaintOwned(availableType);
+}
+
+void Item::PaintOwned(const std::string& state) {
     // Owned: no currency, the state in the middle of the button.
     if (priceTypeImage) {
         priceTypeImage->color = Color{0.0f, 0.0f, 0.0f, 0.0f};
@@ -80,12 +84,62 @@ void Item::Initialization(const std::string& newItemType, const std::string& new
     if (priceText) {
         priceText->Object()->SetLocalPosition(Maths::Zero);
         priceText->fontSize = OwnedFontSize;
-        priceText->text = availableType;
+        priceText->text = state;
     }
     if (buyImage) {
         buyImage->sprite =
-            Image::FromSheet(FaceSheet, availableType == "NOT EQUIPPED" ? NotEquippedFace : EquippedFace);
+            Image::FromSheet(FaceSheet, state == "NOT EQUIPPED" ? NotEquippedFace : EquippedFace);
     }
+}
+
+void Item::TryItem() {
+    ShopManager* shop = shopManagerReference.Get();
+    if (shop == nullptr) {
+        return;
+    }
+    if (itemType == "Equipment") {
+        Ref<SceneObject>& piece = shop->equippedItems[equipmentType];
+        piece = shop->AddItem(piece.Get(), equipmentType, itemName);
+    } else if (itemType == "Tame") {
+        shop->ShowTame(equipmentType, itemName);
+    } else if (itemType == "Pet") {
+        shop->ReplacePet(itemName);
+    }
+}
+
+void Item::BuyItem() {
+    ShopManager* shop = shopManagerReference.Get();
+    if (shop == nullptr) {
+        return;
+    }
+    if (shop->Owns(equipmentType, itemName)) {
+        EquippedItem();
+        return;
+    }
+    // Money equal to the price is enough.
+    if (priceType == "Gold") {
+        if (shop->userData.gold < price) {
+            shop->ShowBuyGoldBackground(ShopManager::ShortOfGold);
+            return;
+        }
+    } else if (shop->userData.diamond < price) {
+        return;
+    }
+    shop->orderItem = this;
+    shop->ShowBuyBackground();
+}
+
+void Item::EquippedItem() {
+    ShopManager* shop = shopManagerReference.Get();
+    if (shop == nullptr) {
+        return;
+    }
+    const auto worn = shop->equippedItemsScript.find(equipmentType);
+    if (worn != shop->equippedItemsScript.end() && worn->second) {
+        worn->second->PaintOwned("NOT EQUIPPED");
+    }
+    PaintOwned("EQUIPPED");
+    shop->EquippedItem(this);
 }
 
 std::string Item::StringToName(std::string_view text) {

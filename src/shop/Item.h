@@ -55,6 +55,18 @@ public:
     // The picture's resource path for an item.
     static std::string ImagePath(std::string_view type, std::string_view key, std::string_view name);
 
+    // Shows the item on the shop's previews without changing the profile: the farmer's clothing,
+    // the tame preview's body or the pet.
+    void TryItem();
+    // The card's buy button: equips an owned item; otherwise, with the money for it, asks whether
+    // to buy it, or, short of gold, offers an exchange of diamonds. Short of diamonds, nothing.
+    void BuyItem();
+    // Repaints the card worn so far under this item's key "NOT EQUIPPED" and this one "EQUIPPED",
+    // then equips it.
+    void EquippedItem();
+    // Paints the button with an owned state, "EQUIPPED" or "NOT EQUIPPED".
+    void PaintOwned(const std::string& state);
+
     // Binds the card's nodes (done when the card starts; public for cards made outside a scene).
     void BindNodes();
 

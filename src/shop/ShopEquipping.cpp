@@ -1,11 +1,11 @@
 // Equipping from the shop: the profile's worn item under a key, the outline that marks it in the
 // slot panels, and the preview that wears it.
+#include "animals/Pet.h"
 #include "platform/animation/Animator.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
-#include "profile/SaveSystem.h"
 #include "shop/Item.h"
 #include "shop/ShopManager.h"
 
@@ -50,9 +50,7 @@ void ShopManager::EquippedItem(Item* item) {
         return;
     }
     SetWorn(userData, item->equipmentType, item->itemName);
-    if (const core::Status saved = SaveSystem::Save(userData); !saved) {
-        Log::Error("ShopManager: the profile was not saved: " + saved.ErrorMessage());
-    }
+    SaveProfile();
     equippedItemsScript[item->equipmentType] = item;
     if (item->itemType == "Equipment") {
         MoveOutline(*item, equipmentBackground.Get(), item->equipmentType + "Slot");
@@ -67,23 +65,38 @@ void ShopManager::EquippedItem(Item* item) {
         ShowTame(item->equipmentType, item->itemName);
     } else if (item->itemType == "Pet") {
         MoveOutline(*item, petBackground.Get(), "PetSlot");
-        // The pet preview is replaced once pets exist: at the old pet's body (or a unit in front of
-        // the farmer), "Animal/Pet/Pet" with the new type and the farmer preview, none for "NoPet".
-        Vec3 place = playerCharacter
-                         ? playerCharacter->Position() + Maths::Normalize(playerCharacter->Forward())
-                         : Maths::Zero;
-        if (petCharacter) {
-            place = petCharacter->Position();
-            DestroyImmediate(petCharacter.Get());
-        }
-        if (item->itemName != "NoPet") {
-            if (SceneObject* petTemplate = Resources::LoadTemplate("Animal/Pet/Pet")) {
-                petTemplate->SetPosition(place);
-                petCharacter = Instantiate(petTemplate);
-            }
-        }
+        ReplacePet(item->itemName);
     }
     SortOption();
+}
+
+void ShopManager::ReplacePet(const std::string& type) {
+    Vec3 place = playerCharacter ? playerCharacter->Position() + Maths::Normalize(playerCharacter->Forward())
+                                 : Maths::Zero;
+    if (petCharacter) {
+        // The body is made on the pet's first frame; until then the pet stands at its root.
+        const Pet* pet = petCharacter->GetComponent<Pet>();
+        place = pet != nullptr && pet->animalCharacter ? pet->animalCharacter->Position()
+                                                       : petCharacter->Position();
+        DestroyImmediate(petCharacter.Get());
+        petCharacter = nullptr;
+    }
+    if (type != "NoPet") {
+        MakePet(type, place);
+    }
+}
+
+// "Animal/Pet/Pet" at `place`, following the farmer preview.
+void ShopManager::MakePet(const std::string& type, const Vec3& place) {
+    SceneObject* petTemplate = Resources::LoadTemplate("Animal/Pet/Pet");
+    Pet* pet = petTemplate != nullptr ? petTemplate->GetComponent<Pet>() : nullptr;
+    if (pet == nullptr) {
+        Log::Error("ShopManager: no pet template \"Animal/Pet/Pet\"");
+        return;
+    }
+    petTemplate->SetPosition(place);
+    pet->Initialization(playerCharacter.Get(), type);
+    petCharacter = Instantiate(petTemplate);
 }
 
 // The tame preview takes the body of a kind's breed (its grown stage) and the kind's controller.

@@ -1,5 +1,6 @@
 #include "shop/ShopManager.h"
 
+#include "animals/Pet.h"
 #include "core/Decimal.h"
 #include "core/PriceText.h"
 #include "core/Random.h"
@@ -173,16 +174,9 @@ Sequence ShopManager::StartShop() {
         agent->radius = TameAgentRadius;
         pathAgentOfTame = agent;
     }
-    // The pet walks beside the farmer once pets exist: with a worn pet other than "NoPet", the
-    // template "Animal/Pet/Pet" is placed a unit in front of the farmer preview, its Pet gets
-    // Initialization(playerCharacter, the worn pet), and the clone is kept in petCharacter.
     const std::string pet = Worn("Pet");
     if (pet != "NoPet" && !pet.empty() && playerCharacter) {
-        if (SceneObject* petTemplate = Resources::LoadTemplate("Animal/Pet/Pet")) {
-            petTemplate->SetPosition(playerCharacter->Position() +
-                                     Maths::Normalize(playerCharacter->Forward()));
-            petCharacter = Instantiate(petTemplate);
-        }
+        MakePet(pet, playerCharacter->Position() + Maths::Normalize(playerCharacter->Forward()));
     }
     Initialization();
     startStep = 8;
@@ -253,8 +247,15 @@ void ShopManager::AnimationButton(const std::string& animation) {
             animationController->SetBool(animation, true);
         }
     }
-    // With a pet preview, the pet joins in: its isStopped is cleared, "IsWinning" calls its Win and
-    // "IsDying" starts its Die sequence on this controller. Pets come with their own component.
+    // The pet shares the pose: it follows again, then cheers or falls with the farmer.
+    if (Pet* pet = petCharacter ? petCharacter->GetComponent<Pet>() : nullptr) {
+        pet->isStopped = false;
+        if (animation == "IsWinning") {
+            pet->Win();
+        } else if (animation == "IsDying") {
+            pet->Die();
+        }
+    }
 }
 
 void ShopManager::RollButton(float distance) {
@@ -357,6 +358,9 @@ nlohmann::ordered_json ShopManager::DumpState() const {
     state["goldText"] = goldText ? goldText->text : std::string();
     state["diamondText"] = diamondText ? diamondText->text : std::string();
     state["pauseBackground"] = pauseBackground && pauseBackground->ActiveSelf();
+    state["buyBackground"] = buyBackground && buyBackground->ActiveSelf();
+    state["buyGoldBackground"] = buyGoldBackground && buyGoldBackground->ActiveSelf();
+    state["bBOfBuyGoldBackground"] = bBOfBuyGoldBackground && bBOfBuyGoldBackground->ActiveSelf();
     state["playerCharacter"] = playerCharacter ? nlohmann::ordered_json(playerCharacter->Name()) : nullptr;
     state["playerPosition"] = playerCharacter ? Vector(playerCharacter->Position()) : nullptr;
     state["agentSpeed"] =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Maths.h"
 #include "platform/animation/MeshRebinder.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
@@ -108,8 +109,34 @@ public:
     // Makes the card's item the worn one under its key: saves the profile, moves the slot panel's
     // outline to it, dresses the preview and sorts the list again.
     void EquippedItem(Item* item);
-    // Replaces a clothing piece on the farmer preview; none when the item has no model.
+    // Replaces a clothing piece on the farmer preview: the old piece is destroyed and the item's
+    // model, rebound to the preview's bones, put on; none (the part bare) when it has no model.
     SceneObject* AddItem(SceneObject* piece, const std::string& part, const std::string& name);
+    // Puts a new pet preview of `type` where the old one's body stands (its root while the body is
+    // not made yet; a unit in front of the farmer with none); "NoPet" only removes the old one.
+    void ReplacePet(const std::string& type);
+    // The tame preview takes the grown body of a kind's breed and the kind's controller.
+    void ShowTame(const std::string& kind, const std::string& breed);
+
+    // --- buying ----------------------------------------------------------------------------------
+    // Each dialog's toggle opens it, writing its question, or closes it: the overlay shows with it
+    // and the game clock stands still (time scale 0) while it is open.
+    void ShowBuyBackground();
+    void ShowBuyGoldBackground(const std::string& text);
+    void ShowBBOfBuyGoldBackground(const std::string& name);
+    // Confirms the purchase of `orderItem`: pays, adds it to the owned items, saves, equips. A
+    // repeat for an item owned by then pays nothing.
+    void BuyButton();
+    // Starts an exchange from an offer "Name-Gold-Diamonds": the exchange dialog opens when the
+    // player has the diamonds. An offer that does not read so is refused with a log line.
+    void BuyGoldButton(const std::string& newData);
+    // Confirms the pending exchange: diamonds for gold, saved. Refused when the gold would pass the
+    // largest 32-bit value; a repeat of an exchange already made pays nothing.
+    void BBOfBuyGoldBackground();
+    static constexpr const char* ShortOfGold = "You do not have enough Gold, Buy More?";
+    // The offers of the short-of-gold dialog.
+    static constexpr const char* GoldOffers[] = {"Pouch of Gold-10000-10", "Sack of Gold-120000-100",
+                                                 "Chest of Gold-1500000-1000"};
 
     static std::string StringToPriceText(std::string_view text);
 
@@ -136,9 +163,12 @@ private:
     Sequence StartShop();
     Sequence ShowCatalogue();
     void PlaceOutline(Item& card, SceneObject* slot);
-    void ShowTame(const std::string& kind, const std::string& breed);
     void WriteCounters();
+    void ToggleDialog(SceneObject* dialog, const std::string& question);
+    void SaveProfile();
+    void MakePet(const std::string& type, const Vec3& place);
 
     int startStep = 0;
-    int pendingCards = 0; // card sequences of the catalogue still under way
+    int pendingCards = 0;         // card sequences of the catalogue still under way
+    bool exchangePending = false; // orderGold and orderPrice await their confirm
 };

@@ -202,7 +202,9 @@ Track TameCry(const std::string& kind) {
 void RegisterClip(const std::string& path, std::function<Track()> make) {
     Resources::Register<AudioClip>(path, [path, make = std::move(make)]() {
         auto clip = std::make_unique<AudioClip>(make().Build(path, 0.8f));
-        // Tracks are laid out long enough for the longest cry; the silence after this one goes.
+        // Tracks are laid out long enough for the longest cry; the silence after this one goes, so
+        // a cry is made when it is loaded: its length is that of its sound.
+        clip->Samples();
         std::size_t end = clip->samples.size();
         while (end > 0 && std::abs(clip->samples[end - 1]) < 1e-4f) {
             --end;

@@ -50,8 +50,7 @@ float Note(int number) {
 }
 
 Track::Track(float seconds, int rate, std::uint32_t noiseSeed)
-    : sampleRate(rate),
-      samples(static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(rate)), 0.0f),
+    : sampleRate(rate), length(static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(rate))),
       noiseState(noiseSeed != 0 ? noiseSeed : 1u) {}
 
 Track Track::Loop(float seconds, std::uint32_t noiseSeed) {
@@ -61,14 +60,30 @@ Track Track::Loop(float seconds, std::uint32_t noiseSeed) {
 }
 
 float Track::Seconds() const {
-    return static_cast<float>(samples.size()) / static_cast<float>(sampleRate);
+    return static_cast<float>(length) / static_cast<float>(sampleRate);
+}
+
+const std::vector<float>& Track::Samples() const {
+    Render();
+    return samples;
+}
+
+void Track::Render() const {
+    if (samples.size() != length) {
+        samples.assign(length, 0.0f);
+    }
+    auto notes = std::move(score);
+    score.clear();
+    for (const auto& note : notes) {
+        note(*this);
+    }
 }
 
 std::size_t Track::SampleAt(float seconds) const {
     return static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate));
 }
 
-void Track::Add(std::size_t first, std::size_t index, float value) {
+void Track::Add(std::size_t first, std::size_t index, float value) const {
     std::size_t at = first + index;
     if (at >= samples.size()) {
         if (!wraps || samples.empty()) {
@@ -79,7 +94,7 @@ void Track::Add(std::size_t first, std::size_t index, float value) {
     samples[at] += value;
 }
 
-float Track::NextNoise() {
+float Track::NextNoise() const {
     // xorshift32: cheap, and independent of the game's random engine.
     noiseState ^= noiseState << 13;
     noiseState ^= noiseState >> 17;
@@ -89,6 +104,35 @@ float Track::NextNoise() {
 
 Track& Track::Tone(float start, float duration, float frequency, float amplitude, Wave wave,
                    const Envelope& envelope, float glideTo) {
+    score.emplace_back([=](const Track& track) {
+        track.ToneNow(start, duration, frequency, amplitude, wave, envelope, glideTo);
+    });
+    return *this;
+}
+
+Track& Track::PulsedTone(float start, float duration, float frequency, float amplitude, float rate,
+                         const Envelope& envelope) {
+    score.emplace_back([=](const Track& track) {
+        track.PulsedToneNow(start, duration, frequency, amplitude, rate, envelope);
+    });
+    return *this;
+}
+
+Track& Track::Noise(float start, float duration, float amplitude, const Envelope& envelope, float lowPassHz) {
+    score.emplace_back(
+        [=](const Track& track) { track.NoiseNow(start, duration, amplitude, envelope, lowPassHz); });
+    return *this;
+}
+
+Track& Track::Mix(const Track& other, float start, float gain) {
+    // The other track is kept as written and played when this one is.
+    score.emplace_back(
+        [other, start, gain](const Track& track) { track.MixNow(other.Samples(), start, gain); });
+    return *this;
+}
+
+void Track::ToneNow(float start, float duration, float frequency, float amplitude, Wave wave,
+                    const Envelope& envelope, float glideTo) const {
     const std::size_t first = SampleAt(start);
     const std::size_t count = SampleAt(duration);
     const float step = 1.0f / static_cast<float>(sampleRate);
@@ -100,11 +144,10 @@ Track& Track::Tone(float start, float duration, float frequency, float amplitude
         phase += static_cast<double>(f * step);
         Add(first, i, amplitude * envelope.At(t, duration) * Oscillator(wave, static_cast<float>(phase)));
     }
-    return *this;
 }
 
-Track& Track::PulsedTone(float start, float duration, float frequency, float amplitude, float rate,
-                         const Envelope& envelope) {
+void Track::PulsedToneNow(float start, float duration, float frequency, float amplitude, float rate,
+                          const Envelope& envelope) const {
     const std::size_t first = SampleAt(start);
     const std::size_t count = SampleAt(duration);
     const float step = 1.0f / static_cast<float>(sampleRate);
@@ -114,10 +157,10 @@ Track& Track::PulsedTone(float start, float duration, float frequency, float amp
         const float pulse = std::max(0.0f, std::sin(TwoPi * rate * t));
         Add(first, i, amplitude * envelope.At(t, duration) * pulse * pulse * std::sin(TwoPi * frequency * t));
     }
-    return *this;
 }
 
-Track& Track::Noise(float start, float duration, float amplitude, const Envelope& envelope, float lowPassHz) {
+void Track::NoiseNow(float start, float duration, float amplitude, const Envelope& envelope,
+                     float lowPassHz) const {
     const std::size_t first = SampleAt(start);
     const std::size_t count = SampleAt(duration);
     const float step = 1.0f / static_cast<float>(sampleRate);
@@ -131,15 +174,13 @@ Track& Track::Noise(float start, float duration, float amplitude, const Envelope
         filtered += a * (NextNoise() - filtered);
         Add(first, i, amplitude * makeUp * envelope.At(t, duration) * filtered);
     }
-    return *this;
 }
 
-Track& Track::Mix(const Track& other, float start, float gain) {
+void Track::MixNow(const std::vector<float>& other, float start, float gain) const {
     const std::size_t first = SampleAt(start);
-    for (std::size_t i = 0; i < other.samples.size(); ++i) {
-        Add(first, i, gain * other.samples[i]);
+    for (std::size_t i = 0; i < other.size(); ++i) {
+        Add(first, i, gain * other[i]);
     }
-    return *this;
 }
 
 AudioClip Track::Build(const std::string& name, float peak) const {
@@ -147,17 +188,21 @@ AudioClip Track::Build(const std::string& name, float peak) const {
     clip.name = name;
     clip.sampleRate = sampleRate;
     clip.channels = 1;
-    clip.samples = samples;
-    float loudest = 0.0f;
-    for (float s : clip.samples) {
-        loudest = std::max(loudest, std::abs(s));
-    }
-    if (loudest > 0.0f) {
-        const float scale = peak / loudest;
-        for (float& s : clip.samples) {
-            s *= scale;
+    clip.pendingFrames = length;
+    clip.synthesise = [track = *this, peak]() {
+        std::vector<float> mixed = track.Samples();
+        float loudest = 0.0f;
+        for (float s : mixed) {
+            loudest = std::max(loudest, std::abs(s));
         }
-    }
+        if (loudest > 0.0f) {
+            const float scale = peak / loudest;
+            for (float& s : mixed) {
+                s *= scale;
+            }
+        }
+        return mixed;
+    };
     return clip;
 }
 

@@ -3,11 +3,13 @@
 #include "platform/scene/Assets.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 // A small synthesiser for the game's sounds: tones, noise and envelopes mixed into a mono track,
-// then turned into a clip. Every clip is made once, when its resource is first loaded.
+// then turned into a clip. A track only writes down its notes; they are played into samples when
+// the samples are first needed, so a clip is synthesised the first time a real sound device plays it.
 //
 //     synth::Track step(0.25f);
 //     step.Noise(0.0f, 0.12f, 0.6f, synth::Envelope{0.002f, 0.05f, 0.2f, 0.06f}, 900.0f);
@@ -60,21 +62,35 @@ public:
     // Another track added in at `start`, scaled by `gain`.
     Track& Mix(const Track& other, float start, float gain = 1.0f);
 
-    const std::vector<float>& Samples() const { return samples; }
+    // The mixed samples (played from the written notes now, the first time they are asked for).
+    const std::vector<float>& Samples() const;
 
     // The finished clip, scaled so that its loudest sample is `peak` (a silent track stays silent).
+    // Its samples are made on the clip's first use.
     AudioClip Build(const std::string& name, float peak = 0.8f) const;
 
 private:
-    float NextNoise();
+    void Render() const;
+    void ToneNow(float start, float duration, float frequency, float amplitude, Wave wave,
+                 const Envelope& envelope, float glideTo) const;
+    void PulsedToneNow(float start, float duration, float frequency, float amplitude, float rate,
+                       const Envelope& envelope) const;
+    void NoiseNow(float start, float duration, float amplitude, const Envelope& envelope,
+                  float lowPassHz) const;
+    void MixNow(const std::vector<float>& other, float start, float gain) const;
+    float NextNoise() const;
     // Adds to the sample `index` past `first`, wrapping on a loop and dropping past the end otherwise.
-    void Add(std::size_t first, std::size_t index, float value);
+    void Add(std::size_t first, std::size_t index, float value) const;
     std::size_t SampleAt(float seconds) const;
 
     int sampleRate;
-    std::vector<float> samples;
-    std::uint32_t noiseState;
+    std::size_t length; // in samples
+    mutable std::vector<float> samples;
+    mutable std::uint32_t noiseState;
     bool wraps = false;
+    // The notes not yet played into `samples`, in the order they were written (noise draws depend
+    // on it).
+    mutable std::vector<std::function<void(const Track&)>> score;
 };
 
 } // namespace synth

@@ -1,12 +1,13 @@
 // The card template "Player/Item": one row of the shop list, 640 x 180 reference pixels.
 //
-//   Item                       the card (Item), a cream face
+//   Item                       the card (Item), a cream face; a tap on it tries the item on
 //   ├─ ItemOutline             the frame, 150 x 150; a copy of it marks the worn item in a slot panel
 //   │  └─ ItemWindow
 //   │     └─ ItemBackground    coloured by price
 //   │        └─ ItemImage      the item's picture
 //   ├─ ItemName                the shown name, along the top
-//   └─ BuyButton               the button face, below it on the right (a slice of "Material/EmptyUISource")
+//   └─ BuyButton               the button face, below it on the right (a slice of "Material/EmptyUISource"):
+//      │                       buys or equips the item
 //      ├─ PriceTypeImage       the currency
 //      └─ PriceText            the price, or the owned state
 #include "content/shop/ShopContent.h"
@@ -39,6 +40,11 @@ std::unique_ptr<SceneObject> BuildCard() {
     Image* face = card->AddComponent<Image>();
     face->sprite = Image::FromSheet(ButtonSheetPath, CardFace);
     face->raycastTarget = true; // a swipe that starts on the card scrolls the list
+    Item* item = card->AddComponent<Item>();
+    // A tap on the card tries the item on; its buy button buys or equips it.
+    Button* tryOn = card->AddComponent<Button>();
+    tryOn->targetGraphic = face;
+    tryOn->onClick.Bind("Item.TryItem", item, [](Item& i) { i.TryItem(); });
 
     // The outline turns about its centre, so that its copy sits in the middle of a slot.
     SceneObject* outline = SceneObject::Create("ItemOutline", card.get());
@@ -67,6 +73,7 @@ std::unique_ptr<SceneObject> BuildCard() {
     buttonFace->sprite = Image::FromSheet(ButtonSheetPath, GoldButton);
     Button* button = buy->AddComponent<Button>();
     button->targetGraphic = buttonFace;
+    button->onClick.Bind("Item.BuyItem", item, [](Item& i) { i.BuyItem(); });
     Icon(buy, "PriceTypeImage", GoldCoin, Left, {12, 4}, {64, 64});
     SceneObject* price = SceneObject::Create("PriceText", buy);
     price->AddComponent<RectTransform>()->Place(Centre, Centre, Centre, {38.0f, 4.0f}, {140.0f, 90.0f});
@@ -74,7 +81,6 @@ std::unique_ptr<SceneObject> BuildCard() {
     priceLabel->fontSize = Item::ForSaleFontSize;
     priceLabel->color = Palette::Ink;
 
-    card->AddComponent<Item>();
     return card;
 }
 

@@ -10,7 +10,8 @@
 //   ├─ ShopBackground/Tabs/<tab>, ShopBackground/ShopWindow/ItemSlots  the card list, on the right,
 //   │  ShopBackground/ScrollButtons/TopButton, UpButton, DownButton, BottomButton
 //   ├─ SortBackground                                                  the sort choice
-//   └─ PauseBackground/BuyBackground, BuyGoldBackground, BBOfBuyGoldBackground
+//   └─ PauseBackground/BuyBackground, BuyGoldBackground, BBOfBuyGoldBackground    the dialogs:
+//        each with Text, CloseButton and (BuyGoldBackground: Offer0..2/BuyGoldButton) BuyButton
 #include "content/shop/ShopContent.h"
 #include "content/ui/UiKit.h"
 #include "content/ui/UiSource.h"
@@ -46,6 +47,7 @@ namespace {
 using namespace content::ui;
 
 const Color PanelWood = Color{0.36f, 0.23f, 0.12f, 0.88f};
+const Color DialogWood = Color{0.36f, 0.23f, 0.12f, 1.0f}; // dialogs hide what is behind them
 const Color CounterFace = Color{0.0f, 0.0f, 0.0f, 0.32f};
 constexpr Vec2 SlotSize{150.0f, 150.0f}; // the card's outline fits a slot exactly
 constexpr float ListWidth = 830.0f;      // the card list's panel, on the right
@@ -231,14 +233,87 @@ void BuildSort(SceneObject* ui, ShopManager* shop) {
                                   [](ShopManager& s, int) { s.SortOption(); });
 }
 
-void BuildDialogs(SceneObject* ui) {
+// The three dialogs on the overlay, each with its question, a close button at its top right and a
+// confirm button; a confirm closes its dialog through the same toggle as the close button. The
+// short-of-gold dialog offers three exchanges of diamonds for gold.
+void BuildDialogs(SceneObject* ui, ShopManager* shop) {
     SceneObject* pause = Filler(ui, "PauseBackground");
     AddImage(pause, Palette::Shade);
-    const char* dialogs[] = {"BuyBackground", "BuyGoldBackground", "BBOfBuyGoldBackground"};
-    for (const char* name : dialogs) {
-        SceneObject* dialog = Panel(pause, name, Centre, {0, 0}, {900, 460}, PanelWood, 44.0f);
-        Label(dialog, "Text", "", 50, Palette::Cream, Top, {0, -40}, {820, 220});
+
+    const auto dialog = [pause](const char* name, Vec2 size) {
+        SceneObject* panel = Panel(pause, name, Centre, {0, 0}, size, DialogWood, 44.0f);
+        // Below the close button, wide enough for the longest name the shop sells.
+        Label(panel, "Text", "", 44, Palette::Cream, Top, {0, -122}, {size.x - 60.0f, 120});
+        return panel;
+    };
+    const auto close = [](SceneObject* panel, auto toggle) {
+        Button* button = MakeButton(panel, "CloseButton", TopRight, {-22, -22}, {100, 100}, Palette::Cream);
+        Icon(button->Object(), "Icon", CloseIcon, Centre, {0, 0}, {64, 64});
+        toggle(button);
+    };
+
+    SceneObject* buy = dialog("BuyBackground", {1100, 460});
+    close(buy, [shop](Button* b) {
+        b->onClick.Bind("ShopManager.ShowBuyBackground", shop, [](ShopManager& s) { s.ShowBuyBackground(); });
+    });
+    Button* confirm = MakeButton(buy, "BuyButton", Bottom, {0, 40}, {320, 110}, Palette::Leaf, "Buy", 48);
+    confirm->isDefault = true;
+    confirm->onClick.Bind("ShopManager.BuyButton", shop, [](ShopManager& s) {
+        s.BuyButton();
+        if (s.buyBackground && s.buyBackground->ActiveSelf()) { // a repeat must not open it again
+            s.ShowBuyBackground();
+        }
+    });
+
+    SceneObject* short_ = dialog("BuyGoldBackground", {1240, 640});
+    close(short_, [shop](Button* b) {
+        b->onClick.Bind("ShopManager.ShowBuyGoldBackground", shop,
+                        [](ShopManager& s) { s.ShowBuyGoldBackground(""); });
+    });
+    int column = 0;
+    for (const char* offer : ShopManager::GoldOffers) {
+        const std::string text = offer;
+        const std::string name = text.substr(0, text.find('-'));
+        const std::string gold = text.substr(name.size() + 1, text.rfind('-') - name.size() - 1);
+        const std::string diamonds = text.substr(text.rfind('-') + 1);
+        SceneObject* card =
+            Panel(short_, "Offer" + std::to_string(column), Bottom,
+                  {-390.0f + static_cast<float>(column) * 390.0f, 36}, {360, 330}, Palette::Cream, 28.0f);
+        Label(card, "Name", name, 38, Palette::Ink, Top, {0, -16}, {340, 60});
+        Icon(card, "GoldIcon", GoldCoin, Top, {-110, -92}, {72, 72});
+        Label(card, "Gold", ShopManager::StringToPriceText(gold), 46, Palette::Ink, Top, {40, -96}, {220, 64},
+              Text::Align::Left);
+        Button* offerButton = MakeButton(card, "BuyGoldButton", Bottom, {0, 24}, {300, 110}, Palette::Sky, {},
+                                         44, Palette::Cream);
+        Icon(offerButton->Object(), "DiamondIcon", Diamond, Left, {24, 0}, {64, 64});
+        Label(offerButton->Object(), "Text", ShopManager::StringToPriceText(diamonds), 46, Palette::Cream,
+              Right, {-24, 0}, {180, 80}, Text::Align::Right);
+        // The exchange question takes the short-of-gold dialog's place on the overlay; short of
+        // diamonds, the offers stay.
+        offerButton->onClick.Bind("ShopManager.BuyGoldButton", shop, [text](ShopManager& s) {
+            s.ShowBuyGoldBackground("");
+            s.BuyGoldButton(text);
+            if (!s.bBOfBuyGoldBackground || !s.bBOfBuyGoldBackground->ActiveSelf()) {
+                s.ShowBuyGoldBackground(ShopManager::ShortOfGold);
+            }
+        });
+        ++column;
     }
+
+    SceneObject* exchange = dialog("BBOfBuyGoldBackground", {1100, 460});
+    close(exchange, [shop](Button* b) {
+        b->onClick.Bind("ShopManager.ShowBBOfBuyGoldBackground", shop,
+                        [](ShopManager& s) { s.ShowBBOfBuyGoldBackground(""); });
+    });
+    Button* exchangeConfirm =
+        MakeButton(exchange, "BuyButton", Bottom, {0, 40}, {320, 110}, Palette::Leaf, "Buy", 48);
+    exchangeConfirm->isDefault = true;
+    exchangeConfirm->onClick.Bind("ShopManager.BBOfBuyGoldBackground", shop, [](ShopManager& s) {
+        s.BBOfBuyGoldBackground();
+        if (s.bBOfBuyGoldBackground && s.bBOfBuyGoldBackground->ActiveSelf()) {
+            s.ShowBBOfBuyGoldBackground("");
+        }
+    });
 }
 
 void BuildStage() {
@@ -293,7 +368,7 @@ void BuildShopScene(Scene& /*scene*/) {
     BuildSlotPanels(ui, shop);
     BuildList(ui, shop);
     BuildSort(ui, shop);
-    BuildDialogs(ui);
+    BuildDialogs(ui, shop);
 }
 
 Mesh BuildMeadow() {

@@ -21,7 +21,8 @@
 //
 // The map is a grid of unit tiles turned about the vertical axis. The mesh is built in the grid's own
 // frame: its turn is detected from the boxes (the most common turn, modulo 90 degrees, of the upright
-// ones) unless `detectGridRotation` is off, in which case `gridYawDegrees` is used.
+// ones) unless `detectGridRotation` is off, in which case `gridYawDegrees` is used (the round controller
+// hands over its map's turn; a scene without a grid, such as the shop's stage, keeps the detection).
 class NavMeshBuilder final : public Component {
 public:
     unsigned solidLayers = (1u << Layers::Default) | (1u << Layers::Construction);

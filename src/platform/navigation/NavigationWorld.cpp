@@ -38,12 +38,13 @@ bool SameBox(const NavBox& a, const NavBox& b) {
            std::abs(glm::dot(a.rotation, b.rotation)) > 0.999999f;
 }
 
-// Boxes without a source are told apart by their shape.
-std::uintptr_t KeyOf(const NavBox& box) {
+// Boxes without a source are told apart by their shape. The key is 64 bits wide on every target (a
+// pointer is only 32 on some), so the shape hash keeps all its bits.
+std::uint64_t KeyOf(const NavBox& box) {
     if (box.source != 0) {
         return box.source;
     }
-    std::uintptr_t hash = 1469598103934665603ull;
+    std::uint64_t hash = 1469598103934665603ull;
     const float values[10] = {box.center.x,      box.center.y,      box.center.z,   box.halfExtents.x,
                               box.halfExtents.y, box.halfExtents.z, box.rotation.x, box.rotation.y,
                               box.rotation.z,    box.rotation.w};
@@ -85,7 +86,7 @@ struct NavigationWorld::Impl {
     nav::AgentCrowd agents{mesh};
     NavMeshSettings settings;
     bool built = false;
-    std::unordered_map<std::uintptr_t, Known> boxes;
+    std::unordered_map<std::uint64_t, Known> boxes;
     std::uint64_t stamp = 0;
     std::vector<std::unique_ptr<Carver>> carvers;
     std::vector<int> freeCarvers;
@@ -244,6 +245,9 @@ const NavMeshSettings& NavigationWorld::Settings() const {
 }
 int NavigationWorld::TileCount() const {
     return impl->mesh.TileCount();
+}
+double NavigationWorld::WalkableArea() const {
+    return impl->mesh.WalkableArea();
 }
 int NavigationWorld::PolygonCount() const {
     return impl->mesh.PolygonCount();

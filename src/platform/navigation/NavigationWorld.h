@@ -51,6 +51,8 @@ public:
     const NavMeshSettings& Settings() const;
     int TileCount() const;
     int PolygonCount() const;
+    // The ground area the polygons cover, in square units.
+    double WalkableArea() const;
 
     // The nearest point of the mesh to `point` within `halfExtents` (world axes turned with the grid).
     bool SamplePosition(const Vec3& point, const Vec3& halfExtents, Vec3& nearest) const;

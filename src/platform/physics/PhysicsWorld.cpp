@@ -124,6 +124,7 @@ void PhysicsWorld::Add(Collider& collider) {
     AddToList(slot);
     if (!proxy.moving) {
         unbinned.push_back(slot);
+        freshScenery.push_back(slot); // placed again at the next placement: its layer may still change
     }
     ++liveCount;
     needsSync = true;
@@ -192,7 +193,52 @@ void PhysicsWorld::Remove(Collider& collider, bool notify) {
 void PhysicsWorld::ShapeChanged(Collider& collider) {
     if (collider.entry.slot >= 0) {
         proxies[static_cast<std::size_t>(collider.entry.slot)].shapeDirty = true;
+        freshScenery.push_back(static_cast<std::uint32_t>(collider.entry.slot));
         needsSync = true;
+    }
+}
+
+bool PhysicsWorld::CarriesBody(const SceneObject& node) {
+    for (int i = 0; i < node.ComponentCount(); ++i) {
+        const Component* component = node.ComponentAt(i);
+        if (!component->destroyed && component->enabledCalled && dynamic_cast<const RigidBody*>(component)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PhysicsWorld::FindMovedScenery(const SceneObject& node, std::uint64_t since) {
+    // Everything below a body moves with it and is placed every step anyway.
+    if (node.MovedBelowEpoch() <= since && node.MovedEpoch() <= since) {
+        return;
+    }
+    if (CarriesBody(node)) {
+        return;
+    }
+    if (node.MovedEpoch() > since) {
+        GatherScenery(node);
+        return;
+    }
+    if (node.MovedBelowEpoch() > since) {
+        for (int i = 0; i < node.ChildCount(); ++i) {
+            FindMovedScenery(*node.Child(i), since);
+        }
+    }
+}
+
+void PhysicsWorld::GatherScenery(const SceneObject& node) {
+    if (CarriesBody(node)) {
+        return;
+    }
+    for (int i = 0; i < node.ComponentCount(); ++i) {
+        if (const auto* collider = dynamic_cast<const Collider*>(node.ComponentAt(i));
+            collider != nullptr && collider->entry.slot >= 0) {
+            touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
+        }
+    }
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        GatherScenery(*node.Child(i));
     }
 }
 
@@ -494,33 +540,31 @@ void PhysicsWorld::Sync(bool forStep) {
         }
         Place(slot, WorldMatrixOf(slot));
     }
-    for (std::size_t i = 0; i < staticSlots.size(); ++i) {
-        // Scenery lies scattered in memory: ask for what a few colliders ahead will need.
-        if (i + 8 < staticSlots.size()) {
-            const Identity& ahead = identities[staticSlots[i + 8]];
-            const auto* bytes = reinterpret_cast<const char*>(ahead.object);
-            Prefetch(bytes);
-            Prefetch(bytes + 64);
-            Prefetch(bytes + 128);
-            Prefetch(ahead.collider);
+    // Scenery is looked at only where something moved since the last placement: below the objects
+    // whose placement or parent changed, the colliders added since, and those whose shape changed.
+    const std::uint64_t since = syncedEpoch;
+    syncedEpoch = SceneObject::AdvanceTransformEpoch();
+    touchedScenery.clear();
+    if (const Engine* engine = Engine::Current()) {
+        const Scene& scene = const_cast<Engine*>(engine)->GetScene();
+        for (int i = 0; i < scene.RootCount(); ++i) {
+            FindMovedScenery(*scene.Root(i), since);
         }
-        const std::uint32_t slot = staticSlots[i];
-        const Proxy& proxy = proxies[slot];
-        const SceneObject& object = *identities[slot].object;
-        const bool moved = reparented(slot);
-        if (moved) {
+    }
+    touchedScenery.insert(touchedScenery.end(), freshScenery.begin(), freshScenery.end());
+    freshScenery.clear();
+    ++placements;
+    for (std::uint32_t slot : touchedScenery) {
+        if (identities[slot].collider == nullptr || proxies[slot].moving ||
+            proxies[slot].syncedPlacement == placements) {
+            continue;
+        }
+        proxies[slot].syncedPlacement = placements; // once a placement
+        if (reparented(slot)) {
             flag(slot);
         }
-        // A change of trigger flag is binned again too: the grid keeps the flag with the bounds.
-        if (moved || proxy.shapeDirty || identities[slot].isTrigger != identities[slot].collider->isTrigger ||
-            (proxy.watch >= 0 && watches[static_cast<std::size_t>(proxy.watch)].moved) ||
-            object.LocalPosition() != proxy.localPosition || object.LocalRotation() != proxy.localRotation ||
-            object.LocalScale() != proxy.localScale) {
-            Place(slot, WorldMatrixOf(slot));
-            unbinned.push_back(slot);
-        } else {
-            identities[slot].layer = object.layer;
-        }
+        Place(slot, WorldMatrixOf(slot));
+        unbinned.push_back(slot);
     }
     if (forStep && !reclassifySlots.empty()) {
         std::vector<std::uint32_t> list;

@@ -19,9 +19,11 @@ class SceneObject;
 // The trigger volumes and ray casts of the scene, made on first use by a collider.
 //
 // Colliders sit in a uniform grid over the ground plane (x, z). Scenery (no RigidBody above it) is
-// binned once and binned again only when it moves, is re-parented or changes shape: every step compares
-// each scenery collider's local placement, and the world placement of its parent, with what it had.
-// Bodies are placed and binned afresh every step. Each body's collider then tests the grid cells it
+// binned once and binned again only when it moves, is re-parented or changes shape. It is never polled:
+// every change of a placement or a parent marks the object and its ancestors (SceneObject's placement
+// epochs), and a step looks only below the objects marked since the last one. A scenery collider's
+// layer and trigger flag are read when it is added (up to its first step) and whenever it is placed
+// again. Bodies are placed and binned afresh every step. Each body's collider then tests the grid cells it
 // covers with exact tests (separating axes for two boxes, the closest point for a sphere and a box),
 // and its overlaps are compared with the previous step's for enter, stay and leave.
 //
@@ -103,8 +105,9 @@ private:
         int listIndex = -1;                  // place in movingSlots or staticSlots
         bool moving = false;                 // under a RigidBody: placed every step
         bool shapeDirty = false;
-        bool reclassify = false; // the body above it may have changed
-        bool warned = false;     // about a placement that is not a finite number
+        bool reclassify = false;           // the body above it may have changed
+        bool warned = false;               // about a placement that is not a finite number
+        std::uint32_t syncedPlacement = 0; // the placement that last looked at it (scenery)
         Vec3 localPosition{0.0f};
         Quat localRotation = Maths::Identity;
         Vec3 localScale{1.0f};
@@ -159,6 +162,10 @@ private:
 
     // Placement.
     void Sync(bool forStep);
+    // The scenery colliders below objects that moved in an epoch after `since`, into touchedScenery.
+    void FindMovedScenery(const SceneObject& node, std::uint64_t since);
+    void GatherScenery(const SceneObject& node);
+    static bool CarriesBody(const SceneObject& node);
     void SyncIfStale();
     void UpdateWatches();
     int AcquireWatch(SceneObject* parent);
@@ -214,6 +221,10 @@ private:
     std::vector<std::uint32_t> staticSlots;
     std::vector<std::uint32_t> unbinned; // scenery added or moved since the last placement
     std::vector<std::uint32_t> reclassifySlots;
+    std::vector<std::uint32_t> freshScenery;   // scenery added or reshaped since the last placement
+    std::vector<std::uint32_t> touchedScenery; // this placement's scenery to place again
+    std::uint64_t syncedEpoch = 0;             // the placement epoch last looked at
+    std::uint32_t placements = 0;
     int liveCount = 0;
     std::uint32_t stamp = 0;
 

@@ -27,6 +27,16 @@ float AudioClip::Length() const {
     if (sampleRate <= 0 || channels <= 0) {
         return 0.0f;
     }
-    return static_cast<float>(samples.size() / static_cast<std::size_t>(channels)) /
-           static_cast<float>(sampleRate);
+    const std::size_t frames =
+        synthesise ? pendingFrames : samples.size() / static_cast<std::size_t>(channels);
+    return static_cast<float>(frames) / static_cast<float>(sampleRate);
+}
+
+const std::vector<float>& AudioClip::Samples() const {
+    if (synthesise) {
+        auto make = std::move(synthesise);
+        synthesise = nullptr;
+        samples = make();
+    }
+    return samples;
 }

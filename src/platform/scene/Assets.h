@@ -3,6 +3,7 @@
 #include "core/Maths.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,20 @@ struct SpriteSheet {
 };
 
 // A sound, mono or stereo floats at a sample rate.
+//
+// A clip may be made by a synthesiser on first use: it then knows its length in frames at once
+// (`pendingFrames`), and `synthesise` makes the samples the first time Samples() is asked. A session
+// with the silent device only keeps time, so it never pays for sounds nobody hears.
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;
     int channels = 1;
-    std::vector<float> samples; // interleaved
+    mutable std::vector<float> samples; // interleaved; empty until a pending clip is synthesised
+    std::size_t pendingFrames = 0;
+    mutable std::function<std::vector<float>()> synthesise;
+
     float Length() const;
+    // The samples, synthesised now when the clip was still pending.
+    const std::vector<float>& Samples() const;
+    bool IsSynthesised() const { return !synthesise; }
 };

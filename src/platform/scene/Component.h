@@ -55,9 +55,10 @@ protected:
     virtual void OnDisable() {}
     // Once, before the first frame update, in the frame after the component was created.
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // The empty defaults note that they are empty, so the engine stops calling them.
+    virtual void Update() { emptyCallbacks |= 1u << UpdateList; }
+    virtual void LateUpdate() { emptyCallbacks |= 1u << LateUpdateList; }
+    virtual void FixedUpdate() { emptyCallbacks |= 1u << FixedUpdateList; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerStay(Collider& /*other*/) {}
     virtual void OnTriggerLeave(Collider& /*other*/) {}
@@ -72,6 +73,15 @@ protected:
 private:
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
+    // The scene's lists of components the engine calls each frame (see Scene::CallbackList).
+    enum CallbackListKind : unsigned {
+        UpdateList,
+        LateUpdateList,
+        FixedUpdateList,
+        StartList,
+        CallbackListCount
+    };
+
     SceneObject* object = nullptr;
     Cloner cloner = nullptr;
     bool enabled = true;
@@ -81,4 +91,7 @@ private:
     bool destroyed = false;
     long long createdFrame = 0;
     std::size_t registryIndex = static_cast<std::size_t>(-1); // slot in the scene's registry
+    std::size_t listIndex[CallbackListCount] = {static_cast<std::size_t>(-1), static_cast<std::size_t>(-1),
+                                                static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
+    unsigned emptyCallbacks = 0; // bits by CallbackListKind: callbacks found to be the empty default
 };

@@ -126,13 +126,7 @@ void Engine::Frame(double realSeconds) {
     time.gameTime += time.deltaTime;
     ++stamp;
     RunStarts();
-    const std::size_t count = scene.registry.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* component = scene.registry[i];
-        if (component != nullptr && component->started && component->IsActiveAndEnabled()) {
-            component->Update();
-        }
-    }
+    RunCallbacks(Component::UpdateList, &Component::Update);
     ForEachModule([](EngineModule& module) { module.AfterUpdate(); });
 
     // 4. sequences on game time
@@ -140,13 +134,7 @@ void Engine::Frame(double realSeconds) {
     ResumeSequences(ResumePhase::AfterUpdate);
 
     // 5. late callbacks
-    const std::size_t lateCount = scene.registry.size();
-    for (std::size_t i = 0; i < lateCount; ++i) {
-        Component* component = scene.registry[i];
-        if (component != nullptr && component->started && component->IsActiveAndEnabled()) {
-            component->LateUpdate();
-        }
-    }
+    RunCallbacks(Component::LateUpdateList, &Component::LateUpdate);
     ForEachModule([](EngineModule& module) { module.AfterLateUpdate(); });
 
     // 6. rendering
@@ -176,13 +164,32 @@ void Engine::Run() {
 
 void Engine::RunStarts() {
     const std::int64_t frame = Time::FrameCount();
-    const std::size_t count = scene.registry.size();
+    const auto& due = scene.callbackLists[Component::StartList].entries;
+    const std::size_t count = due.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = scene.registry[i];
+        Component* component = due[i];
         if (component != nullptr && !component->started && component->created &&
             component->createdFrame < frame && component->IsActiveAndEnabled()) {
             component->started = true;
+            scene.Drop(component, Component::StartList);
             component->Start();
+        }
+    }
+}
+
+void Engine::RunCallbacks(Component::CallbackListKind kind, void (Component::*callback)()) {
+    // Components made during the pass join from the next pass on; a destroyed one leaves a hole. The
+    // pointers stay valid until the end of the frame, when destroyed components are freed.
+    const auto& listed = scene.callbackLists[kind].entries;
+    const std::size_t count = listed.size();
+    const unsigned bit = 1u << kind;
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = listed[i];
+        if (component != nullptr && component->started && component->IsActiveAndEnabled()) {
+            (component->*callback)();
+            if ((component->emptyCallbacks & bit) != 0) {
+                scene.Drop(component, kind);
+            }
         }
     }
 }
@@ -194,13 +201,7 @@ void Engine::RunFixedSteps() {
     while (fixedAccumulator >= step - 1e-9) {
         fixedAccumulator -= step;
         time.inFixedStep = true;
-        const std::size_t count = scene.registry.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Component* component = scene.registry[i];
-            if (component != nullptr && component->started && component->IsActiveAndEnabled()) {
-                component->FixedUpdate();
-            }
-        }
+        RunCallbacks(Component::FixedUpdateList, &Component::FixedUpdate);
         ForEachModule([](EngineModule& module) { module.FixedStep(Time::FixedDeltaTime); });
         time.inFixedStep = false;
     }

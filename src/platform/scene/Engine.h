@@ -92,6 +92,8 @@ private:
     enum class ResumePhase { AfterUpdate, EndOfFrame };
 
     void RunStarts();
+    // Calls one callback on every started, active and enabled component of its list, in creation order.
+    void RunCallbacks(Component::CallbackListKind kind, void (Component::*callback)());
     void RunFixedSteps();
     void ResumeSequences(ResumePhase phase);
     bool Resume(RunningSequence& entry);

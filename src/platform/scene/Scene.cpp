@@ -7,6 +7,9 @@
 
 Scene::~Scene() {
     registry.clear();
+    for (CallbackList& list : callbackLists) {
+        list.entries.clear();
+    }
     roots.clear();
 }
 
@@ -26,6 +29,16 @@ std::unique_ptr<SceneObject> Scene::TakeRoot(SceneObject* object) {
     return nullptr;
 }
 
+void Scene::Register(Component* component) {
+    component->registryIndex = registry.size();
+    registry.push_back(component);
+    for (unsigned kind = 0; kind < Component::CallbackListCount; ++kind) {
+        CallbackList& list = callbackLists[kind];
+        component->listIndex[kind] = list.entries.size();
+        list.entries.push_back(component);
+    }
+}
+
 void Scene::Unregister(Component* component) {
     const std::size_t index = component->registryIndex;
     if (index < registry.size() && registry[index] == component) {
@@ -33,21 +46,48 @@ void Scene::Unregister(Component* component) {
         registryHasHoles = true;
     }
     component->registryIndex = static_cast<std::size_t>(-1);
+    for (unsigned kind = 0; kind < Component::CallbackListCount; ++kind) {
+        Drop(component, static_cast<Component::CallbackListKind>(kind));
+    }
+}
+
+void Scene::Drop(Component* component, Component::CallbackListKind kind) {
+    CallbackList& list = callbackLists[kind];
+    const std::size_t index = component->listIndex[kind];
+    if (index < list.entries.size() && list.entries[index] == component) {
+        list.entries[index] = nullptr;
+        list.holes = true;
+    }
+    component->listIndex[kind] = static_cast<std::size_t>(-1);
 }
 
 void Scene::Compact() {
-    if (!registryHasHoles) {
-        return;
-    }
-    std::size_t write = 0;
-    for (std::size_t read = 0; read < registry.size(); ++read) {
-        if (Component* component = registry[read]) {
-            component->registryIndex = write;
-            registry[write++] = component;
+    if (registryHasHoles) {
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < registry.size(); ++read) {
+            if (Component* component = registry[read]) {
+                component->registryIndex = write;
+                registry[write++] = component;
+            }
         }
+        registry.resize(write);
+        registryHasHoles = false;
     }
-    registry.resize(write);
-    registryHasHoles = false;
+    for (unsigned kind = 0; kind < Component::CallbackListCount; ++kind) {
+        CallbackList& list = callbackLists[kind];
+        if (!list.holes) {
+            continue;
+        }
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < list.entries.size(); ++read) {
+            if (Component* component = list.entries[read]) {
+                component->listIndex[kind] = write;
+                list.entries[write++] = component;
+            }
+        }
+        list.entries.resize(write);
+        list.holes = false;
+    }
 }
 
 namespace {

@@ -41,19 +41,27 @@ private:
     friend class Engine;
     friend class SceneGraphAccess;
 
+    // The components the engine still calls back for one purpose (updates, late updates, fixed steps,
+    // a start still due), in creation order. A component joins each list when it is registered and
+    // leaves when it is destroyed, when its start has run, or when its callback turned out to be the
+    // empty default; leaving leaves a hole that the end of the frame closes.
+    struct CallbackList {
+        std::vector<Component*> entries;
+        bool holes = false;
+    };
+
     void AddRoot(std::unique_ptr<SceneObject> object);
     std::unique_ptr<SceneObject> TakeRoot(SceneObject* object);
-    void Register(Component* component) {
-        component->registryIndex = registry.size();
-        registry.push_back(component);
-    }
+    void Register(Component* component);
     void Unregister(Component* component);
+    void Drop(Component* component, Component::CallbackListKind kind);
     void Compact();
 
     std::string name;
     std::vector<std::unique_ptr<SceneObject>> roots;
     std::vector<Component*> registry;
     bool registryHasHoles = false;
+    CallbackList callbackLists[Component::CallbackListCount];
 };
 
 // Scenes are built by name by builders that content registers.

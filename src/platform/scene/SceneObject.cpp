@@ -17,6 +17,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     if (parent != nullptr) {
         raw->parent = parent;
         raw->scene = parent->scene;
+        raw->activeInHierarchy = parent->activeInHierarchy;
         parent->children.push_back(std::move(object));
     } else {
         Engine* engine = Engine::Current();
@@ -60,13 +61,15 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
 
 // --- activation --------------------------------------------------------------------------------
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* node = this; node != nullptr; node = node->parent) {
-        if (!node->activeSelf || node->destroyed) {
-            return false;
-        }
+void SceneObject::RefreshActiveInHierarchy(bool whole) {
+    const bool now = activeSelf && !destroyed && (parent == nullptr || parent->activeInHierarchy);
+    if (now == activeInHierarchy && !whole) {
+        return; // what lies below depends only on this object's state, which stands
     }
-    return true;
+    activeInHierarchy = now;
+    for (auto& child : children) {
+        child->RefreshActiveInHierarchy(whole);
+    }
 }
 
 void SceneObject::SetActive(bool active) {
@@ -75,6 +78,7 @@ void SceneObject::SetActive(bool active) {
     }
     const bool wasActive = ActiveInHierarchy();
     activeSelf = active;
+    RefreshActiveInHierarchy();
     PropagateActive(wasActive);
 }
 
@@ -130,6 +134,33 @@ void SceneObject::PropagateActive(bool wasActive) {
 
 // --- transform ---------------------------------------------------------------------------------
 
+namespace {
+std::uint64_t transformEpoch = 1;
+// Counts placement changes anywhere: a cached world matrix is good while nothing on its way up to the
+// top changed after it was worked out.
+std::uint64_t placementClock = 1;
+} // namespace
+
+std::uint64_t SceneObject::TransformEpoch() {
+    return transformEpoch;
+}
+
+std::uint64_t SceneObject::AdvanceTransformEpoch() {
+    return transformEpoch++;
+}
+
+void SceneObject::NoteMoved() {
+    changedAt = ++placementClock;
+    if (movedEpoch == transformEpoch) {
+        return;
+    }
+    movedEpoch = transformEpoch;
+    for (SceneObject* above = parent; above != nullptr && above->movedBelowEpoch != transformEpoch;
+         above = above->parent) {
+        above->movedBelowEpoch = transformEpoch;
+    }
+}
+
 Mat4 SceneObject::LocalMatrix() const {
     Mat4 m = glm::translate(Mat4(1.0f), localPosition);
     m = m * glm::mat4_cast(localRotation);
@@ -137,7 +168,15 @@ Mat4 SceneObject::LocalMatrix() const {
 }
 
 Mat4 SceneObject::LocalToWorld() const {
-    return parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    bool current = worldAt != 0;
+    for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
+        current = node->changedAt <= worldAt;
+    }
+    if (!current) {
+        worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+        worldAt = placementClock;
+    }
+    return worldMatrix;
 }
 
 Mat4 SceneObject::WorldToLocal() const {
@@ -166,11 +205,13 @@ Vec3 SceneObject::LossyScale() const {
 
 void SceneObject::SetPosition(const Vec3& world) {
     localPosition = parent != nullptr ? parent->InverseTransformPoint(world) : world;
+    NoteMoved();
 }
 
 void SceneObject::SetRotation(const Quat& world) {
     localRotation =
         parent != nullptr ? glm::normalize(glm::inverse(parent->Rotation()) * world) : glm::normalize(world);
+    NoteMoved();
 }
 
 void SceneObject::LookAt(const Vec3& target, const Vec3& up) {
@@ -252,6 +293,9 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPlacement) {
     if (targetScene != scene) {
         SetSceneRecursive(targetScene);
     }
+    RefreshActiveInHierarchy();
+    movedEpoch = 0; // marked afresh under the new parent
+    NoteMoved();
     if (keepWorldPlacement) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
@@ -259,6 +303,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPlacement) {
         localScale = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+        NoteMoved();
     }
     PropagateActive(wasActive);
 }
@@ -385,6 +430,7 @@ public:
             engine->GetScene().AddRoot(std::move(clone));
         }
         raw->SetSceneRecursive(scene);
+        raw->RefreshActiveInHierarchy(true); // the copies were made before they had a parent
         if (position != nullptr) {
             raw->SetPosition(*position);
         }
@@ -452,6 +498,7 @@ public:
             return;
         }
         object.destroyed = true;
+        object.RefreshActiveInHierarchy();
         // Copies of the lists: callbacks may add or remove children and components.
         std::vector<Component*> ownComponents;
         for (auto& component : object.components) {

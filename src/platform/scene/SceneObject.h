@@ -35,7 +35,7 @@ public:
 
     // Active flags: an object is active in the hierarchy when it and every ancestor are active.
     bool ActiveSelf() const { return activeSelf; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return activeInHierarchy; }
     void SetActive(bool active);
 
     // Transform. Local values are relative to the parent; world values are derived.
@@ -43,10 +43,22 @@ public:
     Quat LocalRotation() const { return localRotation; }
     Vec3 LocalScale() const { return localScale; }
     Vec3 LocalEulerAngles() const { return Maths::EulerAngles(localRotation); }
-    void SetLocalPosition(const Vec3& value) { localPosition = value; }
-    void SetLocalRotation(const Quat& value) { localRotation = glm::normalize(value); }
-    void SetLocalEulerAngles(const Vec3& degrees) { localRotation = Maths::Euler(degrees); }
-    void SetLocalScale(const Vec3& value) { localScale = value; }
+    void SetLocalPosition(const Vec3& value) {
+        localPosition = value;
+        NoteMoved();
+    }
+    void SetLocalRotation(const Quat& value) {
+        localRotation = glm::normalize(value);
+        NoteMoved();
+    }
+    void SetLocalEulerAngles(const Vec3& degrees) {
+        localRotation = Maths::Euler(degrees);
+        NoteMoved();
+    }
+    void SetLocalScale(const Vec3& value) {
+        localScale = value;
+        NoteMoved();
+    }
 
     Vec3 Position() const;
     Quat Rotation() const;
@@ -107,6 +119,16 @@ public:
 
     bool survivesSceneLoads = false; // roots only: kept when another scene loads
 
+    // Placement changes, counted in epochs that whoever follows them (the physics world) advances:
+    // a change of an object's local placement or of its parent marks the object with the current
+    // epoch, and every object above it as having something moved below it, so that what stood still
+    // since an epoch is found without looking at it.
+    std::uint64_t MovedEpoch() const { return movedEpoch; }
+    std::uint64_t MovedBelowEpoch() const { return movedBelowEpoch; }
+    static std::uint64_t TransformEpoch();
+    // Starts a new epoch and gives the one that ended.
+    static std::uint64_t AdvanceTransformEpoch();
+
 private:
     friend class Scene;
     friend class Component;
@@ -119,11 +141,18 @@ private:
     Component* Attach(std::unique_ptr<Component> component);
     void SetSceneRecursive(Scene* owner);
     void PropagateActive(bool wasActive);
+    // Works out activeInHierarchy again for this object and, where it changed (or `whole` asks),
+    // for everything below it.
+    void RefreshActiveInHierarchy(bool whole = false);
     std::unique_ptr<SceneObject> DetachFromParent();
+    void NoteMoved();
 
     std::string name;
     bool activeSelf = true;
     bool destroyed = false;
+    // Active, not destroyed, and so is every ancestor: kept up to date by every change of an active
+    // flag, a parent or destruction, so asking costs nothing.
+    bool activeInHierarchy = true;
     Vec3 localPosition{0.0f};
     Quat localRotation = Maths::Identity;
     Vec3 localScale{1.0f};
@@ -132,6 +161,11 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
     std::uint32_t componentsVersion = 0;
+    std::uint64_t movedEpoch = 0;
+    std::uint64_t movedBelowEpoch = 0;
+    std::uint64_t changedAt = 0;       // the placement clock at the last change of placement or parent
+    mutable std::uint64_t worldAt = 0; // when `worldMatrix` was worked out; 0: never
+    mutable Mat4 worldMatrix{1.0f};
 };
 
 // Clones `original` (a template or a live object) with its children and components into the loaded

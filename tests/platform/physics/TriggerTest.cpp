@@ -305,6 +305,34 @@ TEST(TriggerNotifications, SceneryThatMovesOrTurnsIsSeenAtTheNextStep) {
     EXPECT_EQ(Steps(notes, "Body", 'L', "Tile30"), (std::vector<long long>{4, 6}));
 }
 
+TEST(TriggerNotifications, SceneryFollowsWhateverMovesAboveItAndANewParent) {
+    std::vector<Note> notes;
+    HeadlessWorld world(OneStepPerFrame());
+    SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
+    SceneObject* far = SceneObject::Create("Far");
+    far->SetPosition(Vec3(100.0f, 0.0f, 0.0f));
+    SceneObject* middle = SceneObject::Create("Middle", far);
+    SceneObject* tile = MakeBox("Tile", Vec3(0.0f), middle);
+    tile->AddComponent<TriggerLog>()->notes = &notes;
+    SceneObject* other = SceneObject::Create("Other");
+    other->SetPosition(Vec3(50.0f, 0.0f, 0.0f));
+    world.Frames(2);
+    ASSERT_TRUE(notes.empty());
+
+    far->SetPosition(Vec3(0.0f)); // two levels above the tile
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'E', "Tile"), std::vector<long long>{3});
+    middle->SetParent(other, false); // carried off under a new parent
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'L', "Tile"), std::vector<long long>{4});
+    other->SetPosition(Vec3(0.0f)); // and brought back by it
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'E', "Tile"), (std::vector<long long>{3, 5}));
+    body->SetPosition(Vec3(20.0f, 0.0f, 0.0f));
+    world.Frames(1);
+    EXPECT_EQ(Steps(notes, "Body", 'L', "Tile"), (std::vector<long long>{4, 6}));
+}
+
 TEST(TriggerNotifications, ABodyAddedOrRemovedLaterChangesWhatPairs) {
     std::vector<Note> notes;
     HeadlessWorld world(OneStepPerFrame());

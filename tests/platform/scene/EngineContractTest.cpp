@@ -404,3 +404,82 @@ TEST(Scenes, AReloadStartsEveryComponentAfreshAndKeepsSurvivors) {
     world.Frames(1);
     EXPECT_TRUE(Contains(journal.entries, "thing.start@4"));
 }
+
+TEST(FrameOrder, CallbacksFollowCreationOrderWhateverWasSwitchedOnOrOffOnTheWay) {
+    Journal journal;
+    HeadlessWorld world({.registerContent = false, .frameSeconds = 0.02});
+    class Quiet : public Component {}; // no callbacks of its own
+    SceneObject* asleep = SceneObject::Create("Asleep");
+    asleep->SetActive(false);
+    auto make = [&](const char* label, SceneObject* parent) {
+        auto* recorder = SceneObject::Create(label, parent)->AddComponent<Recorder>();
+        recorder->label = label;
+        recorder->journal = &journal;
+        return recorder;
+    };
+    make("a", nullptr);
+    SceneObject::Create("Q")->AddComponent<Quiet>();
+    make("b", asleep); // created inactive: it starts once woken, yet keeps its place after a
+    Recorder* c = make("c", nullptr);
+    make("d", nullptr)->SetEnabled(false);
+    world.Frames(2);
+    asleep->SetActive(true);
+    world.GetScene().Find("d")->GetComponent<Recorder>()->SetEnabled(true);
+    Destroy(c->Object());
+    journal.entries.clear();
+    world.Frames(1);
+    std::vector<std::string> updates;
+    for (const std::string& entry : journal.entries) {
+        if (entry.find(".update@") != std::string::npos || entry.find(".fixed@") != std::string::npos) {
+            updates.push_back(entry);
+        }
+    }
+    EXPECT_EQ(updates, (std::vector<std::string>{"a.fixed@3", "b.fixed@3", "d.fixed@3", "a.update@3",
+                                                 "b.update@3", "d.update@3"}));
+}
+
+TEST(Hierarchy, ActiveInHierarchyFollowsEveryFlagParentCloneAndDestruction) {
+    HeadlessWorld world({.registerContent = false});
+    SceneObject* off = SceneObject::Create("Off");
+    off->SetActive(false);
+    SceneObject* on = SceneObject::Create("On");
+    SceneObject* child = SceneObject::Create("Child", on);
+    SceneObject* grandchild = SceneObject::Create("Grandchild", child);
+    EXPECT_TRUE(grandchild->ActiveInHierarchy());
+    child->SetParent(off);
+    EXPECT_FALSE(grandchild->ActiveInHierarchy());
+    EXPECT_FALSE(SceneObject::Create("New", grandchild)->ActiveInHierarchy());
+    off->SetActive(true);
+    EXPECT_TRUE(grandchild->FindDeep("New")->ActiveInHierarchy());
+    grandchild->SetActive(false);
+    off->SetActive(false);
+    off->SetActive(true);
+    EXPECT_TRUE(child->ActiveInHierarchy());
+    EXPECT_FALSE(grandchild->FindDeep("New")->ActiveInHierarchy()) << "its parent's own flag is still off";
+
+    // A clone takes its flags from the original and its state from where it is put.
+    SceneObject* clone = Instantiate(child, on);
+    EXPECT_TRUE(clone->ActiveInHierarchy());
+    EXPECT_FALSE(clone->Find("Grandchild")->ActiveInHierarchy());
+    SceneObject* hidden = Instantiate(on, off);
+    off->SetActive(false);
+    EXPECT_FALSE(hidden->Find("Child")->ActiveInHierarchy());
+    off->SetActive(true);
+    EXPECT_TRUE(hidden->Find("Child")->ActiveInHierarchy());
+
+    // While a tree is destroyed, what lies below already counts as inactive.
+    class Witness : public Component {
+    public:
+        bool* sawActive = nullptr;
+        SceneObject* below = nullptr;
+
+    private:
+        void OnDisable() override { *sawActive = below->ActiveInHierarchy(); }
+    };
+    bool sawActive = true;
+    auto* witness = clone->AddComponent<Witness>();
+    witness->sawActive = &sawActive;
+    witness->below = SceneObject::Create("Leaf", clone);
+    DestroyImmediate(clone);
+    EXPECT_FALSE(sawActive);
+}

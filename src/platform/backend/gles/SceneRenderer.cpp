@@ -9,6 +9,7 @@
 
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/MeshPacking.h"
+#include "platform/backend/gles/SceneTarget.h"
 #include "platform/backend/gles/StaticChunks.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Log.h"
@@ -25,6 +26,11 @@
 #include <functional>
 
 namespace {
+
+float SquaredDistance(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return glm::dot(d, d);
+}
 
 constexpr int MaxBones = 64;
 constexpr int BonesPerRow = 256;  // of the bone texture (three texels a bone)
@@ -645,7 +651,14 @@ void SceneRenderer::Collect(Scene& scene) {
     // see-through ones.
     instanceData.clear();
     instanceData.push_back(Mat4(1.0f)); // keeps the buffer non-empty for draws that read no instances
+    // Nearest first, so that the depth test turns away what they hide before it is shaded.
+    const auto nearFirst = [this](const Mat4& a, const Mat4& b) {
+        return SquaredDistance(Vec3(a[3]), cameraPosition) < SquaredDistance(Vec3(b[3]), cameraPosition);
+    };
     for (Batch& batch : batches) {
+        if (!batch.inCanvas) {
+            std::sort(batch.visible.begin(), batch.visible.end(), nearFirst);
+        }
         batch.visibleFirst = instanceData.size();
         instanceData.insert(instanceData.end(), batch.visible.begin(), batch.visible.end());
         batch.castersFirst = instanceData.size();
@@ -905,14 +918,24 @@ void SceneRenderer::DrawChunks(bool depthOnly) {
     // Chunks are in world space: their one instance is the identity at the start of the buffer.
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    // The camera's view nearest first (see Collect); the sun's in any order.
+    chunkOrder.clear();
     for (const auto& [key, chunk] : chunks) {
-        if (!(depthOnly ? chunk->casts : chunk->visible) || chunk->mesh.subMeshes.size() < 2) {
-            continue;
+        if ((depthOnly ? chunk->casts : chunk->visible) && chunk->mesh.subMeshes.size() >= 2) {
+            chunkOrder.push_back({depthOnly ? 0.0f : SquaredDistance(chunk->centre, cameraPosition),
+                                  key.material, chunk.get()});
         }
+    }
+    if (!depthOnly) {
+        std::sort(chunkOrder.begin(), chunkOrder.end(),
+                  [](const ChunkDraw& a, const ChunkDraw& b) { return a.distance < b.distance; });
+    }
+    for (const ChunkDraw& draw : chunkOrder) {
+        const Chunk* chunk = draw.chunk;
         if (!depthOnly) {
-            const Color& c = key.material->color;
+            const Color& c = draw.material->color;
             glUniform4f(tint, c.r, c.g, c.b, c.a);
-            glUniform1f(unlit, key.material->unlit ? 1.0f : 0.0f);
+            glUniform1f(unlit, draw.material->unlit ? 1.0f : 0.0f);
         }
         // The faces looking straight down are drawn only for a camera below the highest of them;
         // the sun always sees their backs, which is what the shadow map keeps.
@@ -1379,8 +1402,12 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
         UpdateShadow();
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    if (target != nullptr) {
+        target->Bind();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+    }
     glDepthMask(GL_TRUE);
     glClearColor(sky.skyHorizon.x, sky.skyHorizon.y, sky.skyHorizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

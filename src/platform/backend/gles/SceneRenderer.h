@@ -15,6 +15,7 @@
 
 class Scene;
 class SceneObject;
+class SceneTarget;
 
 // Draws the 3D world of a scene with OpenGL ES 3.0 into the bound framebuffer: the sky, static
 // models instanced by mesh and material, skinned models from their bones, the sun's shadow, see-
@@ -43,7 +44,10 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     bool IsReady() const { return litProgram != 0 && skinnedProgram != 0; }
+    // Draws the scene for a screen of `width` x `height`: into the window, or into `target` when one
+    // is set (it may be a fraction of the screen's size; the view is the same).
     void Render(Scene& scene, int width, int height);
+    void SetTarget(const SceneTarget* sceneTarget) { target = sceneTarget; }
     // Models inside world canvases (the items of an in-world menu) are left out of Render: the
     // canvases are drawn over the world, never hidden in the ground, and these models then over
     // them, on a cleared depth buffer. Call after the world canvases' pass of the frame.
@@ -186,6 +190,7 @@ private:
 
     GlTextures& textures;
     Settings settings;
+    const SceneTarget* target = nullptr;
     GLuint litProgram = 0;
     GLuint skinnedProgram = 0;
     GLuint depthProgram = 0;
@@ -238,6 +243,12 @@ private:
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
     std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks;
+    struct ChunkDraw {
+        float distance = 0.0f; // squared, from the camera
+        const Material* material = nullptr;
+        const Chunk* chunk = nullptr;
+    };
+    std::vector<ChunkDraw> chunkOrder; // this pass's chunks in drawing order
     Mat4 toLight{1.0f};
     std::vector<const SceneObject*> worldCanvases;
     bool anyInCanvas = false;

@@ -4,7 +4,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,11 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Open() {
 }
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::OpenLoopback(int sampleRate) {
+#ifdef __EMSCRIPTEN__
+    // The browser's OpenAL mixes in the page's audio context only.
+    (void)sampleRate;
+    return nullptr;
+#else
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) {
         return nullptr;
     }
@@ -64,6 +71,7 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::OpenLoopback(int sampleRate) {
         return nullptr;
     }
     return made;
+#endif
 }
 
 bool OpenAlDevice::Start(void* opened, const int* attributes, std::string deviceName) {
@@ -105,8 +113,9 @@ OpenAlDevice::~OpenAlDevice() {
 }
 
 unsigned OpenAlDevice::BufferFor(const AudioClip& clip) {
+    const std::vector<float>& samples = clip.Samples();
     Buffer& buffer = buffers[&clip];
-    if (buffer.name != 0 && buffer.data == clip.samples.data() && buffer.size == clip.samples.size()) {
+    if (buffer.name != 0 && buffer.data == samples.data() && buffer.size == samples.size()) {
         return buffer.name;
     }
     if (buffer.name != 0) {
@@ -114,17 +123,17 @@ unsigned OpenAlDevice::BufferFor(const AudioClip& clip) {
         retiredBuffers.push_back(buffer.name);
     }
     const int channels = clip.channels == 2 ? 2 : 1;
-    std::vector<std::int16_t> pcm(clip.samples.size());
+    std::vector<std::int16_t> pcm(samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(clip.samples[i], -1.0f, 1.0f) * 32767.0f));
+        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
     }
     ALuint made = 0;
     alGenBuffers(1, &made);
     alBufferData(made, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
                  static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)), std::max(clip.sampleRate, 1));
     buffer.name = made;
-    buffer.data = clip.samples.data();
-    buffer.size = clip.samples.size();
+    buffer.data = samples.data();
+    buffer.size = samples.size();
     return made;
 }
 
@@ -138,7 +147,7 @@ unsigned OpenAlDevice::SourceFor(Voice voice) const {
 }
 
 AudioDevice::Voice OpenAlDevice::Play(const AudioClip& clip, const VoiceState& state) {
-    if (clip.samples.empty()) {
+    if (clip.Samples().empty()) {
         return 0;
     }
     alcMakeContextCurrent(Context(context));
@@ -239,9 +248,13 @@ void OpenAlDevice::Render(float* out, int frames) {
     if (!loopback || frames <= 0) {
         return;
     }
+#ifndef __EMSCRIPTEN__
     static auto render =
         reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (render != nullptr) {
         render(Device(device), out, frames);
     }
+#else
+    (void)out;
+#endif
 }

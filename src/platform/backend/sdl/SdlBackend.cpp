@@ -4,7 +4,9 @@
 #include "platform/backend/gles/GlFrame.h"
 #include "platform/backend/gles/GlShader.h"
 #include "platform/backend/gles/GlTextures.h"
+#include "platform/backend/gles/RenderScale.h"
 #include "platform/backend/gles/SceneRenderer.h"
+#include "platform/backend/gles/SceneTarget.h"
 #include "platform/backend/gles/UiRenderer.h"
 #include "platform/backend/openal/OpenAlDevice.h"
 #include "platform/scene/Input.h"
@@ -54,6 +56,10 @@ public:
         Render(scene);
         return captured;
     }
+    float RenderScaleNow() const override {
+        return config.renderScale > 0.0f ? std::clamp(config.renderScale, 0.25f, 1.0f)
+                                         : automaticScale.Scale();
+    }
     FrameStats LastFrameStats() const override { return stats; }
     std::string GlVersion() const override { return glVersion; }
 
@@ -72,6 +78,9 @@ private:
     std::unique_ptr<GlTextures> textures;
     std::unique_ptr<SceneRenderer> sceneRenderer;
     std::unique_ptr<UiRenderer> uiRenderer;
+    std::unique_ptr<SceneTarget> sceneTarget;
+    RenderScale automaticScale;
+    Uint64 frameStart = 0;
     std::string glVersion;
     SDL_GameController* controller = nullptr;
     int shouldersHeld = 0; // bit 1 the left shoulder button, bit 2 the right
@@ -102,6 +111,7 @@ SdlBackendImpl::~SdlBackendImpl() {
         glDeleteSync(fence);
     }
     uiRenderer.reset();
+    sceneTarget.reset();
     sceneRenderer.reset();
     textures.reset();
     if (controller != nullptr) {
@@ -157,16 +167,23 @@ bool SdlBackendImpl::CreateWindowAndContext(bool es) {
 }
 
 bool SdlBackendImpl::Open() {
-    // With no display at all, draw offscreen: the screenshot command and tests work on a server.
+#ifndef __EMSCRIPTEN__
+    // With no display at all, draw offscreen: the screenshot command and tests work on a server. A
+    // page always has its canvas, and there is no offscreen driver to fall back on.
     if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
+#endif
     // Touches stay touches and the mouse stays the mouse; a finger also moves the mouse, as phones do.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         // A display named but not reachable (a stale DISPLAY over ssh): offscreen still draws.
         const std::string reason = SDL_GetError();
+#ifdef __EMSCRIPTEN__
+        Log::Error("the canvas cannot start: " + reason);
+        return false;
+#endif
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         if (std::getenv("SDL_VIDEODRIVER") != nullptr ||
             SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -200,6 +217,7 @@ bool SdlBackendImpl::Open() {
     SceneRenderer::Settings settings;
     settings.shadowMapSize = std::clamp(config.shadowMapSize, 256, 4096);
     sceneRenderer = std::make_unique<SceneRenderer>(*textures, settings);
+    sceneTarget = std::make_unique<SceneTarget>();
     uiRenderer = std::make_unique<UiRenderer>(*textures, config.fontPath);
     if (!sceneRenderer->IsReady() || !uiRenderer->IsReady()) {
         Log::Error("the renderer's shaders do not build on " + glVersion);
@@ -318,6 +336,7 @@ void SdlBackendImpl::ReadAxes(InputState& input) {
 }
 
 bool SdlBackendImpl::PumpEvents(InputState& input) {
+    frameStart = SDL_GetPerformanceCounter();
     bool keepGoing = true;
     // What was held back from the last frame arrives first.
     if (pendingMouseRelease) {
@@ -463,7 +482,12 @@ void SdlBackendImpl::Render(Scene& scene) {
         return;
     }
     SDL_GL_MakeCurrent(window, context);
+    // The world at the chosen fraction of the screen, stretched over it; the interface over it (the
+    // in-world canvases too, which are drawn over the world whatever stands in front) at full size.
+    sceneTarget->Prepare(drawableWidth, drawableHeight, RenderScaleNow());
+    sceneRenderer->SetTarget(sceneTarget.get());
     sceneRenderer->Render(scene, drawableWidth, drawableHeight);
+    sceneTarget->Present();
     const UiDrawList list = BuildUiDrawList(scene, drawableWidth, drawableHeight);
     const Mat4& viewProjection = sceneRenderer->ViewProjection();
     uiRenderer->Draw(list, UiRenderer::Pass::World, drawableWidth, drawableHeight, viewProjection);
@@ -483,6 +507,12 @@ void SdlBackendImpl::Render(Scene& scene) {
     }
     SDL_GL_SwapWindow(window);
     PaceRasteriser();
+    if (config.renderScale <= 0.0f && frameStart != 0) {
+        const double busy = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
+        const int rate = Application::TargetFrameRate();
+        automaticScale.AddFrame(busy, 1.0 / (rate > 0 ? rate : 60));
+    }
 }
 
 void SdlBackendImpl::PaceRasteriser() {

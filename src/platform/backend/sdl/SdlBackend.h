@@ -22,6 +22,9 @@ struct SdlBackendConfig {
     bool sound = true;
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     int shadowMapSize = 1024;
+    // The fraction of the screen the 3D scene is drawn at, 0.25 to 1 (the interface is always drawn
+    // at full size); 0 chooses it from the frame time, between 0.5 and 1.
+    float renderScale = 0.0f;
 };
 
 // An RGBA8 picture, rows from the top.
@@ -48,6 +51,8 @@ public:
         bool shadowRendered = false;
     };
     virtual FrameStats LastFrameStats() const = 0;
+    // The fraction of the screen the next frame's 3D scene is drawn at.
+    virtual float RenderScaleNow() const = 0;
     // The GL in use ("OpenGL ES 3.2 Mesa ...").
     virtual std::string GlVersion() const = 0;
 };

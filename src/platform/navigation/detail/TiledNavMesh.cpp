@@ -96,6 +96,95 @@ struct LayerSetDeleter {
     void operator()(rcHeightfieldLayerSet* set) const { rcFreeHeightfieldLayerSet(set); }
 };
 
+// The columns of a tile's heightfield a box fills, and the voxels it fills them with.
+struct ColumnRange {
+    int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    unsigned short bottom = 0;
+    unsigned short top = 0;
+    unsigned char area = RC_NULL_AREA;
+    bool Empty() const { return x0 > x1 || z0 > z1; }
+};
+
+ColumnRange ColumnsOf(const GridBox& box, const float* bmin, int size, float cs, float ch) {
+    ColumnRange range;
+    // A column belongs to a box when its centre lies inside the footprint.
+    range.x0 = std::max(0, static_cast<int>(std::ceil((box.minX - bmin[0]) / cs - 0.5f)));
+    range.x1 = std::min(size - 1, static_cast<int>(std::floor((box.maxX - bmin[0]) / cs - 0.5f)));
+    range.z0 = std::max(0, static_cast<int>(std::ceil((box.minZ - bmin[2]) / cs - 0.5f)));
+    range.z1 = std::min(size - 1, static_cast<int>(std::floor((box.maxZ - bmin[2]) / cs - 0.5f)));
+    const int bottom =
+        std::clamp(static_cast<int>(std::floor((box.minY - bmin[1]) / ch + 0.5f)), 0, RC_SPAN_MAX_HEIGHT - 1);
+    const int top = std::clamp(static_cast<int>(std::floor((box.maxY - bmin[1]) / ch + 0.5f)), bottom + 1,
+                               RC_SPAN_MAX_HEIGHT);
+    range.bottom = static_cast<unsigned short>(bottom);
+    range.top = static_cast<unsigned short>(top);
+    range.area = box.walkableTop ? RC_WALKABLE_AREA : RC_NULL_AREA;
+    return range;
+}
+
+// A column of a tile written without the general heightfield: its solid spans, bottom up.
+struct Column {
+    static constexpr int Capacity = 6;
+    struct Span {
+        unsigned short smin;
+        unsigned short smax;
+        unsigned char area;
+    };
+    Span spans[Capacity];
+    int count = 0;
+
+    // Adds a solid span as the heightfield does: it merges with every span it touches or overlaps,
+    // and where the merged top lies within `mergeClimb` of an old top the more walkable area wins.
+    // False when the column would hold more spans than it has room for.
+    bool Add(unsigned short smin, unsigned short smax, unsigned char area, int mergeClimb) {
+        Span added{smin, smax, area};
+        int first = 0;
+        while (first < count && spans[first].smax < added.smin) {
+            ++first;
+        }
+        int last = first;
+        while (last < count && spans[last].smin <= added.smax) {
+            const Span& old = spans[last];
+            added.smin = std::min(added.smin, old.smin);
+            added.smax = std::max(added.smax, old.smax);
+            if (std::abs(static_cast<int>(added.smax) - static_cast<int>(old.smax)) <= mergeClimb) {
+                added.area = std::max(added.area, old.area);
+            }
+            ++last;
+        }
+        const int merged = last - first;
+        if (merged == 0 && count == Capacity) {
+            return false;
+        }
+        // Replace spans [first, last) by the one added.
+        const int shift = 1 - merged;
+        if (shift > 0) {
+            for (int i = count - 1; i >= last; --i) {
+                spans[i + shift] = spans[i];
+            }
+        } else if (shift < 0) {
+            for (int i = last; i < count; ++i) {
+                spans[i + shift] = spans[i];
+            }
+        }
+        spans[first] = added;
+        count += shift;
+        return true;
+    }
+};
+
+// Each worker thread keeps its buffers from tile to tile.
+struct ColumnScratch {
+    std::vector<Column> columns;
+    std::vector<unsigned short> floorY;
+    std::vector<unsigned char> clearance, area, hasFloor, links, distance, heights, areas, cons;
+};
+
+ColumnScratch& ThreadScratch() {
+    thread_local ColumnScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 float GridBox::YawRadians() const {
@@ -294,22 +383,27 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
             perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
         }
     }
-    // Tiles are voxelised independently, so they are shared out between threads; the cache and the
-    // polygon mesh are filled on this thread afterwards.
+    // Tiles are voxelised and cut into polygons independently, so they are shared out between threads;
+    // the cache and the polygon mesh take them on this thread afterwards, in tile order.
     const int tileTotal = tilesX * tilesY;
     std::vector<std::vector<Layer>> layers(static_cast<std::size_t>(tileTotal));
+    std::vector<std::vector<TilePolygons>> polygons(static_cast<std::size_t>(tileTotal));
     std::atomic<int> nextTile{0};
     const auto work = [&] {
         for (int index = nextTile++; index < tileTotal; index = nextTile++) {
             const auto& list = perTile[static_cast<std::size_t>(index)];
+            auto& tileLayers = layers[static_cast<std::size_t>(index)];
             if (!list.empty()) {
-                RasterizeTile(index % tilesX, index / tilesX, list, layers[static_cast<std::size_t>(index)]);
+                RasterizeTile(index % tilesX, index / tilesX, list, tileLayers);
+            }
+            for (const Layer& layer : tileLayers) {
+                polygons[static_cast<std::size_t>(index)].push_back(BuildPolygons(layer));
             }
         }
     };
     int threads = settings.buildThreads;
     if (threads <= 0) {
-        threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     }
     threads = std::clamp(threads, 1, std::max(1, tileTotal / 8));
     std::vector<std::thread> helpers;
@@ -320,6 +414,13 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     for (std::thread& helper : helpers) {
         helper.join();
     }
+    const auto freePolygons = [&](int from) {
+        for (int rest = from; rest < tileTotal; ++rest) {
+            for (TilePolygons& tile : polygons[static_cast<std::size_t>(rest)]) {
+                dtFree(tile.data);
+            }
+        }
+    };
     for (int index = 0; index < tileTotal; ++index) {
         if (core::Status added = AddTileLayers(layers[static_cast<std::size_t>(index)]); !added) {
             for (int rest = index + 1; rest < tileTotal; ++rest) {
@@ -327,13 +428,18 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
                     dtFree(layer.data);
                 }
             }
+            freePolygons(0);
             Clear();
             return added;
         }
     }
-    for (int ty = 0; ty < tilesY; ++ty) {
-        for (int tx = 0; tx < tilesX; ++tx) {
-            tileCache->buildNavMeshTilesAt(tx, ty, navMesh.get());
+    for (int index = 0; index < tileTotal; ++index) {
+        for (TilePolygons& tile : polygons[static_cast<std::size_t>(index)]) {
+            if (tile.data != nullptr &&
+                dtStatusFailed(navMesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                dtFree(tile.data);
+            }
+            tile.data = nullptr;
         }
     }
     ++revision;
@@ -376,11 +482,6 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
     float bmax[3] = {bmin[0] + static_cast<float>(size) * cs, maxHeight,
                      bmin[2] + static_cast<float>(size) * cs};
 
-    rcContext context(false);
-    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&context, *solid, size, size, bmin, bmax, cs, ch)) {
-        return;
-    }
     // The scene is made of solid boxes, so each one fills its columns from bottom to top directly:
     // nothing hollow is left inside, where a surface-only voxeliser would find pockets of floor. Spans
     // that touch merge; the merged span keeps the top of whichever box reaches higher (ties within a
@@ -388,29 +489,28 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
     std::vector<const GridBox*> ordered(tileBoxes);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const GridBox* a, const GridBox* b) { return a->maxY < b->maxY; });
+    if (!settings.voxelEveryTile && WriteColumnLayer(tx, ty, ordered, bmin, bmax, out)) {
+        return;
+    }
+
+    rcContext context(false);
+    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&context, *solid, size, size, bmin, bmax, cs, ch)) {
+        return;
+    }
     for (const GridBox* box : ordered) {
-        // A column belongs to a box when its centre lies inside the footprint.
-        const int x0 = std::max(0, static_cast<int>(std::ceil((box->minX - bmin[0]) / cs - 0.5f)));
-        const int x1 = std::min(size - 1, static_cast<int>(std::floor((box->maxX - bmin[0]) / cs - 0.5f)));
-        const int z0 = std::max(0, static_cast<int>(std::ceil((box->minZ - bmin[2]) / cs - 0.5f)));
-        const int z1 = std::min(size - 1, static_cast<int>(std::floor((box->maxZ - bmin[2]) / cs - 0.5f)));
-        if (x0 > x1 || z0 > z1) {
+        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
+        if (range.Empty()) {
             continue;
         }
-        const int bottom = std::clamp(static_cast<int>(std::floor((box->minY - bmin[1]) / ch + 0.5f)), 0,
-                                      RC_SPAN_MAX_HEIGHT - 1);
-        const int top = std::clamp(static_cast<int>(std::floor((box->maxY - bmin[1]) / ch + 0.5f)),
-                                   bottom + 1, RC_SPAN_MAX_HEIGHT);
-        const unsigned char area = box->walkableTop ? RC_WALKABLE_AREA : RC_NULL_AREA;
-        for (int z = z0; z <= z1; ++z) {
+        for (int z = range.z0; z <= range.z1; ++z) {
             const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
-            for (int x = x0; x <= x1; ++x) {
+            for (int x = range.x0; x <= range.x1; ++x) {
                 if (!box->aligned &&
                     !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
                     continue;
                 }
-                rcAddSpan(&context, *solid, x, z, static_cast<unsigned short>(bottom),
-                          static_cast<unsigned short>(top), area, climbVoxels);
+                rcAddSpan(&context, *solid, x, z, range.bottom, range.top, range.area, climbVoxels);
             }
         }
     }
@@ -453,6 +553,331 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
             out.push_back(built);
         }
     }
+}
+
+bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const GridBox*>& ordered,
+                                    const float* bmin, const float* bmax, std::vector<Layer>& out) const {
+    // The same steps as the general path (spans, the clearance filter, neighbour links, erosion by
+    // the agent radius, then the layer), on a plain grid of columns with one floor each.
+    const float cs = settings.cellSize;
+    const float ch = settings.cellHeight;
+    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
+    const auto cellCount = static_cast<std::size_t>(size * size);
+    ColumnScratch& scratch = ThreadScratch();
+    std::vector<Column>& columns = scratch.columns;
+    columns.resize(cellCount);
+    for (Column& column : columns) {
+        column.count = 0;
+    }
+    for (const GridBox* box : ordered) {
+        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
+        if (range.Empty()) {
+            continue;
+        }
+        for (int z = range.z0; z <= range.z1; ++z) {
+            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
+            for (int x = range.x0; x <= range.x1; ++x) {
+                if (!box->aligned &&
+                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
+                    continue;
+                }
+                if (!columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
+                                                                         climbVoxels)) {
+                    return false;
+                }
+            }
+        }
+    }
+
+    // Each column's floor: the top of its walkable span with room above for the agent. A column with
+    // two such floors needs layers stacked over each other: the general path.
+    constexpr int OpenTop = 0xffff;
+    std::vector<unsigned short>& floorY = scratch.floorY;
+    std::vector<unsigned char>& clearance = scratch.clearance;
+    std::vector<unsigned char>& area = scratch.area;
+    std::vector<unsigned char>& hasFloor = scratch.hasFloor;
+    floorY.assign(cellCount, 0);
+    clearance.assign(cellCount, 0);
+    area.assign(cellCount, RC_NULL_AREA);
+    hasFloor.assign(cellCount, 0);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const Column& column = columns[i];
+        for (int k = 0; k < column.count; ++k) {
+            const Column::Span& span = column.spans[k];
+            if (span.area == RC_NULL_AREA) {
+                continue;
+            }
+            const int ceiling = k + 1 < column.count ? column.spans[k + 1].smin : OpenTop;
+            if (ceiling - span.smax < heightVoxels) {
+                continue;
+            }
+            if (hasFloor[i]) {
+                return false;
+            }
+            hasFloor[i] = 1;
+            floorY[i] = span.smax;
+            clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
+            area[i] = span.area;
+        }
+    }
+
+    // Links to the four neighbours: room to pass between the two floors, and a step no higher than a
+    // climb. Directions as the tile cache numbers them: -x, +z, +x, -z.
+    const int dx[4] = {-1, 0, 1, 0};
+    const int dz[4] = {0, 1, 0, -1};
+    std::vector<unsigned char>& links = scratch.links;
+    links.assign(cellCount, 0);
+    // A link is mutual: each pair is looked at once, from its -x or -z side.
+    const auto link = [&](std::size_t i, std::size_t n, int dir) {
+        const int bottom = std::max(floorY[i], floorY[n]);
+        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
+        if (top - bottom >= heightVoxels &&
+            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
+            links[i] |= static_cast<unsigned char>(1u << dir);
+            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
+        }
+    };
+    for (int z = 0; z < size; ++z) {
+        for (int x = 0; x < size; ++x) {
+            const auto i = static_cast<std::size_t>(z * size + x);
+            if (hasFloor[i] == 0) {
+                continue;
+            }
+            if (x + 1 < size && hasFloor[i + 1] != 0) {
+                link(i, i + 1, 2);
+            }
+            if (z + 1 < size && hasFloor[i + static_cast<std::size_t>(size)] != 0) {
+                link(i, i + static_cast<std::size_t>(size), 1);
+            }
+        }
+    }
+
+    // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps;
+    // floors nearer an edge than the agent radius are no longer walkable.
+    std::vector<unsigned char>& distance = scratch.distance;
+    distance.assign(cellCount, 0xff);
+    const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
+    const int offset[4] = {-1, size, 1, -size};
+    const auto step = [&](std::size_t i, int dir) {
+        return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
+    };
+    const auto row = static_cast<std::size_t>(size);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        if (hasFloor[i] == 0) {
+            continue;
+        }
+        // An edge: not walkable, or short of a walkable neighbour on any side (all four linked means
+        // all four lie inside the tile).
+        if (area[i] == RC_NULL_AREA || links[i] != 0xF || area[i - 1] == RC_NULL_AREA ||
+            area[i + 1] == RC_NULL_AREA || area[i - row] == RC_NULL_AREA || area[i + row] == RC_NULL_AREA) {
+            distance[i] = 0;
+        }
+    }
+    // The sweeps go straight to a neighbour (2), and on from it to the diagonal (3): the first from
+    // -x and -z, the second from +x and +z. Link bits: 1 -x, 2 +z, 4 +x, 8 -z.
+    const auto through = [&](int best, std::size_t from, int cost) {
+        return std::min(best, static_cast<int>(distance[from]) + cost);
+    };
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const unsigned l = links[i];
+        if (hasFloor[i] == 0 || l == 0) {
+            continue;
+        }
+        int best = distance[i];
+        if ((l & 1u) != 0) {
+            const std::size_t a = i - 1;
+            best = through(best, a, 2);
+            if ((links[a] & 8u) != 0) {
+                best = through(best, a - row, 3);
+            }
+        }
+        if ((l & 8u) != 0) {
+            const std::size_t a = i - row;
+            best = through(best, a, 2);
+            if ((links[a] & 4u) != 0) {
+                best = through(best, a + 1, 3);
+            }
+        }
+        distance[i] = static_cast<unsigned char>(std::min(best, 255));
+    }
+    for (std::size_t k = cellCount; k-- > 0;) {
+        const std::size_t i = k;
+        const unsigned l = links[i];
+        if (hasFloor[i] == 0 || l == 0) {
+            continue;
+        }
+        int best = distance[i];
+        if ((l & 4u) != 0) {
+            const std::size_t a = i + 1;
+            best = through(best, a, 2);
+            if ((links[a] & 2u) != 0) {
+                best = through(best, a + row, 3);
+            }
+        }
+        if ((l & 2u) != 0) {
+            const std::size_t a = i + row;
+            best = through(best, a, 2);
+            if ((links[a] & 1u) != 0) {
+                best = through(best, a - 1, 3);
+            }
+        }
+        distance[i] = static_cast<unsigned char>(std::min(best, 255));
+    }
+    const int threshold = radiusVoxels * 2;
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        if (hasFloor[i] && distance[i] < threshold) {
+            area[i] = RC_NULL_AREA;
+        }
+    }
+
+    // The layer: the tile without its border, every walkable floor in it.
+    const int border = borderVoxels;
+    const int width = settings.tileSizeVoxels;
+    int hmin = OpenTop;
+    int hmax = 0;
+    for (int z = border; z < size - border; ++z) {
+        for (int x = border; x < size - border; ++x) {
+            const auto i = static_cast<std::size_t>(z * size + x);
+            if (hasFloor[i] && area[i] != RC_NULL_AREA) {
+                hmin = std::min(hmin, static_cast<int>(floorY[i]));
+                hmax = std::max(hmax, static_cast<int>(floorY[i]));
+            }
+        }
+    }
+    out.clear();
+    if (hmin > hmax) {
+        return true; // nothing to walk on in this tile
+    }
+    if (hmax - hmin >= 255) {
+        return false; // heights too far apart for one layer
+    }
+    const auto layerCells = static_cast<std::size_t>(width * width);
+    std::vector<unsigned char>& heights = scratch.heights;
+    std::vector<unsigned char>& areas = scratch.areas;
+    std::vector<unsigned char>& cons = scratch.cons;
+    heights.assign(layerCells, 0xff);
+    areas.assign(layerCells, 0);
+    cons.assign(layerCells, 0);
+    int minx = width;
+    int maxx = 0;
+    int miny = width;
+    int maxy = 0;
+    const auto inLayer = [&](std::size_t i) { return hasFloor[i] && area[i] != RC_NULL_AREA; };
+    for (int z = 0; z < width; ++z) {
+        for (int x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>((z + border) * size + x + border);
+            if (!inLayer(i)) {
+                continue;
+            }
+            minx = std::min(minx, x);
+            maxx = std::max(maxx, x);
+            miny = std::min(miny, z);
+            maxy = std::max(maxy, z);
+            const auto cell = static_cast<std::size_t>(z * width + x);
+            heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
+            areas[cell] = area[i];
+            // Links within the layer, and portals to walkable floor beyond it (the border of the next
+            // tile), whose height the edge takes on so that both sides meet.
+            unsigned char con = 0;
+            unsigned char portal = 0;
+            for (int dir = 0; dir < 4; ++dir) {
+                if (!linked(i, dir) || !inLayer(step(i, dir))) {
+                    continue;
+                }
+                const int nx = x + dx[dir];
+                const int nz = z + dz[dir];
+                if (nx >= 0 && nz >= 0 && nx < width && nz < width) {
+                    con |= static_cast<unsigned char>(1u << dir);
+                } else {
+                    portal |= static_cast<unsigned char>(1u << dir);
+                    const int beyond = floorY[step(i, dir)];
+                    if (beyond > hmin) {
+                        heights[cell] = std::max(heights[cell], static_cast<unsigned char>(beyond - hmin));
+                    }
+                }
+            }
+            cons[cell] = static_cast<unsigned char>((portal << 4) | con);
+        }
+    }
+    dtTileCacheLayerHeader header{};
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = tx;
+    header.ty = ty;
+    header.tlayer = 0;
+    header.bmin[0] = bmin[0] + static_cast<float>(border) * cs;
+    header.bmin[1] = bmin[1] + static_cast<float>(hmin) * ch;
+    header.bmin[2] = bmin[2] + static_cast<float>(border) * cs;
+    header.bmax[0] = bmax[0] - static_cast<float>(border) * cs;
+    header.bmax[1] = bmin[1] + static_cast<float>(hmax) * ch;
+    header.bmax[2] = bmax[2] - static_cast<float>(border) * cs;
+    header.width = static_cast<unsigned char>(width);
+    header.height = static_cast<unsigned char>(width);
+    header.minx = static_cast<unsigned char>(minx);
+    header.maxx = static_cast<unsigned char>(maxx);
+    header.miny = static_cast<unsigned char>(miny);
+    header.maxy = static_cast<unsigned char>(maxy);
+    header.hmin = static_cast<unsigned short>(hmin);
+    header.hmax = static_cast<unsigned short>(hmax);
+    Layer built;
+    if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, heights.data(), areas.data(),
+                                              cons.data(), &built.data, &built.size))) {
+        out.push_back(built);
+    }
+    return true;
+}
+
+TiledNavMesh::TilePolygons TiledNavMesh::BuildPolygons(const Layer& layer) const {
+    // What the tile cache does for a tile with no obstacles on it, with this thread's own memory.
+    dtTileCacheAlloc alloc;
+    dtTileCacheLayer* decoded = nullptr;
+    dtTileCacheContourSet* contours = nullptr;
+    dtTileCachePolyMesh* polygons = nullptr;
+    TilePolygons result;
+    const int climb = static_cast<int>(settings.agentClimb / settings.cellHeight);
+    const auto finish = [&] {
+        dtFreeTileCacheLayer(&alloc, decoded);
+        dtFreeTileCacheContourSet(&alloc, contours);
+        dtFreeTileCachePolyMesh(&alloc, polygons);
+        return result;
+    };
+    if (dtStatusFailed(
+            dtDecompressTileCacheLayer(&alloc, compressor.get(), layer.data, layer.size, &decoded)) ||
+        dtStatusFailed(dtBuildTileCacheRegions(&alloc, *decoded, climb))) {
+        return finish();
+    }
+    contours = dtAllocTileCacheContourSet(&alloc);
+    polygons = dtAllocTileCachePolyMesh(&alloc);
+    if (contours == nullptr || polygons == nullptr ||
+        dtStatusFailed(dtBuildTileCacheContours(&alloc, *decoded, climb, settings.edgeError, *contours)) ||
+        dtStatusFailed(dtBuildTileCachePolyMesh(&alloc, *contours, *polygons)) || polygons->npolys == 0) {
+        return finish();
+    }
+    const auto* header = reinterpret_cast<const dtTileCacheLayerHeader*>(layer.data);
+    dtNavMeshCreateParams params{};
+    params.verts = polygons->verts;
+    params.vertCount = polygons->nverts;
+    params.polys = polygons->polys;
+    params.polyAreas = polygons->areas;
+    params.polyFlags = polygons->flags;
+    params.polyCount = polygons->npolys;
+    params.nvp = DT_VERTS_PER_POLYGON;
+    params.walkableHeight = settings.agentHeight;
+    params.walkableRadius = settings.agentRadius;
+    params.walkableClimb = settings.agentClimb;
+    params.tileX = header->tx;
+    params.tileY = header->ty;
+    params.tileLayer = header->tlayer;
+    params.cs = settings.cellSize;
+    params.ch = settings.cellHeight;
+    params.buildBvTree = false;
+    std::copy(header->bmin, header->bmin + 3, params.bmin);
+    std::copy(header->bmax, header->bmax + 3, params.bmax);
+    meshProcess->process(&params, polygons->areas, polygons->flags);
+    if (!dtCreateNavMeshData(&params, &result.data, &result.size)) {
+        result = {};
+    }
+    return finish();
 }
 
 core::Status TiledNavMesh::AddTileLayers(std::vector<Layer>& layers) {
@@ -671,6 +1096,35 @@ int TiledNavMesh::PolygonCount() const {
         }
     }
     return count;
+}
+
+double TiledNavMesh::WalkableArea() const {
+    if (Empty()) {
+        return 0.0;
+    }
+    const dtNavMesh* mesh = navMesh.get();
+    double area = 0.0;
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh->getTile(i);
+        if (tile->header == nullptr) {
+            continue;
+        }
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() != DT_POLYTYPE_GROUND) {
+                continue;
+            }
+            // The shoelace formula over the polygon's corners in x and z.
+            double twice = 0.0;
+            for (int v = 0; v < poly.vertCount; ++v) {
+                const float* a = &tile->verts[poly.verts[v] * 3];
+                const float* b = &tile->verts[poly.verts[(v + 1) % poly.vertCount] * 3];
+                twice += static_cast<double>(a[0]) * b[2] - static_cast<double>(b[0]) * a[2];
+            }
+            area += std::abs(twice) * 0.5;
+        }
+    }
+    return area;
 }
 
 } // namespace nav

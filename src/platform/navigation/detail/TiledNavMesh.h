@@ -89,6 +89,8 @@ public:
     // Counts polygons and tiles that hold any.
     int TileCount() const;
     int PolygonCount() const;
+    // The area of every polygon seen from above.
+    double WalkableArea() const;
     // Goes up whenever polygons are replaced, so holders of polygon references know to look again.
     std::uint64_t Revision() const { return revision; }
 
@@ -101,9 +103,22 @@ private:
         unsigned char* data = nullptr;
         int size = 0;
     };
+    // A layer's finished polygons, as the navigation mesh takes them.
+    struct TilePolygons {
+        unsigned char* data = nullptr;
+        int size = 0;
+    };
 
     void TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const;
     void RasterizeTile(int tx, int ty, const std::vector<const GridBox*>& boxes, std::vector<Layer>& out);
+    // The quick way for a tile whose every column has at most one floor to stand on (any map of boxes
+    // on a grid): its single layer is written straight from the columns. False when the tile needs the
+    // general voxel steps.
+    bool WriteColumnLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, const float* bmin,
+                          const float* bmax, std::vector<Layer>& out) const;
+    // The polygon step of one layer, on any thread (nothing shared is touched); an empty result when
+    // the layer holds no polygon.
+    TilePolygons BuildPolygons(const Layer& layer) const;
     core::Status AddTileLayers(std::vector<Layer>& layers);
     bool PlaceObstacle(Obstacle& obstacle);
     void ObstacleBounds(const GridBox& box, float* bmin, float* bmax) const;

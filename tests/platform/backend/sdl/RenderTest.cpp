@@ -19,6 +19,7 @@
 #include <tuple>
 
 #ifdef WILDACRE_HAS_SDL
+#include "platform/backend/gles/RenderScale.h"
 #include "platform/backend/gles/Sky.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
@@ -78,7 +79,11 @@ Vec3 PixelAtWorld(const FrameImage& image, const Camera& camera, const Vec3& wor
 // across the tile, the sun at 45 degrees, and a label in the top-left corner of the screen.
 class RenderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start(1.0f); }
+
+    // The world drawn with the 3D scene at `renderScale` of the screen (a fresh engine each time).
+    void Start(float renderScale) {
+        engine.reset();
         SdlBackendConfig config;
         config.width = Width;
         config.height = Height;
@@ -86,6 +91,7 @@ protected:
         config.vsync = false;
         config.sound = false;
         config.fixedFrameSeconds = 1.0 / 60.0;
+        config.renderScale = renderScale;
         std::unique_ptr<SdlBackend> made = MakeSdlBackend(config);
         if (made == nullptr) {
             GTEST_SKIP()
@@ -448,6 +454,71 @@ TEST_F(RenderTest, ModelsBeforeWhatTheCameraKeepsInViewFade) {
     // The land under the marker does not stand before it and stays as it was.
     const Vec3 land = PixelAtWorld(Draw(), *camera, {-2.0f, 0.0f, -1.5f});
     EXPECT_GT(land.y, land.x);
+}
+
+TEST_F(RenderTest, AScaledSceneIsStretchedOverTheScreenUnderAnInterfaceDrawnAtFullSize) {
+    const FrameImage full = Draw();
+    Start(0.5f);
+    ASSERT_NE(backend, nullptr);
+    EXPECT_FLOAT_EQ(backend->RenderScaleNow(), 0.5f);
+    const FrameImage half = Draw();
+    ASSERT_EQ(half.width, full.width);
+    ASSERT_EQ(half.height, full.height);
+    // The panel and its label are the same to the pixel: wherever the full-scale frame shows the
+    // panel's or the label's own colour, the scaled one shows it too.
+    const Vec3 panel = Rgb(Color::FromBytes(40, 40, 60));
+    const auto same = [](const Vec3& a, const Vec3& b) {
+        return glm::all(glm::lessThan(glm::abs(a - b), Vec3(0.002f)));
+    };
+    int interface = 0;
+    int differing = 0;
+    for (int y = 0; y < full.height; ++y) {
+        for (int x = 0; x < full.width; ++x) {
+            const Vec3 shown = PixelAt(full, x, y);
+            if (same(shown, panel) || same(shown, Rgb(LabelColor))) {
+                ++interface;
+                differing += PixelAt(half, x, y) != shown ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(interface, 2000);
+    EXPECT_EQ(differing, 0);
+    // The world is still there, at its place on the screen: the marker and the land.
+    for (const Vec3& point : {Vec3(2.2f, 0.5f, -1.5f), Vec3(0.0f, 0.0f, -2.5f)}) {
+        EXPECT_TRUE(Near(PixelAtWorld(half, *camera, point), PixelAtWorld(full, *camera, point), 0.08f));
+    }
+}
+
+TEST(RenderScale, FollowsTheMiddleFrameTimeInSteps) {
+    struct Case {
+        const char* what;
+        double busy; // frame time as a share of the budget
+        int batches;
+        float expected;
+    };
+    const Case cases[] = {
+        {"frames on time keep the full scale", 0.9, 4, 1.0f},
+        {"twice the budget: the pixels halve", 2.0, 1, 0.70f},
+        {"far too slow: never below the minimum", 9.0, 3, RenderScale::Minimum},
+        {"room to spare at full scale: nothing to add", 0.3, 2, 1.0f},
+    };
+    for (const Case& c : cases) {
+        RenderScale scale;
+        for (int i = 0; i < c.batches * RenderScale::FramesPerDecision; ++i) {
+            scale.AddFrame(c.busy / 60.0, 1.0 / 60.0);
+        }
+        EXPECT_NEAR(scale.Scale(), c.expected, 1e-4f) << c.what;
+    }
+    // Slow, then quick again: it comes back a step a batch; one hitch in a batch moves nothing.
+    RenderScale scale;
+    for (int i = 0; i < RenderScale::FramesPerDecision; ++i) {
+        scale.AddFrame(4.0 / 60.0, 1.0 / 60.0);
+    }
+    EXPECT_NEAR(scale.Scale(), 0.5f, 1e-4f);
+    for (int i = 0; i < 2 * RenderScale::FramesPerDecision; ++i) {
+        scale.AddFrame(i == 3 ? 1.0 : 0.4 / 60.0, 1.0 / 60.0);
+    }
+    EXPECT_NEAR(scale.Scale(), 0.6f, 1e-4f);
 }
 
 #else

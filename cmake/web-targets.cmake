@@ -1,0 +1,41 @@
+# The browser build's back end and programs, after the rest of the tree is declared:
+# - wildacre_gles and wildacre_openal, the same halves every window uses, on the browser's WebGL2 and
+#   OpenAL;
+# - wildacre_web, the canvas, input and frame loop;
+# - `wildacre`, the command line under node (the headless game and scripted sessions, on the real file
+#   system), and `wildacre-page`, the game in a page, written to build/web/ with index.html.
+wildacre_library(wildacre_gles src/platform/backend/gles PUBLIC wildacre_ui PRIVATE wildacre_stb)
+wildacre_library(wildacre_openal src/platform/backend/openal PUBLIC wildacre_audio)
+wildacre_library(wildacre_web src/platform/backend/web PUBLIC wildacre_gles wildacre_openal)
+target_compile_definitions(wildacre_gles PUBLIC WILDACRE_HAS_GLES=1)
+target_compile_definitions(wildacre_openal PUBLIC WILDACRE_HAS_OPENAL=1)
+target_compile_definitions(wildacre_web PUBLIC WILDACRE_HAS_WEB=1)
+target_link_libraries(wildacre_app PUBLIC wildacre_web)
+
+# The navigation library's browser build is not joined to the facility yet: only what the facility
+# needs before a mesh is built is there (navigation/detail/web). The rest is left unresolved, and the
+# first call to one stops the program naming it: the menu runs, a round does not.
+set(web_common -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=2 -sTOTAL_STACK=1048576
+    -sERROR_ON_UNDEFINED_SYMBOLS=0 -sWARN_ON_UNDEFINED_SYMBOLS=0)
+target_link_options(wildacre PRIVATE ${web_common} -sENVIRONMENT=node,worker -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    -sWASM_ASYNC_COMPILATION=0)
+
+set(WILDACRE_PAGE_DIR ${CMAKE_SOURCE_DIR}/build/web)
+set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+add_executable(wildacre-page src/app/main.cpp)
+target_link_libraries(wildacre-page PRIVATE project_warnings wildacre_app)
+target_link_options(wildacre-page PRIVATE ${web_common} -sENVIRONMENT=web,worker -sMAX_WEBGL_VERSION=2
+    -sMIN_WEBGL_VERSION=2 -lopenal -lidbfs.js -sEXPORTED_RUNTIME_METHODS=FS,callMain
+    --preload-file ${font}@${font})
+set_target_properties(wildacre-page PROPERTIES OUTPUT_NAME wildacre SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${WILDACRE_PAGE_DIR})
+set_property(TARGET wildacre-page APPEND PROPERTY LINK_DEPENDS ${font})
+add_custom_command(OUTPUT ${WILDACRE_PAGE_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${WILDACRE_WEB_DIR}/page/index.html ${WILDACRE_PAGE_DIR}/index.html
+    DEPENDS ${WILDACRE_WEB_DIR}/page/index.html)
+add_custom_target(wildacre-page-files ALL DEPENDS ${WILDACRE_PAGE_DIR}/index.html)
+
+# The stand-in number conversions checked against the standard's texts (run by tests/web under node).
+add_executable(wildacre-compat-check tests/web/CompatCheck.cpp)
+target_link_libraries(wildacre-compat-check PRIVATE project_warnings)
+target_link_options(wildacre-compat-check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
