@@ -706,18 +706,21 @@ RoundResult PlayRound(int round, unsigned seed, const Strategy& strategy, double
     profile.isFirstTime = false;
     profile.currentRound = round;
     profile.highestRound = round - 1;
-    (void)SaveSystem::Save(profile);
+    RoundResult result;
+    result.round = round;
+    result.seed = seed;
+    result.strategy = strategy.name;
+    if (const core::Status saved = SaveSystem::Save(profile); !saved) {
+        result.outcome = "no profile"; // the round would start from another round's profile
+        return result;
+    }
     // Every round starts as a fresh process would: content built anew, the random engine seeded.
     Resources::ReleaseAll();
     Random::Seed(seed);
     auto headless = std::make_unique<HeadlessBackend>(ScriptRunner::FrameSeconds);
     HeadlessBackend& backend = *headless;
     Engine engine(std::move(headless));
-    RoundResult result;
     if (!engine.LoadSceneNow("Game")) {
-        result.round = round;
-        result.seed = seed;
-        result.strategy = strategy.name;
         result.outcome = "no game scene";
         return result;
     }

@@ -40,7 +40,8 @@ struct RoundResult {
     unsigned seed = 0;
     std::string strategy;
     bool won = false;
-    std::string outcome;      // "won", "died" or "timeout" (the round ran past the bot's time limit)
+    std::string outcome;      // "won", "died", "timeout" (past the bot's time limit); "no profile" or
+                              // "no game scene" when the round could not be set up
     double seconds = 0.0;     // round-clock seconds from the start to the win or the death
     int days = 0;             // days begun
     long long incomeGold = 0; // the once-a-second income
