@@ -42,5 +42,8 @@ if(WILDACRE_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
+# PLplot draws the balance report's charts (`wildacre simulate`), through its cairo PNG device.
+pkg_check_modules(PLPLOT REQUIRED IMPORTED_TARGET plplot)
+
 # JSON for the profile tool and the scripted sessions' state dumps.
 find_package(nlohmann_json 3 REQUIRED)

@@ -4,6 +4,7 @@
 #include "app/MapTool.h"
 #include "app/ProfileTool.h"
 #include "app/ScriptRunner.h"
+#include "app/Simulate.h"
 #include "app/WindowedSession.h"
 #include "content/Content.h"
 #include "core/Random.h"
@@ -87,6 +88,10 @@ int RunApp(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const std::size_t tool = ToolIndex(arguments); tool < arguments.size()) {
         return RunTool(arguments, tool);
+    }
+    if (!arguments.empty() && arguments.front() == "simulate") {
+        return RunSimulate(std::vector<std::string>(arguments.begin() + 1, arguments.end()), std::cout,
+                           std::cerr);
     }
     if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
         std::fputs(UsageText(), stdout);

@@ -31,7 +31,9 @@ const char* UsageText() {
            "       wildacre profile write FILE\n"
            "       wildacre profile backups\n"
            "       wildacre profile restore N\n"
-           "       wildacre map --round R --seed S [--png FILE]\n";
+           "       wildacre map --round R --seed S [--png FILE]\n"
+           "       wildacre simulate --rounds A-B --seeds N [--strategy NAME] [--jobs J] [--days D]\n"
+           "                         [--script-out FILE [--script-seed S]] --report DIR\n";
 }
 
 core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments) {

@@ -161,6 +161,41 @@ bool ScriptRunner::ExecuteField(const std::vector<std::string>& words, bool& han
         Drag(from, to);
         return true;
     }
+    if (command == "hold" || command == "release") {
+        // A second finger that stays down, as a thumb holds the run button while the other steers.
+        constexpr int HoldingFinger = 1;
+        if (command == "release") {
+            if (arguments != 0) {
+                return Fail("\"release\" takes nothing");
+            }
+            if (isHolding) {
+                backend.QueueInput(UiScript::TouchUp(HoldingFinger, heldAt));
+                isHolding = false;
+            }
+            Advance(1);
+            return true;
+        }
+        if (arguments != 1) {
+            return Fail("\"hold\" takes a node path: hold PATH");
+        }
+        const SceneObject* element = engine.GetScene().Find(words[1]);
+        if (element == nullptr) {
+            return Fail("there is nothing at \"" + words[1] + "\"");
+        }
+        Vec2 point;
+        if (!UiScript::ScreenCentre(*element, point)) {
+            return Fail("\"" + words[1] + "\" is not on the screen");
+        }
+        if (isHolding) {
+            backend.QueueInput(UiScript::TouchUp(HoldingFinger, heldAt));
+            Advance(1);
+        }
+        backend.QueueInput(UiScript::TouchDown(HoldingFinger, point));
+        heldAt = point;
+        isHolding = true;
+        Advance(1);
+        return true;
+    }
     if (command == "tap-world") {
         float x = 0.0f;
         float z = 0.0f;

@@ -361,7 +361,7 @@ bool ScriptRunner::Execute(std::string_view line) {
     }
     return Fail("unknown command \"" + command +
                 "\" (known: scene, frames, seconds, press, press-bound, tap, axes, collect, text, video, "
-                "choose, dump, wild, tame, gold, drag, drag-world, tap-world)");
+                "choose, dump, wild, tame, gold, drag, drag-world, tap-world, hold, release)");
 }
 
 bool ScriptRunner::PressButton(const std::string& what, Button* button) {

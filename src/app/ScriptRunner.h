@@ -37,11 +37,13 @@ struct CommandLine;
 //   drag PATH X Y         drag one finger from the element at PATH to a point in reference pixels
 //   drag-world PATH X Z   the same, ending over the world point (X, 1, Z)
 //   tap-world X Z         tap the screen point of the world point (X, 1, Z)
+//   hold PATH             put a second finger down on the element at PATH and keep it there
+//   release               lift that finger
 //
 // A tap is a finger put down in one frame and lifted in the next, so each of press, press-bound
-// and tap advances two frames. Output goes to `out`, one JSON object a line; a command that cannot
-// be carried out (unknown, malformed, a path with nothing there, a button that cannot be pressed)
-// stops the session with a message on `err` naming the script's line.
+// and tap advances two frames; hold and release advance one. Output goes to `out`, one JSON object a line; a
+// command that cannot be carried out (unknown, malformed, a path with nothing there, a button that cannot be
+// pressed) stops the session with a message on `err` naming the script's line.
 class ScriptRunner {
 public:
     static constexpr double FrameSeconds = 1.0 / 60.0;
@@ -75,6 +77,8 @@ private:
     std::string where; // "script.txt:12: " while a script runs
     float horizontal = 0.0f;
     float vertical = 0.0f;
+    bool isHolding = false; // the finger of `hold` is down
+    Vec2 heldAt{0.0f};
 };
 
 // `wildacre --script FILE [--data-dir DIR] [--seed N] [--scene NAME]`: a headless session that starts
