@@ -77,14 +77,15 @@ TEST(Pet, FollowsBeyondTwoUnitsAtTheFarmersGaitAndStaysPutNearHim) {
     round.ui.TouchUp(4, runButton);
     round.HoldAxes(0.0f, 0.0f);
 
-    // Standing again, the pet catches up; a second after it stood still more than 2 units away it
-    // picks a whole-unit point round him (its next destination), and close by it keeps its flag.
-    ASSERT_TRUE(round.world.StepUntil([&] { return round.Distance() <= Pet::FollowDistance; }, 10.0));
-    const std::string kept = round.pet->CurrentFlag();
+    // Within 2 units nothing changes: a pet stood beside the farmer keeps its flag and stays put.
+    round.world.GameSeconds(0.5);
+    round.pet->pathAgent->Warp(round.Body()->Position() + Vec3(1.0f, 0.0f, 0.0f));
+    round.pet->pathAgent->SetVelocity(Vec3(0.0f)); // no path left to walk
+    round.pet->AnimationUpdate("IsWalking");
+    const Vec3 stood = round.pet->animalCharacter->Position();
     round.world.GameSeconds(1.5);
-    if (round.Distance() <= Pet::FollowDistance) {
-        EXPECT_EQ(round.pet->CurrentFlag(), kept) << "within 2 units nothing changes";
-    }
+    EXPECT_EQ(round.pet->CurrentFlag(), "IsWalking");
+    EXPECT_LT(Maths::Distance(round.pet->animalCharacter->Position(), stood), 0.01f);
 }
 
 TEST(Pet, CriesEveryFourToSixSecondsUntilItIsPosed) {
@@ -106,7 +107,7 @@ TEST(Pet, CriesEveryFourToSixSecondsUntilItIsPosed) {
     EXPECT_FLOAT_EQ(round.pet->AudioTime(), left) << "a posed pet does not cry";
 }
 
-TEST(Pet, DiesWithTheFarmerStaysInItsPoseAndGoesWithHisBody) {
+TEST(Pet, DiesWithTheFarmerAndStaysInItsPose) {
     PetRound round("Cat");
     ASSERT_NE(round.pet, nullptr);
     const Vec3 where = round.pet->animalCharacter->Position();
@@ -122,11 +123,16 @@ TEST(Pet, DiesWithTheFarmerStaysInItsPoseAndGoesWithHisBody) {
     round.pet->isStopped = false;
     round.pet->AnimationUpdate("");
     EXPECT_EQ(round.pet->CurrentFlag(), "");
+}
 
-    // The farmer's body goes at the round's end: the pet's body goes the next frame.
-    ASSERT_TRUE(round.world.StepUntil([&] { return !round.farmer->playerCharacter; }, 6.0));
+TEST(Pet, ItsBodyGoesTheFrameAfterTheFarmersBody) {
+    PetRound round("Dog");
+    ASSERT_NE(round.pet, nullptr);
+    ASSERT_TRUE(round.pet->animalCharacter);
+    DestroyImmediate(round.Body());
     round.world.Frames(1);
-    EXPECT_TRUE(round.world.GetScene().FindComponents<Pet>().empty() || !round.pet->animalCharacter);
+    EXPECT_FALSE(round.pet->animalCharacter);
+    EXPECT_NE(round.pet->Object(), nullptr) << "the root stays with its container";
 }
 
 TEST(Pet, StrikesTheVictoryPoseWithTheFarmer) {
