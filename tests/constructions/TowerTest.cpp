@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -62,9 +63,17 @@ TEST(Tower, FiresOnlyAtALivingWildAnimalWithinFourUnits) {
     Animal* wild = round.MakeWild("Small", 1, round.Away(3.0f));
     round.world.Frames(2);
     ASSERT_EQ(round.tower->target.Get(), BarnTowerRound::BodyOf(*wild));
-    round.Hold(*wild, round.Away(4.0f) + Vec3(0.0f, 0.0f, 0.0f));
-    round.world.GameSeconds(1.05);
-    EXPECT_FALSE(round.Missiles().empty() && !round.tower->IsAttacking()) << "still in range at 4 units";
+    round.Hold(*wild, round.Away(4.0f));
+    // Over the next 1.2 s (a reload and a little), a new missile leaves for the animal at 4 units.
+    const std::vector<Missile*> before = round.Missiles();
+    bool fired = false;
+    for (int frame = 0; frame < 72 && !fired; ++frame) {
+        round.world.Frames(1);
+        for (Missile* missile : round.Missiles()) {
+            fired = fired || std::find(before.begin(), before.end(), missile) == before.end();
+        }
+    }
+    EXPECT_TRUE(fired) << "still in range at 4 units";
     EXPECT_EQ(round.tower->target.Get(), BarnTowerRound::BodyOf(*wild));
     round.Hold(*wild, round.Away(4.3f));
     round.world.GameSeconds(1.1);
