@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -227,9 +228,9 @@ TEST_F(WaveWorld, PickupsFallOnlyOnTilesNothingIsBuiltOn) {
     EXPECT_EQ(world.GetScene().FindComponents<GameReward>().size(), 12u);
 }
 
-// The weight the round counts on the field against the animals that are there, through a death and
-// the next day's wave, in the real game scene.
-TEST(WaveBookkeeping, TheFieldWeightFollowsDeathsAndTheDayEndWaveRefillsIt) {
+// The weight the round counts on the field against the animals that are there, through a death, the
+// walk home and the next day's wave, in the real game scene.
+TEST(WaveBookkeeping, TheFieldWeightFollowsDeathsAndHomecomingsAndTheNextWaveRefillsIt) {
     HeadlessWorld world;
     const Log::Sink previous = Log::SetSink([](Log::Level, std::string_view) {});
     UserData profile;
@@ -253,16 +254,26 @@ TEST(WaveBookkeeping, TheFieldWeightFollowsDeathsAndTheDayEndWaveRefillsIt) {
     EXPECT_EQ(gameplay->currentDifficultLevel, 5 - weight);
     EXPECT_EQ(TotalWeight(gameplay->wilds.Get()), 5 - weight);
 
-    // The day-end wave brings the new day's step and the weight that left the field. Keep the farmer
-    // alive and short of his target meanwhile: this is about the animals.
+    // From 132 s the animals turn home, and each one that gets there gives its weight back: the count
+    // keeps matching the field all the while. The day-end wave then brings the new day's step and all
+    // the weight that left. Keep the farmer alive and short of his target meanwhile: this is about the
+    // animals.
     Player* farmer = gameplay->player->GetComponent<Player>();
+    int mismatches = 0;
+    int lowest = gameplay->currentDifficultLevel;
     ASSERT_TRUE(world.StepUntil(
         [&] {
             farmer->currentHealth = farmer->fullHealth;
             farmer->currentGold = 0;
+            if (gameplay->updateDifficultLevelTime == 0) {
+                mismatches += TotalWeight(gameplay->wilds.Get()) != gameplay->currentDifficultLevel ? 1 : 0;
+                lowest = std::min(lowest, gameplay->currentDifficultLevel);
+            }
             return gameplay->updateDifficultLevelTime == 1;
         },
         150.0));
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_LT(lowest, 5 - weight) << "some animal got home before the day ended";
     world.GameSeconds(1.5);
     EXPECT_EQ(gameplay->difficultLevel, 6);
     EXPECT_EQ(gameplay->currentDifficultLevel, 6);
