@@ -1,24 +1,9 @@
 #pragma once
 
-#include "core/Maths.h"
-#include "platform/scene/Component.h"
+#include "player/RisingIcon.h"
 
-#include <nlohmann/json_fwd.hpp>
-
-// The crossed-out barn that rises where a sixth barn was refused: 2 units up in 0.4 s, then gone.
-// The creator places the clone; it lies on the layer ray casts ignore and removes itself.
-class FullBarn final : public Component {
+// The crossed-out barn that rises where a sixth barn was refused.
+class FullBarn final : public RisingIcon {
 public:
-    static constexpr float RiseHeight = 2.0f;
-    static constexpr float RiseSpeed = 5.0f; // units a second
-
-    Vec3 Target() const { return target; }
-    // The kind ("FullBarn") and the world position.
-    nlohmann::json DumpState() const;
-
-private:
-    void Start() override;
-    void Update() override;
-
-    Vec3 target{0.0f}; // where the icon rises to
+    FullBarn() : RisingIcon("FullBarn") {}
 };

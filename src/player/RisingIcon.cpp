@@ -1,4 +1,4 @@
-#include "player/FullBarn.h"
+#include "player/RisingIcon.h"
 
 #include "core/Decimal.h"
 #include "platform/scene/SceneObject.h"
@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-void FullBarn::Start() {
+void RisingIcon::Start() {
     target = Object()->Position() + Vec3(0.0f, RiseHeight, 0.0f);
 }
 
-void FullBarn::Update() {
+void RisingIcon::Update() {
     const Vec3 position = Maths::MoveTowards(Object()->Position(), target, RiseSpeed * Time::DeltaTime());
     Object()->SetPosition(position);
     if (position == target) {
@@ -18,9 +18,9 @@ void FullBarn::Update() {
     }
 }
 
-nlohmann::json FullBarn::DumpState() const {
+nlohmann::json RisingIcon::DumpState() const {
     const Vec3 position = Object()->Position();
-    return {{"kind", "FullBarn"},
+    return {{"kind", kind},
             {"position",
              {core::ShortestDecimal(position.x), core::ShortestDecimal(position.y),
               core::ShortestDecimal(position.z)}}};
