@@ -175,6 +175,8 @@ private:
     void Decide();
     bool Flee(const Vec3& at, const std::vector<Danger>& dangers);
     bool Mend(const Vec3& at, const std::vector<Danger>& dangers);
+    bool StandAndBuild(const Vec3& at, const std::vector<Danger>& dangers);
+    int ThreatTowers(const std::vector<Danger>& dangers) const;
     bool BuildWall(const Vec3& at);
     double EarningRate();
     void Run(bool run) {
@@ -190,7 +192,7 @@ private:
     }
     bool Build(const Vec3& at, const std::vector<Danger>& dangers);
     bool BuildBarn(const Vec3& at);
-    bool BuildTower(const Vec3& at, int index);
+    bool BuildTower(const Vec3& at, int index, bool besideFarmer = false);
     bool UpgradeTower();
     bool OpenMenu(bool barns);
     void CloseMenus();
@@ -445,6 +447,43 @@ bool Bot::Flee(const Vec3& at, const std::vector<Danger>& dangers) {
     return true;
 }
 
+int Bot::ThreatTowers(const std::vector<Danger>& dangers) const {
+    int weight = 0;
+    for (const Danger& danger : dangers) {
+        weight += danger.weight;
+    }
+    return std::min(plan.maxThreatTowers,
+                    (weight + plan.threatWeightPerTower - 1) / plan.threatWeightPerTower);
+}
+
+bool Bot::StandAndBuild(const Vec3& at, const std::vector<Danger>& dangers) {
+    // A strong wave on a farm without its towers: running only puts off the bites, while a tower
+    // beside the farmer draws them and shoots back. He stands his ground for it while he is fit and
+    // no more than two of them are at him.
+    Player* farmer = Farmer();
+    const int close = static_cast<int>(std::count_if(
+        dangers.begin(), dangers.end(), [&](const Danger& danger) { return Ground(danger.at, at) < 1.5f; }));
+    if (farmer->target) {
+        const Construction* work = farmer->target->GetComponent<Construction>();
+        const bool towerSite = dynamic_cast<const Tower*>(work) != nullptr && !work->buildingStructure;
+        if (towerSite && close <= 2 && farmer->currentHealth > farmer->fullHealth * 0.35f) {
+            Steer(Vec2(0.0f));
+            return true;
+        }
+        return false;
+    }
+    const int towers = Count<Tower>();
+    const bool chased = std::any_of(dangers.begin(), dangers.end(), [&](const Danger& danger) {
+        return danger.chasing && Ground(danger.at, at) < 1.2f;
+    });
+    if (towers >= ThreatTowers(dangers) || chased || close > 1 ||
+        farmer->currentHealth < farmer->fullHealth * 0.5f || Ground(at, Vec3(0.0f)) > FarmRadius + 2.0f) {
+        return false;
+    }
+    Steer(Vec2(0.0f));
+    return BuildTower(at, towers, true);
+}
+
 bool Bot::Mend(const Vec3& at, const std::vector<Danger>& dangers) {
     // The most damaged construction of the farm that no dangerous animal is near.
     if (clock - mendRefusedAt < 2.0) {
@@ -631,7 +670,7 @@ bool Bot::BuildBarn(const Vec3& at) {
     return DropOn("BarnBackground/" + kind + "Slot/Item", aim, at);
 }
 
-bool Bot::BuildTower(const Vec3& at, int index) {
+bool Bot::BuildTower(const Vec3& at, int index, bool besideFarmer) {
     const Player* farmer = Farmer();
     const SceneObject* item =
         farmer->worldDefenseBackground ? farmer->worldDefenseBackground->Find("TowerSlot/Item") : nullptr;
@@ -646,7 +685,7 @@ bool Bot::BuildTower(const Vec3& at, int index) {
     const Vec3 side = WildSide();
     const Vec3 aim(side.x * std::cos(turn) + side.z * std::sin(turn), 0.0f,
                    -side.x * std::sin(turn) + side.z * std::cos(turn));
-    return DropOn("DefenseBackground/TowerSlot/Item", aim * TowerRing, at);
+    return DropOn("DefenseBackground/TowerSlot/Item", besideFarmer ? at : aim * TowerRing, at);
 }
 
 bool Bot::BuildWall(const Vec3& at) {
@@ -717,12 +756,7 @@ bool Bot::UpgradeTower() {
 bool Bot::Build(const Vec3& at, const std::vector<Danger>& dangers) {
     const int barns = Count<Barn>();
     const int towers = Count<Tower>();
-    int dangerWeight = 0;
-    for (const Danger& danger : dangers) {
-        dangerWeight += danger.weight;
-    }
-    const int threatTowers = std::min(plan.maxThreatTowers, (dangerWeight + plan.threatWeightPerTower - 1) /
-                                                                plan.threatWeightPerTower);
+    const int threatTowers = ThreatTowers(dangers);
     const bool wantTower =
         towers < threatTowers ||
         (towers < plan.maxTowers &&
@@ -774,7 +808,7 @@ void Bot::Decide() {
     }
     const Vec3 at = body->Position();
     const std::vector<Danger> dangers = Dangers(at);
-    if (Flee(at, dangers)) {
+    if (StandAndBuild(at, dangers) || Flee(at, dangers)) {
         return;
     }
     if (farmer->target) {
