@@ -42,7 +42,7 @@ constexpr float NearRadius = 2.2f;      // any dangerous one this near is run fr
 constexpr float BitingRadius = 3.5f;    // a construction with a dangerous animal this near is left alone
 constexpr float TowerCover = 3.5f;      // a tower shoots at wild animals this near (it reaches 4)
 constexpr float TowerRing = 2.5f;       // towers stand this far out from the farm's centre
-constexpr float WallDistance = 3.0f;    // the wall line runs this far out, beyond the barns
+constexpr float WallDistance = 4.0f;    // the wall line runs this far out, beyond the barns and towers
 constexpr double SavingHorizon = 30.0;  // a barn that takes longer than this to save for is not worth it
 constexpr double RateWindow = 30.0;     // seconds of earnings the gold rate is measured over
 constexpr float FarmRadius = 4.5f;      // barns stand within this of the farm's centre
@@ -220,6 +220,7 @@ private:
     double mendRefusedAt = -100.0;
     std::vector<Vec3> wallLine; // where the pieces of the wall line go, the gate in the middle
     std::size_t wallNext = 0;   // the next piece to build
+    bool hasGate = false;
     std::vector<std::pair<double, long long>> earnings; // (round second, gold earned so far)
     Vec3 movedFrom{0.0f}; // where the farmer stood at the last check while fleeing
     double movedCheckAt = 0.0;
@@ -712,7 +713,7 @@ bool Bot::BuildWall(const Vec3& at) {
     if (wallNext >= wallLine.size()) {
         return false;
     }
-    const bool gate = wallNext == wallLine.size() / 2;
+    const bool gate = !hasGate && wallNext >= wallLine.size() / 2; // the middle, or the next piece after it
     const char* item = gate ? "GateSlot/Item" : "WallSlot/Item";
     const SceneObject* slot =
         farmer->worldDefenseBackground ? farmer->worldDefenseBackground->Find(item) : nullptr;
@@ -721,8 +722,26 @@ bool Bot::BuildWall(const Vec3& at) {
         return false;
     }
     const Vec3 aim = wallLine[wallNext];
-    ++wallNext; // a piece whose tile is taken, or out of reach, is left out of the line
-    return DropOn(std::string("DefenseBackground/") + item, aim, at, 0.3f);
+    const std::vector<Construction*> placed = Placed();
+    const bool free =
+        std::none_of(placed.begin(), placed.end(),
+                     [&](const Construction* c) { return Ground(c->Object()->Position(), aim) < 0.5f; }) &&
+        std::any_of(groundTiles.begin(), groundTiles.end(),
+                    [&](const Vec3& tile) { return Ground(tile, aim) < 0.3f; });
+    if (!free) {
+        ++wallNext; // water, a tree or a barn there: the line has a gap
+        return false;
+    }
+    if (Ground(aim, at) > 3.0f) {
+        CloseMenus();
+        Steer(Vec2(aim.x - at.x, aim.z - at.z)); // near enough that the tile shows beside him
+        return true;
+    }
+    Steer(Vec2(0.0f));
+    ++wallNext;
+    const bool dropped = DropOn(std::string("DefenseBackground/") + item, aim, at, 0.3f);
+    hasGate = hasGate || (gate && dropped);
+    return dropped;
 }
 
 bool Bot::UpgradeTower() {

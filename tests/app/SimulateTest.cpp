@@ -153,6 +153,30 @@ TEST_F(SimulateTest, TheWrittenScriptReplaysTheRoundToItsWin) {
     EXPECT_GE(dump["player"]["currentGold"].get<int>(), dump["gameplay"]["fullGold"].get<int>()) << "won";
 }
 
+TEST_F(SimulateTest, TheBotOutlivesTheDoubledWavesOfRoundSixteenBehindTowersAndAWall) {
+    // From round 16 the first wave weighs twice the round in animals as strong as the farmer: running
+    // alone ends in bites within seconds. The bot stands to put towers beside him, then builds its
+    // barns and a line of walls with a gate, all dragged from the build menus.
+    const fs::path report = scratch / "sixteen";
+    const Outcome run = Wildacre("simulate --rounds 16-16 --seeds 3 --jobs 3 --report '" + report.string() +
+                                     "' --script-out '" + (scratch / "sixteen.script").string() + "'",
+                                 scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto rows = Csv(Read(report / "results.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row][4], "won") << "seed " << row;
+        EXPECT_GE(std::stoi(rows[row][11]), 2) << "towers on seed " << row;
+        EXPECT_EQ(std::stoi(rows[row][10]), 5) << "barns on seed " << row;
+    }
+    const std::string script = Read(scratch / "sixteen.script");
+    EXPECT_NE(script.find("drag-world Player/CameraMovement/WorldInterface/DefenseBackground/TowerSlot/Item"),
+              std::string::npos);
+    EXPECT_NE(script.find("DefenseBackground/WallSlot/Item"), std::string::npos);
+    EXPECT_NE(script.find("DefenseBackground/GateSlot/Item"), std::string::npos);
+    EXPECT_NE(script.find("press-bound Player.CancelBuild"), std::string::npos) << "work let go of to run";
+}
+
 TEST(SimulateArguments, BadArgumentsGiveAClearMessageAndANonZeroExit) {
     const fs::path scratch =
         fs::temp_directory_path() / ("wildacre-simulate-args-" + std::to_string(::getpid()));
