@@ -29,21 +29,26 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 namespace {
 
-constexpr int DecisionFrames = 6;       // the bot looks and decides every tenth of a second
-constexpr float ThreatRadius = 5.0f;    // a chasing wild animal nearer than this is run from
-constexpr float NearRadius = 2.2f;      // any dangerous one this near is run from (it hears at 2)
-constexpr float BitingRadius = 3.5f;    // a construction with a dangerous animal this near is left alone
-constexpr float TowerCover = 3.5f;      // a tower shoots at wild animals this near (it reaches 4)
-constexpr float TowerRing = 2.5f;       // towers stand this far out from the farm's centre
-constexpr float WallDistance = 4.0f;    // the wall line runs this far out, beyond the barns and towers
-constexpr double SavingHorizon = 30.0;  // a barn that takes longer than this to save for is not worth it
+constexpr int DecisionFrames = 6;    // the bot looks and decides every tenth of a second
+constexpr float ThreatRadius = 5.0f; // a chasing wild animal nearer than this is run from
+constexpr float NearRadius = 2.2f;   // any dangerous one this near is run from (it hears at 2)
+constexpr float BitingRadius = 3.5f; // a construction with a dangerous animal this near is left alone
+constexpr float TowerCover = 3.5f;   // a tower shoots at wild animals this near (it reaches 4)
+constexpr float TowerRing = 2.5f;    // towers stand this far out from the farm's centre
+constexpr float WallDistance = 4.0f; // the wall line runs this far out, beyond the barns and towers
+// A barn earns for the rest of the round and keeps its place (five at most): the longer the round
+// still has to go, the longer a wait for a dearer barn is worth, between these bounds.
+constexpr double ShortestHorizon = 20.0;
+constexpr double LongestHorizon = 120.0;
 constexpr double RateWindow = 30.0;     // seconds of earnings the gold rate is measured over
 constexpr float FarmRadius = 4.5f;      // barns stand within this of the farm's centre
 constexpr float PickupReach = 6.0f;     // pickups this near the farmer are worth the walk
@@ -125,6 +130,27 @@ private:
             Do(command);
         }
     }
+
+    // Steers towards a goal over the free ground tiles, round water, cliffs and constructions (gates
+    // open for him): at the next tiles of the shortest way there. Should he still stand still for a
+    // second, he walks square to the way for a moment, to one side and then the other.
+    void Walk(const Vec3& at, const Vec3& goal) {
+        const Vec3 next = NextStep(at, goal);
+        Vec2 direction(next.x - at.x, next.z - at.z);
+        if (clock - walkCheckAt >= 1.0) {
+            if (Ground(at, walkedFrom) < 0.2f && clock - walkCheckAt < 1.5) {
+                detourUntil = clock + 0.8;
+                detourSide = -detourSide;
+            }
+            walkedFrom = at;
+            walkCheckAt = clock;
+        }
+        if (clock < detourUntil) {
+            direction = Vec2(-direction.y, direction.x) * detourSide;
+        }
+        Steer(direction);
+    }
+    Vec3 NextStep(const Vec3& at, const Vec3& goal);
 
     // --- reading the screen --------------------------------------------------------------------
     Gameplay* Round() const { return engine.GetScene().FindComponent<Gameplay>(); }
@@ -218,6 +244,8 @@ private:
     std::vector<Vec3> groundTiles; // the free ground tiles of the map, where the farmer can walk
     double upgradeRefusedAt = -100.0;
     double mendRefusedAt = -100.0;
+    Vec3 mendingAt{1e9f}; // the construction he is on his way to mend, and since when
+    double mendingSince = 0.0;
     std::vector<Vec3> wallLine; // where the pieces of the wall line go, the gate in the middle
     std::size_t wallNext = 0;   // the next piece to build
     bool hasGate = false;
@@ -225,6 +253,10 @@ private:
     Vec3 movedFrom{0.0f}; // where the farmer stood at the last check while fleeing
     double movedCheckAt = 0.0;
     Vec3 lastHeading{0.0f}; // the heading he fled on
+    Vec3 walkedFrom{0.0f};  // where he stood at the last check while walking to a goal
+    double walkCheckAt = -10.0;
+    double detourUntil = -1.0;
+    float detourSide = 1.0f;
     Vec3 blockedHeading{0.0f};
     double blockedUntil = -1.0;
     bool isRunning = false;
@@ -337,6 +369,54 @@ Vec3 Bot::WildSide() const {
     return length > 1e-3f ? side / length : Vec3(0.0f, 0.0f, 1.0f);
 }
 
+Vec3 Bot::NextStep(const Vec3& at, const Vec3& goal) {
+    // Tiles on the map's grid, which runs along the world's diagonals a unit apart.
+    auto cell = [](const Vec3& p) {
+        return std::pair<int, int>(static_cast<int>(std::lround((p.x + p.z) * 0.70710677f)),
+                                   static_cast<int>(std::lround((p.z - p.x) * 0.70710677f)));
+    };
+    std::map<std::pair<int, int>, int> tiles; // cell -> index into groundTiles
+    for (int i = 0; i < static_cast<int>(groundTiles.size()); ++i) {
+        tiles.emplace(cell(groundTiles[static_cast<std::size_t>(i)]), i);
+    }
+    std::set<std::pair<int, int>> taken;
+    for (const Construction* construction : Placed()) {
+        if (dynamic_cast<const Gate*>(construction) == nullptr) {
+            taken.insert(cell(construction->Object()->Position()));
+        }
+    }
+    const auto start = tiles.find(cell(at));
+    const auto end = tiles.find(cell(goal));
+    if (start == tiles.end() || end == tiles.end() || start == end) {
+        return goal;
+    }
+    // Breadth first from the goal, so the way is read off forwards from the farmer's tile.
+    std::map<std::pair<int, int>, std::pair<int, int>> towardsGoal;
+    std::vector<std::pair<int, int>> frontier = {end->first};
+    towardsGoal[end->first] = end->first;
+    for (std::size_t k = 0; k < frontier.size() && !towardsGoal.contains(start->first); ++k) {
+        const auto [i, j] = frontier[k];
+        const float height = groundTiles[static_cast<std::size_t>(tiles[frontier[k]])].y;
+        for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            const std::pair<int, int> next(i + di, j + dj);
+            const auto tile = tiles.find(next);
+            if (tile == tiles.end() || towardsGoal.contains(next) ||
+                std::abs(groundTiles[static_cast<std::size_t>(tile->second)].y - height) > 0.3f ||
+                (taken.contains(next) && next != start->first)) {
+                continue;
+            }
+            towardsGoal[next] = frontier[k];
+            frontier.push_back(next);
+        }
+    }
+    if (!towardsGoal.contains(start->first)) {
+        return goal; // no way over open ground: straight on, and round by the detour
+    }
+    const std::pair<int, int> step = towardsGoal[start->first];
+    const std::pair<int, int> after = towardsGoal[step];
+    return groundTiles[static_cast<std::size_t>(tiles[after == step ? step : after])];
+}
+
 std::vector<Bot::Danger> Bot::Dangers(const Vec3& farmerAt) const {
     std::vector<Danger> all;
     const Gameplay* gameplay = Round();
@@ -428,12 +508,19 @@ bool Bot::Flee(const Vec3& at, const std::vector<Danger>& dangers) {
             score += room * Weights[step];
             reached = point;
         }
-        if (std::any_of(towers.begin(), towers.end(),
-                        [&](const Vec3& tower) { return Ground(tower, reached) < TowerCover; })) {
-            score += 1.0f;
+        // Chasers speed up through the day until running alone no longer shakes them off: the
+        // towers' fire does, so he runs to it, and out in the woods heads back for it.
+        float nearestTower = 1e9f;
+        for (const Vec3& tower : towers) {
+            nearestTower = std::min(nearestTower, Ground(tower, reached));
+        }
+        if (nearestTower < TowerCover) {
+            score += 2.5f;
+        } else if (!towers.empty()) {
+            score -= 0.3f * std::min(nearestTower - TowerCover, 10.0f);
         }
         if (homeDistance > FarmRadius) {
-            score += 0.5f * (option.x * home.x + option.z * home.z) / homeDistance;
+            score += 1.0f * (option.x * home.x + option.z * home.z) / homeDistance;
         }
         if (clock < blockedUntil && option.x * blockedHeading.x + option.z * blockedHeading.z > 0.7f) {
             score -= 4.0f; // that way he stood still: something unseen is in the way
@@ -511,8 +598,15 @@ bool Bot::Mend(const Vec3& at, const std::vector<Danger>& dangers) {
         return false;
     }
     const Vec3 where = worst->Object()->Position();
+    if (Ground(where, mendingAt) > 0.1f) {
+        mendingAt = where;
+        mendingSince = clock;
+    } else if (clock - mendingSince > 8.0) {
+        mendRefusedAt = clock + 15.0; // it cannot be reached: leave it a while
+        return false;
+    }
     if (Ground(where, at) > 2.2f) {
-        Steer(Vec2(where.x - at.x, where.z - at.z)); // near enough first that the tap lands on it
+        Walk(at, where); // near enough first that the tap lands on it
         return true;
     }
     Steer(Vec2(0.0f));
@@ -615,15 +709,15 @@ bool Bot::BuildBarn(const Vec3& at) {
         Count<Barn>() >= Player::MaximumBarns) {
         return false;
     }
-    // The dearest kind the gold pays for.
     SceneObject* menu = farmer->worldBarnBackground.Get();
     const BarnMenu* pages = menu != nullptr ? menu->GetComponent<BarnMenu>() : nullptr;
     if (pages == nullptr) {
         return false;
     }
     // The kind that pays off soonest: a barn earns in proportion to its cost, so a dearer one is worth
-    // the wait for the gold as long as that wait is short beside the time it then earns in. Once three
-    // stand, the last places are kept for kinds no cheaper than the dearest already built.
+    // the wait for the gold as long as that wait is short beside the time it then earns in (half the
+    // time the round still needs at today's rate). Once three stand, the last places are kept for
+    // kinds no cheaper than the dearest already built.
     int dearestBuilt = 0;
     int built = 0;
     for (const Construction* construction : Placed()) {
@@ -633,6 +727,9 @@ bool Bot::BuildBarn(const Vec3& at) {
         }
     }
     const double rate = EarningRate();
+    const double horizon =
+        std::clamp(0.5 * static_cast<double>(Round()->fullGold - farmer->currentGold) / rate, ShortestHorizon,
+                   LongestHorizon);
     int slot = -1;
     int index = 0;
     std::string kind;
@@ -646,7 +743,7 @@ bool Bot::BuildBarn(const Vec3& at) {
             continue;
         }
         const double wait = std::max(0.0, static_cast<double>(barn->cost - farmer->currentGold) / rate);
-        const double worth = static_cast<double>(barn->cost) * (1.0 - wait / SavingHorizon);
+        const double worth = static_cast<double>(barn->cost) * (1.0 - wait / horizon);
         if (worth > bestWorth && (built < 3 || barn->cost >= dearestBuilt)) {
             slot = index;
             kind = barn->type;
@@ -734,7 +831,7 @@ bool Bot::BuildWall(const Vec3& at) {
     }
     if (Ground(aim, at) > 3.0f) {
         CloseMenus();
-        Steer(Vec2(aim.x - at.x, aim.z - at.z)); // near enough that the tile shows beside him
+        Walk(at, aim); // near enough that the tile shows beside him
         return true;
     }
     Steer(Vec2(0.0f));
@@ -814,8 +911,7 @@ bool Bot::Gather(const Vec3& at) {
     if (nearest == nullptr) {
         return false;
     }
-    const Vec3 to = nearest->Object()->Position() - at;
-    Steer(Vec2(to.x, to.z));
+    Walk(at, nearest->Object()->Position());
     return true;
 }
 
@@ -848,7 +944,7 @@ void Bot::Decide() {
         return;
     }
     if (Ground(at, Vec3(0.0f)) > HomeSlack) {
-        Steer(Vec2(-at.x, -at.z));
+        Walk(at, Vec3(0.0f));
     } else {
         Steer(Vec2(0.0f));
     }
