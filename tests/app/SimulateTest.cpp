@@ -158,9 +158,10 @@ TEST_F(SimulateTest, TheBotOutlivesTheDoubledWavesOfRoundSixteenBehindTowersAndA
     // alone ends in bites within seconds. The bot stands to put towers beside him, then builds its
     // barns and a line of walls with a gate, all dragged from the build menus.
     const fs::path report = scratch / "sixteen";
-    const Outcome run = Wildacre("simulate --rounds 16-16 --seeds 3 --jobs 3 --report '" + report.string() +
-                                     "' --script-out '" + (scratch / "sixteen.script").string() + "'",
-                                 scratch);
+    const Outcome run =
+        Wildacre("simulate --rounds 16-16 --seeds 3 --jobs 3 --script-seed 3 --report '" + report.string() +
+                     "' --script-out '" + (scratch / "sixteen.script").string() + "'",
+                 scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto rows = Csv(Read(report / "results.csv"));
     ASSERT_EQ(rows.size(), 4u);
@@ -169,7 +170,7 @@ TEST_F(SimulateTest, TheBotOutlivesTheDoubledWavesOfRoundSixteenBehindTowersAndA
         EXPECT_GE(std::stoi(rows[row][11]), 2) << "towers on seed " << row;
         EXPECT_EQ(std::stoi(rows[row][10]), 5) << "barns on seed " << row;
     }
-    const std::string script = Read(scratch / "sixteen.script");
+    const std::string script = Read(scratch / "sixteen.script"); // seed 3's game
     EXPECT_NE(script.find("drag-world Player/CameraMovement/WorldInterface/DefenseBackground/TowerSlot/Item"),
               std::string::npos);
     EXPECT_NE(script.find("DefenseBackground/WallSlot/Item"), std::string::npos);
