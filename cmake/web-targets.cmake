@@ -11,13 +11,34 @@ target_compile_definitions(wildacre_gles PUBLIC WILDACRE_HAS_GLES=1)
 target_compile_definitions(wildacre_openal PUBLIC WILDACRE_HAS_OPENAL=1)
 target_compile_definitions(wildacre_web PUBLIC WILDACRE_HAS_WEB=1)
 target_link_libraries(wildacre_app PUBLIC wildacre_web)
+get_target_property(app_sources wildacre_app SOURCES)
+list(FILTER app_sources EXCLUDE REGEX "/BalancePlots\\.cpp$")
+set_property(TARGET wildacre_app PROPERTY SOURCES ${app_sources} ${CMAKE_SOURCE_DIR}/cmake/web/NoBalancePlots.cpp)
 
-# The navigation library's browser build is not joined to the facility yet: only what the facility
-# needs before a mesh is built is there (navigation/detail/web). The rest is left unresolved, and the
-# first call to one stops the program naming it: the menu runs, a round does not.
+# Navigation: the facility's browser half (navigation/detail/web) reaches the navigation library's own
+# WebAssembly module through navigation.js; navigation-load.js loads that module before main. Its two
+# files come from node_modules (scripts/install-deps --web) into navigation/ beside each program.
+set(WILDACRE_NAV_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/navigation/detail/web)
+set(WILDACRE_NAV_PACKAGE ${WILDACRE_WEB_DIR}/node_modules/@recast-navigation/wasm/dist)
+if(NOT EXISTS ${WILDACRE_NAV_PACKAGE}/recast-navigation.wasm.wasm)
+    message(FATAL_ERROR "${WILDACRE_NAV_PACKAGE} is missing: run scripts/install-deps --web")
+endif()
 set(web_common -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=2 -sTOTAL_STACK=1048576
-    -sERROR_ON_UNDEFINED_SYMBOLS=0 -sWARN_ON_UNDEFINED_SYMBOLS=0)
+    --js-library ${WILDACRE_NAV_WEB_DIR}/navigation.js --pre-js ${WILDACRE_NAV_WEB_DIR}/navigation-load.js)
+function(wildacre_nav_library target folder)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+        ${WILDACRE_NAV_WEB_DIR}/navigation.js ${WILDACRE_NAV_WEB_DIR}/navigation-load.js)
+    set(copied "")
+    foreach(file recast-navigation.wasm.js recast-navigation.wasm.wasm)
+        add_custom_command(OUTPUT ${folder}/navigation/${file}
+            COMMAND ${CMAKE_COMMAND} -E copy ${WILDACRE_NAV_PACKAGE}/${file} ${folder}/navigation/${file}
+            DEPENDS ${WILDACRE_NAV_PACKAGE}/${file})
+        list(APPEND copied ${folder}/navigation/${file})
+    endforeach()
+    add_custom_target(${target}-navigation ALL DEPENDS ${copied})
+endfunction()
 target_link_options(wildacre PRIVATE ${web_common} -sENVIRONMENT=node,worker -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    -sMAX_WEBGL_VERSION=2
     -sWASM_ASYNC_COMPILATION=0)
 
 set(WILDACRE_PAGE_DIR ${CMAKE_SOURCE_DIR}/build/web)
@@ -34,6 +55,8 @@ add_custom_command(OUTPUT ${WILDACRE_PAGE_DIR}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${WILDACRE_WEB_DIR}/page/index.html ${WILDACRE_PAGE_DIR}/index.html
     DEPENDS ${WILDACRE_WEB_DIR}/page/index.html)
 add_custom_target(wildacre-page-files ALL DEPENDS ${WILDACRE_PAGE_DIR}/index.html)
+wildacre_nav_library(wildacre ${CMAKE_BINARY_DIR})
+wildacre_nav_library(wildacre-page ${WILDACRE_PAGE_DIR})
 
 # The stand-in number conversions checked against the standard's texts (run by tests/web under node).
 add_executable(wildacre-compat-check tests/web/CompatCheck.cpp)
