@@ -62,3 +62,16 @@ wildacre_nav_library(wildacre-page ${WILDACRE_PAGE_DIR})
 add_executable(wildacre-compat-check tests/web/CompatCheck.cpp)
 target_link_libraries(wildacre-compat-check PRIVATE project_warnings)
 target_link_options(wildacre-compat-check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
+
+# The navigation tests against the browser build's navigation, under node (run by tests/web).
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    file(GLOB nav_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/navigation/*.cpp)
+    add_executable(wildacre-navigation-tests ${nav_tests} ${CMAKE_SOURCE_DIR}/tests/support/HeadlessWorld.cpp)
+    target_include_directories(wildacre-navigation-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(wildacre-navigation-tests PRIVATE project_warnings wildacre_navigation wildacre_headless
+        gtest gmock gtest_main)
+    target_link_options(wildacre-navigation-tests PRIVATE ${web_common} -sENVIRONMENT=node,worker -sNODERAWFS=1
+        -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
+    add_dependencies(wildacre-navigation-tests wildacre-navigation)
+endif()
