@@ -63,6 +63,10 @@ add_executable(wildacre-compat-check tests/web/CompatCheck.cpp)
 target_link_libraries(wildacre-compat-check PRIVATE project_warnings)
 target_link_options(wildacre-compat-check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
 
+target_link_options(wildacre-nav-timing PRIVATE ${web_common} -sENVIRONMENT=node,worker -sNODERAWFS=1
+    -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
+add_dependencies(wildacre-nav-timing wildacre-navigation)
+
 # The navigation tests against the browser build's navigation, under node (run by tests/web).
 if(EXISTS /usr/src/googletest/CMakeLists.txt)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)

@@ -281,7 +281,11 @@ void AgentCrowd::Halt(Agent& agent) {
 }
 
 bool AgentCrowd::SteerAlongPath(Agent& agent, float seconds, Vec3& velocity) {
-    // Polygons under a new obstacle or a changed tile were replaced: the way is looked for again.
+    // Polygons along the way were replaced (a new obstacle, a changed tile): the way is looked for again.
+    if (agent.plannedRevision != mesh.Revision() &&
+        !mesh.ChangedAlong(agent.plannedRevision, agent.position, agent.corners)) {
+        agent.plannedRevision = mesh.Revision();
+    }
     if (agent.plannedRevision != mesh.Revision() || (agent.avoiding && agent.replanTimer <= 0.0f)) {
         if (!Plan(agent, agent.requested)) {
             return false;

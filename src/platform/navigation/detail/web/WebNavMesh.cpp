@@ -39,6 +39,7 @@ constexpr int SpanMaxHeight = (1 << 13) - 1; // the voxel heights a span may rea
 constexpr unsigned char NullArea = 0;
 constexpr unsigned char WalkableArea = 63;
 constexpr int MaxTouchedTiles = 8; // tiles one carved obstacle may reach
+constexpr std::size_t KeptChanges = 256;
 
 int CeilLog2(unsigned value) {
     int bits = 0;
@@ -159,6 +160,8 @@ void TiledNavMesh::Clear() {
         wildacre_nav_clear();
     }
     built = false;
+    changes.clear();
+    forgotten = revision + 1;
     obstacles.clear();
     pending.clear();
     tileHasLayer.clear();
@@ -168,8 +171,9 @@ void TiledNavMesh::Clear() {
 
 bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, Layer& out) const {
     // Spans, the clearance filter, links between neighbours, erosion by the agent radius, then the
-    // layer, on a plain grid of columns. A column with floors stacked over each other keeps its top one:
-    // the game's maps are boxes on a grid and have none.
+    // layer, on a plain grid of columns. A column with floors stacked over each other keeps its lowest,
+    // the ground (the game's maps have none; a map of the benchmarks has walkable tree tops over the
+    // ground beside them, which the native build makes a layer of their own).
     const float cs = settings.cellSize;
     const float ch = settings.cellHeight;
     const int size = settings.tileSizeVoxels + 2 * borderVoxels;
@@ -217,7 +221,10 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
             if (ceiling - span.smax < heightVoxels) {
                 continue;
             }
-            stacked = stacked || hasFloor[i] != 0;
+            if (hasFloor[i] != 0) {
+                stacked = true;
+                break;
+            }
             hasFloor[i] = 1;
             floorY[i] = span.smax;
             clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
@@ -227,7 +234,7 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
     if (stacked && !warnedStacked) {
         warnedStacked = true;
         Log::Warning("navigation: tile " + std::to_string(tx) + "," + std::to_string(ty) +
-                     " has floors stacked over each other; the browser build walks only the top one");
+                     " has floors stacked over each other; the browser build walks only the lowest");
     }
 
     // Links to the four neighbours (directions -x, +z, +x, -z): room to pass and a step within a climb.
@@ -492,6 +499,7 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     }
     built = true;
     ++revision;
+    forgotten = revision;
     return core::Success();
 }
 
@@ -596,6 +604,16 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
     }
     core::Status sent = SendLayers(layers, dirty, false);
     ++revision;
+    // A fresh cache takes every obstacle again, so the polygons under each are made anew too.
+    for (const TileCoord& tile : dirty) {
+        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld;
+        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld;
+        NoteChange(x0, x0 + tileWorld, z0, z0 + tileWorld);
+    }
+    for (const auto& [handle, obstacle] : obstacles) {
+        NoteChange(obstacle.box.minX - margin, obstacle.box.maxX + margin, obstacle.box.minZ - margin,
+                   obstacle.box.maxZ + margin);
+    }
     return sent;
 }
 
@@ -653,9 +671,88 @@ core::Status TiledNavMesh::Flush() {
     }
     const int count = static_cast<int>(pending.size() / 9);
     const int answer = wildacre_nav_obstacles(count, pending.data());
-    pending.clear();
     ++revision;
+    // The cache makes anew the polygons of every tile an obstacle change reaches.
+    for (std::size_t i = 0; i < pending.size(); i += 9) {
+        const float reach = std::max(pending[i + 5], pending[i + 7]) * 1.5f;
+        std::vector<TileCoord> touched;
+        GridBox around;
+        around.minX = pending[i + 2] - reach;
+        around.maxX = pending[i + 2] + reach;
+        around.minZ = pending[i + 4] - reach;
+        around.maxZ = pending[i + 4] + reach;
+        TilesUnder(around, 0.0f, touched);
+        for (const TileCoord& tile : touched) {
+            const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld;
+            const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld;
+            NoteChange(x0, x0 + tileWorld, z0, z0 + tileWorld);
+        }
+    }
+    pending.clear();
     return answer == 0 ? core::Success() : core::Fail("the navigation tile cache did not settle");
+}
+
+void TiledNavMesh::NoteChange(float minX, float maxX, float minZ, float maxZ) {
+    if (changes.size() == KeptChanges) {
+        forgotten = std::max(forgotten, changes.front().revision);
+        changes.erase(changes.begin());
+    }
+    changes.push_back({revision, minX, maxX, minZ, maxZ});
+}
+
+bool TiledNavMesh::ChangedAlong(std::uint64_t since, const Vec3& from,
+                                const std::vector<Vec3>& corners) const {
+    if (since >= revision) {
+        return false;
+    }
+    if (since < forgotten) {
+        return true;
+    }
+    // Each segment of the way, grown by the agent radius, against each change's rectangle.
+    const float grow = settings.agentRadius + settings.cellSize;
+    const auto crosses = [&](const Vec3& a, const Vec3& b, const Change& change) {
+        float enter = 0.0f;
+        float leave = 1.0f;
+        const float start[2] = {a.x, a.z};
+        const float delta[2] = {b.x - a.x, b.z - a.z};
+        const float lo[2] = {change.minX - grow, change.minZ - grow};
+        const float hi[2] = {change.maxX + grow, change.maxZ + grow};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (std::abs(delta[axis]) < 1e-9f) {
+                if (start[axis] < lo[axis] || start[axis] > hi[axis]) {
+                    return false;
+                }
+                continue;
+            }
+            float t0 = (lo[axis] - start[axis]) / delta[axis];
+            float t1 = (hi[axis] - start[axis]) / delta[axis];
+            if (t0 > t1) {
+                std::swap(t0, t1);
+            }
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            if (enter > leave) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const Change& change : changes) {
+        if (change.revision <= since) {
+            continue;
+        }
+        Vec3 previous = from;
+        for (const Vec3& corner : corners) {
+            if (crosses(previous, corner, change)) {
+                return true;
+            }
+            previous = corner;
+        }
+        if (corners.empty() && crosses(from, from, change)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TiledNavMesh::Nearest(const Vec3& at, const Vec3& extents, Vec3& nearest) const {

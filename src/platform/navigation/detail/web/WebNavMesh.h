@@ -39,6 +39,10 @@ public:
     PathResult StraightPath(const Vec3& from, const Vec3& to, const Vec3& fromExtents, const Vec3& toExtents,
                             std::vector<Vec3>& corners, bool& truncated) const;
 
+    // Whether anything changed since `revision` in the polygons along the way from `from` through
+    // `corners`: a path planned then needs planning again only when this says so.
+    bool ChangedAlong(std::uint64_t revision, const Vec3& from, const std::vector<Vec3>& corners) const;
+
     const NavMeshSettings& Settings() const { return settings; }
     int TileCount() const;
     int PolygonCount() const;
@@ -66,6 +70,13 @@ private:
     core::Status SendLayers(const std::vector<Layer>& layers, const std::vector<TileCoord>& dirty,
                             bool fresh);
     void QueueObstacle(int handle, bool add);
+    void NoteChange(float minX, float maxX, float minZ, float maxZ);
+
+    // The places the polygons changed in lately, each with the revision that changed them.
+    struct Change {
+        std::uint64_t revision = 0;
+        float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    };
 
     NavMeshSettings settings;
     bool built = false;
@@ -84,7 +95,9 @@ private:
     std::uint64_t revision = 0;
     std::vector<unsigned char> tileHasLayer;
     std::unordered_map<int, Obstacle> obstacles;
-    std::vector<float> pending; // obstacle changes waiting for the next flush, as navigation.js reads them
+    std::vector<Change> changes;
+    std::uint64_t forgotten = 0; // changes up to this revision are no longer listed
+    std::vector<float> pending;  // obstacle changes waiting for the next flush, as navigation.js reads them
     int nextObstacle = 1;
     mutable bool warnedStacked = false;
 };
