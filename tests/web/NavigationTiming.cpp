@@ -2,6 +2,7 @@
 // printed for the note (no benchmark library is built for the browser). The map is the one the native
 // navigation benchmarks use (bench/NavigationBench.cpp): a round-30 map has 1,500 cells and a
 // round-100 map 5,000. Run under node: node build/web-cmake/wildacre-nav-timing.js
+#include "core/Layers.h"
 #include "core/Random.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/navigation/NavMeshBuilder.h"
@@ -106,6 +107,45 @@ int main() {
                 cells, threads == 1 ? "one thread" : "default threads", Median(builds), world->TileCount(),
                 world->PolygonCount(), world->WalkableArea());
         }
+    }
+    {
+        // A construction completes on a 5,000-cell map (carved into the tiles under it), then one that
+        // stood there at the build is taken away (its tiles voxelised again).
+        Engine engine(std::make_unique<HeadlessBackend>());
+        RoundMap map(5000);
+        const auto construction = [&](std::size_t cell) {
+            SceneObject* structure = SceneObject::Create("BuildingStructure", map.root);
+            structure->layer = Layers::Construction;
+            structure->SetLocalPosition(map.ground[cell % map.ground.size()]);
+            auto* box = structure->AddComponent<BoxCollider>();
+            box->isTrigger = true;
+            box->SetSize(Vec3(1.0f, 1.5f, 1.0f));
+            box->SetCenter(Vec3(0.0f, 0.75f, 0.0f));
+            return structure;
+        };
+        std::vector<SceneObject*> standing;
+        for (std::size_t i = 0; i < 9; ++i) {
+            standing.push_back(construction(i * 311 + 5));
+        }
+        auto* builder = SceneObject::Create("NavMesh")->AddComponent<NavMeshBuilder>();
+        builder->buildOnStart = false;
+        static_cast<void>(builder->BuildNavMesh());
+        std::vector<double> placed;
+        std::vector<double> removed;
+        for (std::size_t i = 0; i < standing.size(); ++i) {
+            SceneObject* added = construction(i * 7919 + 3);
+            auto start = std::chrono::steady_clock::now();
+            static_cast<void>(builder->UpdateNavMesh());
+            placed.push_back(Milliseconds(start));
+            DestroyImmediate(added);
+            static_cast<void>(builder->UpdateNavMesh());
+            DestroyImmediate(standing[i]);
+            start = std::chrono::steady_clock::now();
+            static_cast<void>(builder->UpdateNavMesh());
+            removed.push_back(Milliseconds(start));
+        }
+        std::printf("a construction placed: %.2f ms, one from the build taken away: %.2f ms (medians of 9)\n",
+                    Median(placed), Median(removed));
     }
     {
         // 500 agents crossing a 5,000-cell map: one frame of all of them.
