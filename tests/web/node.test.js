@@ -57,6 +57,17 @@ test('a profile written from JSON reads back the same in both builds', () => {
   assert.match(web(['profile', 'show', path.join(dir, 'native.game')]).out, /"gold": 1234/);
 });
 
+test('without the navigation library beside it the game stops before main and says why', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wildacre-web-'));
+  for (const file of ['wildacre.js', 'wildacre.wasm', 'wildacre.worker.js']) {
+    fs.copyFileSync(path.join(root, 'build', 'web-cmake', file), path.join(dir, file));
+  }
+  const result = run('node', [path.join(dir, 'wildacre.js'), '--help']);
+  assert.notStrictEqual(result.code, 0);
+  assert.strictEqual(result.out, '');
+  assert.match(result.err, /navigation: the navigation library could not be loaded: .*recast-navigation\.wasm\.wasm/);
+});
+
 test('the navigation tests pass against the browser build\'s navigation', () => {
   const result = run('node', [path.join(root, 'build', 'web-cmake', 'wildacre-navigation-tests.js')]);
   assert.strictEqual(result.code, 0, result.out + result.err);

@@ -16,8 +16,12 @@ Module['preRun'].push(function () {
   if (ENVIRONMENT_IS_NODE) {
     var path = require('path');
     var folder = path.join(__dirname, 'navigation');
-    var binary = require('fs').readFileSync(path.join(folder, 'recast-navigation.wasm.wasm'));
-    import(require('url').pathToFileURL(path.join(folder, 'recast-navigation.wasm.js')).href)
+    var binary;
+    Promise.resolve()
+      .then(function () {
+        binary = require('fs').readFileSync(path.join(folder, 'recast-navigation.wasm.wasm'));
+        return import(require('url').pathToFileURL(path.join(folder, 'recast-navigation.wasm.js')).href);
+      })
       .then(function (loaded) { return loaded.default({ wasmBinary: binary }); })
       .then(ready, failed);
   } else {
