@@ -183,7 +183,11 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
         origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs};
     const float bmax[3] = {bmin[0] + static_cast<float>(size) * cs, maxHeight,
                            bmin[2] + static_cast<float>(size) * cs};
-    std::vector<Column> columns(cellCount);
+    // Each tile's buffers are the last tile's, cleared.
+    thread_local std::vector<Column> columns;
+    thread_local std::vector<unsigned short> floorY;
+    thread_local std::vector<unsigned char> clearance, area, hasFloor, links, distance;
+    columns.assign(cellCount, Column{});
     bool stacked = false;
     for (const GridBox* box : ordered) {
         const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
@@ -206,10 +210,10 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
     }
 
     constexpr int OpenTop = 0xffff;
-    std::vector<unsigned short> floorY(cellCount, 0);
-    std::vector<unsigned char> clearance(cellCount, 0);
-    std::vector<unsigned char> area(cellCount, NullArea);
-    std::vector<unsigned char> hasFloor(cellCount, 0);
+    floorY.assign(cellCount, 0);
+    clearance.assign(cellCount, 0);
+    area.assign(cellCount, NullArea);
+    hasFloor.assign(cellCount, 0);
     for (std::size_t i = 0; i < cellCount; ++i) {
         const Column& column = columns[i];
         for (int k = 0; k < column.count; ++k) {
@@ -240,7 +244,7 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
     // Links to the four neighbours (directions -x, +z, +x, -z): room to pass and a step within a climb.
     const int dx[4] = {-1, 0, 1, 0};
     const int dz[4] = {0, 1, 0, -1};
-    std::vector<unsigned char> links(cellCount, 0);
+    links.assign(cellCount, 0);
     const auto link = [&](std::size_t i, std::size_t n, int dir) {
         const int bottom = std::max(floorY[i], floorY[n]);
         const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
@@ -267,7 +271,7 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
     }
 
     // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps.
-    std::vector<unsigned char> distance(cellCount, 0xff);
+    distance.assign(cellCount, 0xff);
     const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
     const int offset[4] = {-1, size, 1, -size};
     const auto step = [&](std::size_t i, int dir) {

@@ -5,7 +5,7 @@
 mergeInto(LibraryManager.library, {
   $wildacreNav: {
     lib: null, mesh: null, cache: null, query: null, filter: null, crowd: null,
-    allocator: null, compressor: null, process: null, builder: null, debug: null,
+    allocator: null, compressor: null, process: null, builder: null, debug: null, scratch: null,
     layers: null,    // tile "x,y" -> the layer's meta, bounds and cells, kept to make a fresh cache
     obstacles: null, // handle -> [cx, cy, cz, hx, hy, hz, angle] and the library's reference
     config: null,
@@ -41,7 +41,15 @@ mergeInto(LibraryManager.library, {
     // One tile's layer into the cache (meta: tx, ty, minx, maxx, miny, maxy, hmin, hmax, width, height).
     addLayer: function (layer) {
       var R = wildacreNav.lib, m = layer.meta, b = layer.bounds, n = m[8] * m[9];
-      var header = new R.dtTileCacheLayerHeader();
+      // One header and three cell arrays serve every layer; the library copies what it keeps.
+      if (!wildacreNav.scratch || wildacreNav.scratch.size !== n) {
+        wildacreNav.scratch = { size: n, header: new R.dtTileCacheLayerHeader(), arrays: [0, 1, 2].map(function () {
+          var a = new R.UnsignedCharArray();
+          a.resize(n);
+          return a;
+        }) };
+      }
+      var header = wildacreNav.scratch.header, arrays = wildacreNav.scratch.arrays;
       header.set_magic(0x44544c52); // 'D' 'T' 'L' 'R'
       header.set_version(1);
       header.set_tx(m[0]); header.set_ty(m[1]); header.set_tlayer(0);
@@ -49,16 +57,9 @@ mergeInto(LibraryManager.library, {
       header.set_width(m[8]); header.set_height(m[9]);
       header.set_minx(m[2]); header.set_maxx(m[3]); header.set_miny(m[4]); header.set_maxy(m[5]);
       header.set_hmin(m[6]); header.set_hmax(m[7]);
-      var arrays = [0, 1, 2].map(function (k) {
-        var a = new R.UnsignedCharArray();
-        a.resize(n);
-        R.HEAPU8.set(layer.cells.subarray(k * n, (k + 1) * n), a.getDataPointer());
-        return a;
-      });
+      for (var k = 0; k < 3; ++k) R.HEAPU8.set(layer.cells.subarray(k * n, (k + 1) * n), arrays[k].getDataPointer());
       var data = new R.UnsignedCharArray();
       var status = wildacreNav.builder.buildTileCacheLayer(wildacreNav.compressor, header, arrays[0], arrays[1], arrays[2], data);
-      arrays.forEach(function (a) { a.free(); R.destroy(a); });
-      R.destroy(header);
       if (wildacreNav.failed(status)) return status;
       // The cache owns the layer's bytes from here and frees them with itself.
       var added = wildacreNav.cache.addTile(data, R.DT_COMPRESSEDTILE_FREE_DATA);
