@@ -79,3 +79,20 @@ if(EXISTS /usr/src/googletest/CMakeLists.txt)
         -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
     add_dependencies(wildacre-navigation-tests wildacre-navigation)
 endif()
+
+# The game's suites whose animals, constructions and rounds walk the navigation mesh, under node against
+# the browser build's navigation (tests/web runs the animals' and the rounds').
+if(TARGET gtest)
+    set(web_game_suites animals constructions round)
+    foreach(suite ${web_game_suites})
+        file(GLOB_RECURSE suite_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${suite}/*.cpp)
+        add_executable(wildacre-${suite}-tests ${suite_tests} ${CMAKE_SOURCE_DIR}/tests/support/HeadlessWorld.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/UiDriver.cpp ${CMAKE_SOURCE_DIR}/tests/support/game/GameContent.cpp)
+        target_include_directories(wildacre-${suite}-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(wildacre-${suite}-tests PRIVATE project_warnings wildacre_app wildacre_content
+            gtest gmock gtest_main)
+        target_link_options(wildacre-${suite}-tests PRIVATE ${web_common} -sENVIRONMENT=node,worker -sNODERAWFS=1
+            -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sMAX_WEBGL_VERSION=2)
+        add_dependencies(wildacre-${suite}-tests wildacre-navigation)
+    endforeach()
+endif()

@@ -74,6 +74,16 @@ test('the navigation tests pass against the browser build\'s navigation', () => 
   assert.match(result.out, /PASSED/);
 });
 
+test('the animals\' and the rounds\' suites pass against the browser build\'s navigation', async (t) => {
+  for (const suite of ['animals', 'round']) {
+    await t.test(suite, () => {
+      const result = run('node', [path.join(root, 'build', 'web-cmake', `wildacre-${suite}-tests.js`)]);
+      assert.strictEqual(result.code, 0, result.out.split('\n').filter((line) => /Failure|FAILED/.test(line)).join('\n'));
+      assert.match(result.out, /PASSED/);
+    });
+  }
+});
+
 // The agents' steering is the browser build's own over the library's crowd, so where the animals
 // stand (and the drops their wandering leads to) differ by a little; everything else is the same.
 test('the first-run script plays as natively', () => {
