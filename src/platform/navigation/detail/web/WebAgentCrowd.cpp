@@ -66,6 +66,7 @@ struct AgentCrowd::Agent {
     std::vector<Vec3> corners; // the turning points ahead, grid frame; the last is the path's end
     float replanTimer = 0.0f;
     bool endNext = false;
+    bool passing = false; // this frame's step goes past the next turning point
     bool avoiding = false;
     float sent[7] = {};
     bool arrived = false;
@@ -294,11 +295,12 @@ bool AgentCrowd::SteerAlongPath(Agent& agent, float seconds, Vec3& velocity) {
     agent.replanTimer -= seconds;
     const float stop = std::max(agent.owner->stoppingDistance, 0.0f);
     const float step = std::max(agent.owner->speed, 0.0f) * seconds;
-    // A turning point within this frame's step is passed: the agent heads for the next one.
-    while (agent.corners.size() > 1 &&
-           Distance2D(agent.position, agent.corners.front()) <= std::max(ArriveTolerance, step)) {
+    // A turning point reached is dropped; one within this frame's step is walked to at full speed and
+    // passed (dropped once the crowd has moved the agent), as a walker rounds a corner.
+    while (agent.corners.size() > 1 && Distance2D(agent.position, agent.corners.front()) <= ArriveTolerance) {
         agent.corners.erase(agent.corners.begin());
     }
+    agent.passing = agent.corners.size() > 1 && Distance2D(agent.position, agent.corners.front()) <= step;
     const auto left = [&] {
         float total = agent.corners.empty() ? 0.0f : Distance2D(agent.position, agent.corners.front());
         for (std::size_t i = 1; i < agent.corners.size(); ++i) {
@@ -355,6 +357,10 @@ void AgentCrowd::Follow(Agent& agent, const float* moved, float seconds) {
     }
     const bool changed = glm::length(position - agent.position) > 1e-6f;
     agent.position = position;
+    if (agent.passing && agent.mode == Mode::Path && agent.corners.size() > 1) {
+        agent.corners.erase(agent.corners.begin());
+    }
+    agent.passing = false;
     if (agent.mode == Mode::Path && agent.endNext && !agent.corners.empty() &&
         Distance2D(position, agent.corners.back()) <=
             std::max(agent.owner->stoppingDistance, 0.0f) + ArriveTolerance) {
@@ -408,6 +414,7 @@ void AgentCrowd::Step(float seconds) {
         Agent& agent = *entry;
         Vec3 velocity(0.0f);
         agent.endNext = false;
+        agent.passing = false;
         if (!agent.owner->isStopped) {
             if (agent.mode == Mode::Drive) {
                 velocity = agent.drive;
