@@ -100,6 +100,7 @@ void PhysicsWorld::Add(Collider& collider) {
         stamps.push_back(0);
         places.push_back(0);
         listenerLists.emplace_back();
+        stayLists.emplace_back();
     }
     SceneObject* object = collider.Object();
     const int watch = AcquireWatch(object->Parent());
@@ -201,7 +202,8 @@ void PhysicsWorld::ShapeChanged(Collider& collider) {
 bool PhysicsWorld::CarriesBody(const SceneObject& node) {
     for (int i = 0; i < node.ComponentCount(); ++i) {
         const Component* component = node.ComponentAt(i);
-        if (!component->destroyed && component->enabledCalled && dynamic_cast<const RigidBody*>(component)) {
+        if (!component->destroyed && component->enabledCalled &&
+            component->physicsRole == Component::PhysicsRole::Body) {
             return true;
         }
     }
@@ -232,8 +234,11 @@ void PhysicsWorld::GatherScenery(const SceneObject& node) {
         return;
     }
     for (int i = 0; i < node.ComponentCount(); ++i) {
-        if (const auto* collider = dynamic_cast<const Collider*>(node.ComponentAt(i));
-            collider != nullptr && collider->entry.slot >= 0) {
+        const Component* component = node.ComponentAt(i);
+        if (component->physicsRole != Component::PhysicsRole::Collider) {
+            continue;
+        }
+        if (const auto* collider = static_cast<const Collider*>(component); collider->entry.slot >= 0) {
             touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
         }
     }
@@ -1014,12 +1019,47 @@ void PhysicsWorld::DeliverStays() {
         }
         partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
         const std::uint64_t base = removals;
-        for (const Partner& entry : partnerScratch) {
-            if (entry.fresh || !entry.delivered) {
+        const auto stillThere = [&](const Partner& entry) {
+            return removals == base || (identities[owner].generation == ownerGenerations[i] &&
+                                        FindPartner(owner, entry.slot) != nullptr);
+        };
+        for (std::size_t next = 0; next < partnerScratch.size();) {
+            // A run of pairs whose partner side hears no stays goes to the owner's one listener at
+            // once; nothing but that listener runs in between, so it is told exactly what it would
+            // have been told pair by pair.
+            Component* single = SingleStayListener(owner);
+            runScratch.clear();
+            runEntries.clear();
+            std::size_t end = next;
+            for (; single != nullptr && end < partnerScratch.size(); ++end) {
+                const Partner& entry = partnerScratch[end];
+                if (entry.fresh || !entry.delivered || !stillThere(entry)) {
+                    continue;
+                }
+                if (HearsStays(entry.slot)) {
+                    break;
+                }
+                runScratch.push_back(identities[entry.slot].collider);
+                runEntries.push_back(static_cast<std::uint32_t>(end));
+            }
+            if (!runScratch.empty()) {
+                const std::size_t told = std::clamp<std::size_t>(
+                    single->OnTriggerStays(runScratch.data(), runScratch.size()), 1, runScratch.size());
+                if ((single->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
+                    identities[owner].listenersKnown = false;
+                }
+                next = told == runScratch.size() ? end : runEntries[told - 1] + 1;
+                if (!queuedLeaves.empty()) {
+                    DeliverQueued();
+                }
                 continue;
             }
-            if (removals != base && (identities[owner].generation != ownerGenerations[i] ||
-                                     FindPartner(owner, entry.slot) == nullptr)) {
+            if (end > next && single != nullptr) {
+                next = end; // only pairs that hear nothing this step
+                continue;
+            }
+            const Partner& entry = partnerScratch[next++];
+            if (entry.fresh || !entry.delivered || !stillThere(entry)) {
                 continue;
             }
             DeliverPairTo<EventKind::Stay>(owner, entry.slot);
@@ -1028,6 +1068,24 @@ void PhysicsWorld::DeliverStays() {
             }
         }
     }
+}
+
+bool PhysicsWorld::HearsStays(std::uint32_t slot) const {
+    return identities[slot].gatheredStep == step && !stayLists[slot].empty();
+}
+
+Component* PhysicsWorld::SingleStayListener(std::uint32_t slot) const {
+    // As DeliverToSlot would find it for a pair whose other side hears nothing: the owner of a live
+    // pair is active, so only the component's own state counts.
+    if (!HearsStays(slot) || stayLists[slot].size() != 1) {
+        return nullptr;
+    }
+    Component* component = stayLists[slot][0];
+    if (component->destroyed || !component->enabled || !component->created ||
+        (component->emptyCallbacks & Component::OneStayAtATime) != 0) {
+        return nullptr;
+    }
+    return component;
 }
 
 template <PhysicsWorld::EventKind Kind>
@@ -1127,11 +1185,16 @@ void PhysicsWorld::GatherListeners() {
             continue;
         }
         std::vector<Component*>& listeners = listenerLists[involved[i]];
+        std::vector<Component*>& stays = stayLists[involved[i]];
         listeners.clear();
+        stays.clear();
         for (int c = 0; c < object->ComponentCount(); ++c) {
             Component* component = object->ComponentAt(c);
             if (!component->destroyed && !IsSilent(*component)) {
                 listeners.push_back(component);
+                if ((component->emptyCallbacks & Component::EmptyTriggerStay) == 0) {
+                    stays.push_back(component);
+                }
             }
         }
         identity.listenersKnown = true;
@@ -1143,7 +1206,8 @@ template <PhysicsWorld::EventKind Kind>
 inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, bool knownActive) {
     // The lists change only when the notifications are gathered, before the first callback, so they
     // can be read in place. Most colliders met are scenery that nothing listens to.
-    const std::vector<Component*>& listeners = listenerLists[slot];
+    const std::vector<Component*>& listeners =
+        Kind == EventKind::Stay ? stayLists[slot] : listenerLists[slot];
     if (listeners.empty() || identities[slot].gatheredStep != step) {
         return; // (a collider that joined during the notifications is told from the next step on)
     }
@@ -1168,6 +1232,9 @@ inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, boo
             component->OnTriggerEnter(other);
         } else if constexpr (Kind == EventKind::Stay) {
             component->OnTriggerStay(other);
+            if ((component->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
+                identities[slot].listenersKnown = false; // it is left out from the next step on
+            }
         } else {
             component->OnTriggerLeave(other);
         }

@@ -54,7 +54,9 @@ Engine::~Engine() {
     sequences.clear();
     ClearGraveyard();
     Resources::ReleaseAll();
+    foundModules.clear();
     modules.clear();
+    foundModules.clear();
     currentEngine = nullptr;
 }
 
@@ -92,6 +94,7 @@ void Engine::InsertModule(std::unique_ptr<EngineModule> module) {
     auto at = std::find_if(modules.begin(), modules.end(),
                            [order](const std::unique_ptr<EngineModule>& m) { return m->Order() > order; });
     modules.insert(at, std::move(module));
+    foundModules.clear();
 }
 
 void Engine::Frame() {

@@ -394,3 +394,85 @@ TEST(TriggerNotifications, ComponentsAddedOrRemovedLaterAreToldFromTheNextStep) 
     EXPECT_EQ(Steps(notes, "Body", 'S', "Tile"), Range(2, 7));
     (void)body;
 }
+
+namespace {
+
+// Hears stays either one by one or several at a time, and writes them down alike. At step 3 the stay
+// from "Tile2" takes "Tile4"'s collider away, so that the rest of the step must be looked at again.
+class StayTaker final : public Component {
+public:
+    std::vector<Note>* notes = nullptr;
+    bool severalAtOnce = false;
+
+private:
+    bool Take(Collider& other) {
+        notes->push_back({Time::FrameCount(), 'S', Object()->Name(), other.Object()->Name()});
+        if (Time::FrameCount() == 3 && other.Object()->Name() == "Tile2") {
+            if (SceneObject* gone = Object()->GetScene()->Find("Tile4")) {
+                DestroyImmediate(gone->GetComponent<Collider>());
+            }
+            return true;
+        }
+        return false;
+    }
+    void OnTriggerStay(Collider& other) override { Take(other); }
+    std::size_t OnTriggerStays(Collider* const* others, std::size_t count) override {
+        if (!severalAtOnce) {
+            return Component::OnTriggerStays(others, count);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (Take(*others[i])) {
+                return i + 1;
+            }
+        }
+        return count;
+    }
+    void OnTriggerLeave(Collider& other) override {
+        notes->push_back({Time::FrameCount(), 'L', Object()->Name(), other.Object()->Name()});
+    }
+};
+
+} // namespace
+
+// A body's trigger over a row of tiles that hear nothing (one of them does, with a log of its own):
+// taken several at a time, the stays come in the same order and steps as one by one, the tile that
+// listens splits the run, and a collider taken away in the middle of a run gets its leave and no
+// further stay.
+TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
+    std::vector<Note> runs[2];
+    for (int several = 0; several < 2; ++several) {
+        SCOPED_TRACE(several ? "several at a time" : "one by one");
+        std::vector<Note>& notes = runs[several];
+        HeadlessWorld world(OneStepPerFrame());
+        for (int i = 0; i < 7; ++i) {
+            SceneObject* tile =
+                MakeBox("Tile" + std::to_string(i), Vec3(static_cast<float>(i) - 3.0f, 0.0f, 0.0f));
+            if (i == 5) {
+                tile->AddComponent<TriggerLog>()->notes = &notes;
+            }
+        }
+        SceneObject* body = SceneObject::Create("Body");
+        body->AddComponent<RigidBody>();
+        auto* sphere = body->AddComponent<SphereCollider>();
+        sphere->SetRadius(4.0f);
+        sphere->isTrigger = true;
+        auto* taker = body->AddComponent<StayTaker>();
+        taker->notes = &notes;
+        taker->severalAtOnce = several == 1;
+        world.Frames(4);
+
+        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile4"), std::vector<long long>{2})
+            << "nothing after its collider went";
+        EXPECT_EQ(Steps(notes, "Body", 'L', "Tile4"), std::vector<long long>{3});
+        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile6"), Range(2, 4));
+        EXPECT_EQ(Steps(notes, "Tile5", 'S', "Body"), Range(2, 4));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[0][i].step, runs[1][i].step);
+        EXPECT_EQ(runs[0][i].kind, runs[1][i].kind);
+        EXPECT_EQ(runs[0][i].self, runs[1][i].self);
+        EXPECT_EQ(runs[0][i].other, runs[1][i].other);
+    }
+}
