@@ -267,12 +267,11 @@ RigidBody* PhysicsWorld::FindBody(const SceneObject* object) {
         for (int i = 0; i < node->ComponentCount(); ++i) {
             Component* component = node->ComponentAt(i);
             // enabledCalled is cleared before OnDisable runs, so a body that is going away no longer counts.
-            if (component->destroyed || !component->enabledCalled) {
+            if (component->destroyed || !component->enabledCalled ||
+                component->physicsRole != Component::PhysicsRole::Body) {
                 continue;
             }
-            if (auto* body = dynamic_cast<RigidBody*>(component)) {
-                return body;
-            }
+            return static_cast<RigidBody*>(component);
         }
     }
     return nullptr;
@@ -1018,6 +1017,8 @@ void PhysicsWorld::DeliverStays() {
             continue;
         }
         partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
+        runScratch.reserve(partnerScratch.size());
+        runEntries.reserve(partnerScratch.size());
         const std::uint64_t base = removals;
         const auto stillThere = [&](const Partner& entry) {
             return removals == base || (identities[owner].generation == ownerGenerations[i] &&
@@ -1036,10 +1037,11 @@ void PhysicsWorld::DeliverStays() {
                 if (entry.fresh || !entry.delivered || !stillThere(entry)) {
                     continue;
                 }
-                if (HearsStays(entry.slot)) {
-                    break;
+                Collider* quiet = quietColliders[entry.slot];
+                if (quiet == nullptr) {
+                    break; // its side hears stays
                 }
-                runScratch.push_back(identities[entry.slot].collider);
+                runScratch.push_back(quiet);
                 runEntries.push_back(static_cast<std::uint32_t>(end));
             }
             if (!runScratch.empty()) {
@@ -1174,6 +1176,7 @@ void PhysicsWorld::GatherListeners() {
             note(entry.slot);
         }
     }
+    quietColliders.resize(identities.size());
     for (std::size_t i = 0; i < involved.size(); ++i) {
         if (i + 8 < involved.size()) {
             Prefetch(identities[involved[i + 8]].object);
@@ -1182,6 +1185,7 @@ void PhysicsWorld::GatherListeners() {
         const SceneObject* object = identity.object;
         const std::uint32_t version = object->ComponentsVersion();
         if (identity.listenersKnown && identity.listenerVersion == version) {
+            quietColliders[involved[i]] = stayLists[involved[i]].empty() ? identity.collider : nullptr;
             continue;
         }
         std::vector<Component*>& listeners = listenerLists[involved[i]];
@@ -1199,6 +1203,7 @@ void PhysicsWorld::GatherListeners() {
         }
         identity.listenersKnown = true;
         identity.listenerVersion = version;
+        quietColliders[involved[i]] = stays.empty() ? identity.collider : nullptr;
     }
 }
 

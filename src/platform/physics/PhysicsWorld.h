@@ -266,8 +266,10 @@ private:
     std::vector<std::uint32_t> ownerGenerations;
     std::vector<std::vector<Component*>> listenerLists; // per collider: its object's listeners
     std::vector<std::vector<Component*>> stayLists;     // per collider: the listeners that hear stays
-    std::vector<Collider*> runScratch;                  // a run of stays for one component
-    std::vector<std::uint32_t> runEntries;              // where each of them is in partnerScratch
+    std::vector<Collider*> quietColliders; // per collider told something this step: itself if its side
+                                           // hears no stays, otherwise none
+    std::vector<Collider*> runScratch;     // a run of stays for one component
+    std::vector<std::uint32_t> runEntries; // where each of them is in partnerScratch
     // Which kinds of component ignore trigger notifications, by their clone function (one per type).
     std::unordered_map<Component::Cloner, bool> silentKinds;
     Component::Cloner lastKind = nullptr;
