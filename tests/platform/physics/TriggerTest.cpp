@@ -476,3 +476,37 @@ TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
         EXPECT_EQ(runs[0][i].other, runs[1][i].other);
     }
 }
+
+// A body's sphere keeps the scenery near it between steps: slid along a long row of tiles a little
+// each step, it still meets each tile at exactly the steps their shapes overlap, however far it goes
+// between the grid's cells.
+TEST(TriggerNotifications, ASphereSlidingFarMeetsEveryTileWhileItOverlaps) {
+    std::vector<Note> notes;
+    HeadlessWorld world(OneStepPerFrame());
+    constexpr int Tiles = 30;
+    for (int i = 0; i < Tiles; ++i) {
+        MakeBox("Tile" + std::to_string(i), Vec3(static_cast<float>(i), 0.0f, 0.0f));
+    }
+    SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
+    auto* mover = body->AddComponent<StepMover>();
+    mover->start = Vec3(0.05f, 0.0f, 0.0f);
+    mover->perStep = Vec3(0.1f, 0.0f, 0.0f);
+    constexpr int StepCount = 320;
+    world.Frames(StepCount);
+
+    for (int i = 0; i < Tiles; ++i) {
+        SCOPED_TRACE("tile " + std::to_string(i));
+        // The sphere (radius 0.5) and the unit box overlap while their centres are less than 1 apart
+        // along the row; no step lands within 0.04 of that.
+        std::vector<long long> expected;
+        for (int step = 1; step <= StepCount; ++step) {
+            if (std::abs(0.05 + 0.1 * step - i) < 1.0) {
+                expected.push_back(step);
+            }
+        }
+        std::vector<long long> met = Steps(notes, "Body", 'E', "Tile" + std::to_string(i));
+        const std::vector<long long> stays = Steps(notes, "Body", 'S', "Tile" + std::to_string(i));
+        met.insert(met.end(), stays.begin(), stays.end());
+        EXPECT_EQ(met, expected);
+    }
+}
