@@ -691,12 +691,12 @@ void PhysicsWorld::Bin(std::uint32_t slot) {
     }
     const CellRange range = RangeOf(box);
     proxy.cells = range;
-    ++staticVersion;
     const Physics::CellItem item = ItemOf(slot);
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)].Add(
-                item);
+            Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
+            cell.statics[ListOf(x, z, range.x0, range.z0)].Add(item);
+            ++cell.version;
         }
     }
     staticMinY = std::min(staticMinY, box.min.y);
@@ -706,11 +706,11 @@ void PhysicsWorld::Bin(std::uint32_t slot) {
 void PhysicsWorld::Unbin(std::uint32_t slot) {
     Proxy& proxy = proxies[slot];
     const CellRange range = proxy.cells;
-    ++staticVersion;
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)].Remove(
-                slot);
+            Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
+            cell.statics[ListOf(x, z, range.x0, range.z0)].Remove(slot);
+            ++cell.version;
         }
     }
     proxy.cells = {};
@@ -874,10 +874,18 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         // meet them, each with the list it came from, so that what is found comes in the same order
         // as from the cells themselves.
         NearScenery& near = nearScenery[slot];
-        if (!near.valid || near.gridVersion != staticVersion || near.radius != self.radius ||
+        std::uint64_t versions = 0;
+        for (int z = range.z0; z <= range.z1; ++z) {
+            for (int x = range.x0; x <= range.x1; ++x) {
+                versions += cells[static_cast<std::size_t>(z * cellsX + x)].version;
+            }
+        }
+        // (A growing animal's sphere grows a little every step: how far it may reach counts.)
+        if (!near.valid || near.gridVersion != staticVersion || near.cellVersions != versions ||
             near.isTrigger != selfIsTrigger || near.range.x0 != range.x0 || near.range.z0 != range.z0 ||
             near.range.x1 != range.x1 || near.range.z1 != range.z1 ||
-            !(Maths::Distance(near.centre, self.box.centre) <= NearSlack)) {
+            !(Maths::Distance(near.centre, self.box.centre) + std::max(0.0f, self.radius - near.radius) <=
+              NearSlack)) {
             Physics::SphereQuery wide = scenery;
             wide.radius = self.radius + NearMargin;
             wide.bounds.min -= Vec3(NearMargin);
@@ -892,6 +900,7 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
             });
             near.valid = true;
             near.gridVersion = staticVersion;
+            near.cellVersions = versions;
             near.radius = self.radius;
             near.isTrigger = selfIsTrigger;
             near.range = range;

@@ -477,36 +477,67 @@ TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
     }
 }
 
-// A body's sphere keeps the scenery near it between steps: slid along a long row of tiles a little
-// each step, it still meets each tile at exactly the steps their shapes overlap, however far it goes
-// between the grid's cells.
-TEST(TriggerNotifications, ASphereSlidingFarMeetsEveryTileWhileItOverlaps) {
-    std::vector<Note> notes;
-    HeadlessWorld world(OneStepPerFrame());
-    constexpr int Tiles = 30;
-    for (int i = 0; i < Tiles; ++i) {
-        MakeBox("Tile" + std::to_string(i), Vec3(static_cast<float>(i), 0.0f, 0.0f));
-    }
-    SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
-    auto* mover = body->AddComponent<StepMover>();
-    mover->start = Vec3(0.05f, 0.0f, 0.0f);
-    mover->perStep = Vec3(0.1f, 0.0f, 0.0f);
-    constexpr int StepCount = 320;
-    world.Frames(StepCount);
+namespace {
 
-    for (int i = 0; i < Tiles; ++i) {
-        SCOPED_TRACE("tile " + std::to_string(i));
-        // The sphere (radius 0.5) and the unit box overlap while their centres are less than 1 apart
-        // along the row; no step lands within 0.04 of that.
-        std::vector<long long> expected;
-        for (int step = 1; step <= StepCount; ++step) {
-            if (std::abs(0.05 + 0.1 * step - i) < 1.0) {
-                expected.push_back(step);
-            }
+// Scales its object by 1 + perStep * (step number) in every fixed step, keeping the centre of the
+// object's collider (0.5 up) at 0.5 above the ground.
+class StepGrower final : public Component {
+public:
+    float x = 0.0f;
+    float perStep = 0.0f;
+
+private:
+    void FixedUpdate() override {
+        const float scale = 1.0f + perStep * static_cast<float>(Time::FrameCount());
+        Object()->SetLocalScale(Vec3(scale));
+        Object()->SetPosition(Vec3(x, 0.5f - 0.5f * scale, 0.0f));
+    }
+};
+
+} // namespace
+
+// A body's sphere keeps the scenery near it between steps: slid along a long row of tiles a little
+// each step, or standing and growing, it still meets each tile at exactly the steps their shapes
+// overlap, however far it goes or grows between the grid's cells.
+TEST(TriggerNotifications, ASphereSlidingOrGrowingMeetsEveryTileWhileItOverlaps) {
+    constexpr int Tiles = 30;
+    constexpr int StepCount = 320;
+    for (const bool growing : {false, true}) {
+        SCOPED_TRACE(growing ? "growing" : "sliding");
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        for (int i = 0; i < Tiles; ++i) {
+            MakeBox("Tile" + std::to_string(i), Vec3(static_cast<float>(i), 0.0f, 0.0f));
         }
-        std::vector<long long> met = Steps(notes, "Body", 'E', "Tile" + std::to_string(i));
-        const std::vector<long long> stays = Steps(notes, "Body", 'S', "Tile" + std::to_string(i));
-        met.insert(met.end(), stays.begin(), stays.end());
-        EXPECT_EQ(met, expected);
+        SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
+        if (growing) {
+            auto* grower = body->AddComponent<StepGrower>();
+            grower->x = 0.07f;
+            grower->perStep = 0.1f;
+        } else {
+            auto* mover = body->AddComponent<StepMover>();
+            mover->start = Vec3(0.05f, 0.0f, 0.0f);
+            mover->perStep = Vec3(0.1f, 0.0f, 0.0f);
+        }
+        world.Frames(StepCount);
+
+        for (int i = 0; i < Tiles; ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i));
+            // The sphere (radius 0.5 times the scale) and the unit box overlap while the sphere's
+            // centre is nearer than its radius to the box along the row; no step lands within 0.01 of
+            // that.
+            std::vector<long long> expected;
+            for (int step = 1; step <= StepCount; ++step) {
+                const double x = growing ? 0.07 : 0.05 + 0.1 * step;
+                const double radius = growing ? 0.5 * (1.0 + 0.1 * step) : 0.5;
+                if (std::abs(x - i) - 0.5 < radius) {
+                    expected.push_back(step);
+                }
+            }
+            std::vector<long long> met = Steps(notes, "Body", 'E', "Tile" + std::to_string(i));
+            const std::vector<long long> stays = Steps(notes, "Body", 'S', "Tile" + std::to_string(i));
+            met.insert(met.end(), stays.begin(), stays.end());
+            EXPECT_EQ(met, expected);
+        }
     }
 }
