@@ -1,6 +1,5 @@
 #include "platform/physics/CellList.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -90,46 +89,6 @@ void CellList::Add(const CellItem& item) {
     }
     Write(blocks.back(), lane, item);
     ++count;
-}
-
-void CellList::AddCopy(const Block& from, int fromLane) {
-    const int lane = static_cast<int>(count % 4);
-    if (lane == 0) {
-        blocks.emplace_back();
-        for (int l = 0; l < 4; ++l) {
-            Empty(blocks.back(), l);
-        }
-    }
-    Copy(blocks.back(), lane, from, fromLane);
-    ++count;
-}
-
-void CellList::GatherTouching(const SphereQuery& query, CellList& into) const {
-    // Lists are short: the finds are matched to their lanes one by one.
-    constexpr std::size_t Chunk = 64;
-    std::uint32_t found[Chunk];
-    for (std::size_t start = 0; start < count; start += Chunk) {
-        // At most 64 colliders at a time (whole blocks), so that the buffer always has room.
-        const CellList* part = this;
-        CellList copy;
-        if (count > Chunk) {
-            const std::size_t end = std::min(count, start + Chunk);
-            copy.blocks.assign(blocks.begin() + static_cast<std::ptrdiff_t>(start / 4),
-                               blocks.begin() + static_cast<std::ptrdiff_t>((end + 3) / 4));
-            copy.count = end - start;
-            part = &copy;
-        }
-        std::size_t n = 0;
-        part->FindTouching(query, found, n);
-        std::size_t lane = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            while (part->SlotAt(lane) != found[k]) {
-                ++lane;
-            }
-            into.AddCopy(part->blocks[lane / 4], static_cast<int>(lane % 4));
-            ++lane;
-        }
-    }
 }
 
 void CellList::Remove(std::uint32_t slot) {

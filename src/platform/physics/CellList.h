@@ -46,10 +46,6 @@ public:
     // pair with it (one of the two a trigger). `out` has room for Size() more.
     void FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const;
 
-    // Appends to `into` a copy of every collider FindTouching finds for `query`, in the same order.
-    void GatherTouching(const SphereQuery& query, CellList& into) const;
-    std::uint32_t SlotAt(std::size_t index) const { return blocks[index / 4].slot[index % 4]; }
-
     // Calls visit(item) for every collider whose bounds meet `bounds` on the ground plane.
     template <class Visit> void ForEachMeeting(const Aabb& bounds, Visit&& visit) const {
         const std::size_t blockCount = (count + 3) / 4;
@@ -94,7 +90,6 @@ private:
     static void Write(Block& block, int lane, const CellItem& item);
     static void Copy(Block& to, int toLane, const Block& from, int fromLane);
     static void Empty(Block& block, int lane);
-    void AddCopy(const Block& from, int lane);
 
     std::vector<Block> blocks;
     std::size_t count = 0;

@@ -24,10 +24,6 @@
 #include <string>
 
 namespace {
-// A body's sphere keeps the scenery within this much of it, and finds it again once it has gone half
-// as far.
-constexpr float NearMargin = 1.0f;
-constexpr float NearSlack = 0.5f * NearMargin;
 // A radius-4 perception sphere covers 3 x 3 cells of this size, and a cell holds a few dozen tiles:
 // smaller cells repeat every turned tile in more cells, larger ones hand more tiles to the exact tests.
 constexpr float BaseCellSize = 4.0f;
@@ -105,13 +101,11 @@ void PhysicsWorld::Add(Collider& collider) {
         places.push_back(0);
         listenerLists.emplace_back();
         stayLists.emplace_back();
-        nearScenery.emplace_back();
     }
     SceneObject* object = collider.Object();
     const int watch = AcquireWatch(object->Parent());
     identities[slot].collider = &collider;
     identities[slot].object = object;
-    nearScenery[slot].valid = false;
     identities[slot].listenersKnown = false; // gathered afresh at its first notification
     identities[slot].gatheredStep = 0;
     Proxy& proxy = proxies[slot];
@@ -694,9 +688,8 @@ void PhysicsWorld::Bin(std::uint32_t slot) {
     const Physics::CellItem item = ItemOf(slot);
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-            cell.statics[ListOf(x, z, range.x0, range.z0)].Add(item);
-            ++cell.version;
+            cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)].Add(
+                item);
         }
     }
     staticMinY = std::min(staticMinY, box.min.y);
@@ -708,16 +701,14 @@ void PhysicsWorld::Unbin(std::uint32_t slot) {
     const CellRange range = proxy.cells;
     for (int z = range.z0; z <= range.z1; ++z) {
         for (int x = range.x0; x <= range.x1; ++x) {
-            Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-            cell.statics[ListOf(x, z, range.x0, range.z0)].Remove(slot);
-            ++cell.version;
+            cells[static_cast<std::size_t>(z * cellsX + x)].statics[ListOf(x, z, range.x0, range.z0)].Remove(
+                slot);
         }
     }
     proxy.cells = {};
 }
 
 void PhysicsWorld::RebuildGrid() {
-    ++staticVersion;
     Physics::Aabb area{Vec3(Infinity), Vec3(-Infinity)};
     auto include = [&area](const Physics::Aabb& box) {
         if (IsFinite(box)) {
@@ -858,6 +849,11 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
 
     if (self.IsSphere()) {
         // Nearly every body's trigger: four colliders of a list are tested at once.
+        std::size_t most = 0;
+        forEachList([&most](const Physics::CellList& statics, const Physics::CellList& moving) {
+            most += statics.Size() + moving.Size();
+        });
+        found.resize(most);
         Physics::SphereQuery scenery;
         scenery.bounds = box;
         scenery.centre = self.box.centre;
@@ -868,69 +864,10 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         others.firstSlot = slot;
         others.body = selfBody;
         others.bodies = bodies.data();
-
-        // The scenery comes from the ones kept near the sphere, found again only when it has gone
-        // some way, reached other cells or the scenery changed. They are kept in the order the cells
-        // meet them, each with the list it came from, so that what is found comes in the same order
-        // as from the cells themselves.
-        NearScenery& near = nearScenery[slot];
-        std::uint64_t versions = 0;
-        for (int z = range.z0; z <= range.z1; ++z) {
-            for (int x = range.x0; x <= range.x1; ++x) {
-                versions += cells[static_cast<std::size_t>(z * cellsX + x)].version;
-            }
-        }
-        // (A growing animal's sphere grows a little every step: how far it may reach counts.)
-        if (!near.valid || near.gridVersion != staticVersion || near.cellVersions != versions ||
-            near.isTrigger != selfIsTrigger || near.range.x0 != range.x0 || near.range.z0 != range.z0 ||
-            near.range.x1 != range.x1 || near.range.z1 != range.z1 ||
-            !(Maths::Distance(near.centre, self.box.centre) + std::max(0.0f, self.radius - near.radius) <=
-              NearSlack)) {
-            Physics::SphereQuery wide = scenery;
-            wide.radius = self.radius + NearMargin;
-            wide.bounds.min -= Vec3(NearMargin);
-            wide.bounds.max += Vec3(NearMargin);
-            near.items.Clear();
-            near.groups.clear();
-            std::uint32_t group = 0;
-            forEachList([&](const Physics::CellList& statics, const Physics::CellList& /*moving*/) {
-                statics.GatherTouching(wide, near.items);
-                near.groups.resize(near.items.Size(), group);
-                ++group;
-            });
-            near.valid = true;
-            near.gridVersion = staticVersion;
-            near.cellVersions = versions;
-            near.radius = self.radius;
-            near.isTrigger = selfIsTrigger;
-            near.range = range;
-            near.centre = self.box.centre;
-        }
-        std::size_t most = near.items.Size();
-        forEachList([&most](const Physics::CellList& /*statics*/, const Physics::CellList& moving) {
-            most += moving.Size();
-        });
-        found.resize(most);
-        nearFound.resize(near.items.Size());
-        std::size_t nearCount = 0;
-        near.items.FindTouching(scenery, nearFound.data(), nearCount);
-        std::size_t nextNear = 0; // in nearFound
-        std::size_t item = 0;     // in near.items, where nearFound[nextNear] is looked for
-        std::uint32_t group = 0;
         std::size_t count = 0;
-        forEachList([&](const Physics::CellList& /*statics*/, const Physics::CellList& moving) {
-            while (nextNear < nearCount) {
-                while (near.items.SlotAt(item) != nearFound[nextNear]) {
-                    ++item;
-                }
-                if (near.groups[item] != group) {
-                    break;
-                }
-                found[count++] = nearFound[nextNear++];
-                ++item;
-            }
+        forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
+            statics.FindTouching(scenery, found.data(), count);
             moving.FindTouching(others, found.data(), count);
-            ++group;
         });
         found.resize(count);
         return;

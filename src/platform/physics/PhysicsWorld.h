@@ -135,19 +135,6 @@ private:
     struct Cell {
         Physics::CellList statics[4];
         Physics::CellList moving[4];
-        std::uint32_t version = 0; // counts the changes to its scenery
-    };
-    // The scenery near a body's sphere, as its cells met it when last looked at.
-    struct NearScenery {
-        bool valid = false;
-        bool isTrigger = false;
-        float radius = 0.0f;
-        Vec3 centre{0.0f};
-        CellRange range;
-        std::uint64_t gridVersion = 0;     // the grid as laid out (staticVersion)
-        std::uint64_t cellVersions = 0;    // the sum of the versions of the cells it covers
-        Physics::CellList items;           // within NearMargin of the sphere, in the order met
-        std::vector<std::uint32_t> groups; // per item: which of the cells' lists it came from
     };
     enum class EventKind : std::uint8_t { Enter, Stay, Leave };
     // An enter or stay: both colliders are live, as the generations check.
@@ -273,9 +260,6 @@ private:
     std::vector<LeaveEvent> queuedLeaves; // pairs ended while notifications were going out
     std::unordered_map<std::uint64_t, CarriedPair> carried;
     std::vector<std::uint32_t> foundScratch;
-    std::vector<std::uint32_t> nearFound;
-    std::vector<NearScenery> nearScenery; // per collider: bodies' spheres only
-    std::uint64_t staticVersion = 0;      // counts the times the grid was laid out afresh
     std::vector<Partner> mergeScratch;
     std::vector<Partner> partnerScratch;
     std::vector<std::uint32_t> ownerScratch;
