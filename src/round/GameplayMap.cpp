@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -40,6 +41,39 @@ int FloorSquareRoot(long long value) {
 }
 
 } // namespace
+
+// Detached copies of the land tiles, with no callbacks: a tile cloned from one comes to life exactly
+// as one made from the land template and given its box and shading afterwards.
+struct Gameplay::LandTemplates {
+    struct Ready {
+        const SceneObject* source = nullptr; // the land template
+        bool flat = false;                   // for the ground floor: casts no shadow
+        const SceneObject* tile = nullptr;
+    };
+    std::unique_ptr<SceneObject> holder = SceneObject::CreateDetached("LandTemplates");
+    std::vector<Ready> ready;
+};
+
+const SceneObject* Gameplay::ReadyLand(const SceneObject& source, bool flat) {
+    if (!landTemplates) {
+        landTemplates = std::make_shared<LandTemplates>();
+    }
+    for (const LandTemplates::Ready& ready : landTemplates->ready) {
+        if (ready.source == &source && ready.flat == flat) {
+            return ready.tile;
+        }
+    }
+    SceneObject* tile = Instantiate(&source, landTemplates->holder.get());
+    AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
+    if (flat) {
+        // Flat ground has nothing below it to shade: it only receives shadows.
+        for (MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
+            renderer->castShadows = false;
+        }
+    }
+    landTemplates->ready.push_back({&source, flat, tile});
+    return tile;
+}
 
 void Gameplay::BuildNavigation() {
     if (!navigationBuilder) {
@@ -157,17 +191,10 @@ void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, boo
         Log::Error("the map has no land container or no land tile \"" + kind + "\"");
         return;
     }
-    SceneObject* tile = Instantiate(tileTemplate, container);
+    SceneObject* tile = Instantiate(ReadyLand(*tileTemplate, floor == 0), container);
     tile->SetLocalPosition(location);
     tile->SetLocalRotation(Maths::Identity);
     tile->SetLocalScale(Vec3(static_cast<float>(width), 1.0f, static_cast<float>(length)));
-    AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
-    if (floor == 0) {
-        // Flat ground has nothing below it to shade: it only receives shadows.
-        for (MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
-            renderer->castShadows = false;
-        }
-    }
 
     // A tile at floor 4, the fifth level, ends its column.
     if (floor > 3) {

@@ -897,8 +897,25 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     auto pairEvent = [&](std::uint32_t other) {
         return PairEvent{slot, other, generation, identities[other].generation};
     };
-    // Mark the old partners, then match this step's overlaps against the marks.
     std::vector<Partner>& old = proxies[slot].owned;
+    // Most steps a body overlaps what it overlapped before, in the same order: nothing enters or
+    // leaves, and only the pairs whose enter is still due are due again.
+    if (found.size() == old.size()) {
+        std::size_t same = 0;
+        while (same < old.size() && old[same].slot == found[same]) {
+            ++same;
+        }
+        if (same == old.size()) {
+            for (Partner& entry : old) {
+                entry.fresh = !entry.delivered;
+                if (!entry.delivered) {
+                    enters.push_back(pairEvent(entry.slot));
+                }
+            }
+            return;
+        }
+    }
+    // Mark the old partners, then match this step's overlaps against the marks.
     const std::uint32_t mark = NextStamp();
     for (std::size_t i = 0; i < old.size(); ++i) {
         stamps[old[i].slot] = mark;
@@ -1017,8 +1034,12 @@ void PhysicsWorld::DeliverStays() {
             continue;
         }
         partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
-        runScratch.reserve(partnerScratch.size());
-        runEntries.reserve(partnerScratch.size());
+        if (runScratch.size() < partnerScratch.size()) {
+            runScratch.resize(partnerScratch.size());
+            runEntries.resize(partnerScratch.size());
+        }
+        Collider** run = runScratch.data();
+        std::uint32_t* runAt = runEntries.data();
         const std::uint64_t base = removals;
         const auto stillThere = [&](const Partner& entry) {
             return removals == base || (identities[owner].generation == ownerGenerations[i] &&
@@ -1029,8 +1050,7 @@ void PhysicsWorld::DeliverStays() {
             // once; nothing but that listener runs in between, so it is told exactly what it would
             // have been told pair by pair.
             Component* single = SingleStayListener(owner);
-            runScratch.clear();
-            runEntries.clear();
+            std::size_t runLength = 0;
             std::size_t end = next;
             for (; single != nullptr && end < partnerScratch.size(); ++end) {
                 const Partner& entry = partnerScratch[end];
@@ -1041,16 +1061,17 @@ void PhysicsWorld::DeliverStays() {
                 if (quiet == nullptr) {
                     break; // its side hears stays
                 }
-                runScratch.push_back(quiet);
-                runEntries.push_back(static_cast<std::uint32_t>(end));
+                run[runLength] = quiet;
+                runAt[runLength] = static_cast<std::uint32_t>(end);
+                ++runLength;
             }
-            if (!runScratch.empty()) {
-                const std::size_t told = std::clamp<std::size_t>(
-                    single->OnTriggerStays(runScratch.data(), runScratch.size()), 1, runScratch.size());
+            if (runLength > 0) {
+                const std::size_t told =
+                    std::clamp<std::size_t>(single->OnTriggerStays(run, runLength), 1, runLength);
                 if ((single->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
                     identities[owner].listenersKnown = false;
                 }
-                next = told == runScratch.size() ? end : runEntries[told - 1] + 1;
+                next = told == runLength ? end : runAt[told - 1] + 1;
                 if (!queuedLeaves.empty()) {
                     DeliverQueued();
                 }
