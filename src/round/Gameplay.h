@@ -220,4 +220,5 @@ private:
     struct LandTemplates;
     std::shared_ptr<LandTemplates> landTemplates;
     const SceneObject* ReadyLand(const SceneObject& source, bool flat);
+    const SceneObject* ReadyTree(const SceneObject& source);
 };

@@ -42,26 +42,35 @@ int FloorSquareRoot(long long value) {
 
 } // namespace
 
-// Detached copies of the land tiles, with no callbacks: a tile cloned from one comes to life exactly
-// as one made from the land template and given its box and shading afterwards.
+// Detached copies of the land tiles and trees, with no callbacks: an object cloned from one comes to
+// life exactly as one cloned from the template and given its box (and shading) afterwards.
 struct Gameplay::LandTemplates {
+    enum class Variant { RaisedLand, FlatLand, Tree };
     struct Ready {
-        const SceneObject* source = nullptr; // the land template
-        bool flat = false;                   // for the ground floor: casts no shadow
-        const SceneObject* tile = nullptr;
+        const SceneObject* source = nullptr; // the template
+        Variant variant = Variant::RaisedLand;
+        const SceneObject* object = nullptr;
     };
     std::unique_ptr<SceneObject> holder = SceneObject::CreateDetached("LandTemplates");
     std::vector<Ready> ready;
+
+    const SceneObject* Find(const SceneObject& source, Variant variant) const {
+        for (const Ready& entry : ready) {
+            if (entry.source == &source && entry.variant == variant) {
+                return entry.object;
+            }
+        }
+        return nullptr;
+    }
 };
 
 const SceneObject* Gameplay::ReadyLand(const SceneObject& source, bool flat) {
     if (!landTemplates) {
         landTemplates = std::make_shared<LandTemplates>();
     }
-    for (const LandTemplates::Ready& ready : landTemplates->ready) {
-        if (ready.source == &source && ready.flat == flat) {
-            return ready.tile;
-        }
+    const auto variant = flat ? LandTemplates::Variant::FlatLand : LandTemplates::Variant::RaisedLand;
+    if (const SceneObject* found = landTemplates->Find(source, variant)) {
+        return found;
     }
     SceneObject* tile = Instantiate(&source, landTemplates->holder.get());
     AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
@@ -71,8 +80,22 @@ const SceneObject* Gameplay::ReadyLand(const SceneObject& source, bool flat) {
             renderer->castShadows = false;
         }
     }
-    landTemplates->ready.push_back({&source, flat, tile});
+    landTemplates->ready.push_back({&source, variant, tile});
     return tile;
+}
+
+const SceneObject* Gameplay::ReadyTree(const SceneObject& source) {
+    if (!landTemplates) {
+        landTemplates = std::make_shared<LandTemplates>();
+    }
+    if (const SceneObject* found = landTemplates->Find(source, LandTemplates::Variant::Tree)) {
+        return found;
+    }
+    // The box fitted to the model in its own space, as a live tree's box would be when it is added.
+    SceneObject* tree = Instantiate(&source, landTemplates->holder.get());
+    tree->AddComponent<BoxCollider>()->FitToMesh();
+    landTemplates->ready.push_back({&source, LandTemplates::Variant::Tree, tree});
+    return tree;
 }
 
 void Gameplay::BuildNavigation() {
@@ -240,7 +263,7 @@ void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
         Log::Error("the map has no tree container or no tree \"" + type + "Tree\"");
         return;
     }
-    SceneObject* tree = Instantiate(treeTemplate, trees.Get());
+    SceneObject* tree = Instantiate(ReadyTree(*treeTemplate), trees.Get());
     tree->SetLocalPosition(point);
     tree->SetLocalRotation(Maths::Identity);
     const float scale = Random::Range(1.0f, 2.0f);
@@ -249,7 +272,7 @@ void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
     tree->Rotate(Vec3(0.0f, static_cast<float>(turn), 0.0f));
     // Its box is as tall as the tree's model, so it hides what stands behind it, but only 0.7 units
     // across, so that whatever its turn it stays in its own cell and leaves the cells round it free.
-    auto* collider = tree->AddComponent<BoxCollider>();
+    auto* collider = tree->GetComponents<BoxCollider>().back();
     collider->SetSize(Vec3(0.7f / scale, collider->Size().y, 0.7f / scale));
     collider->SetCenter(Vec3(0.0f, collider->Center().y, 0.0f));
 
