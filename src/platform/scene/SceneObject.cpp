@@ -168,9 +168,12 @@ Mat4 SceneObject::LocalMatrix() const {
 }
 
 Mat4 SceneObject::LocalToWorld() const {
+    // Nothing anywhere has moved since it was worked out: no need to look up the chain.
     bool current = worldAt != 0;
-    for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
-        current = node->changedAt <= worldAt;
+    if (current && worldAt != placementClock) {
+        for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
+            current = node->changedAt <= worldAt;
+        }
     }
     if (!current) {
         worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
