@@ -168,11 +168,14 @@ Mat4 SceneObject::LocalMatrix() const {
 }
 
 Mat4 SceneObject::LocalToWorld() const {
-    // Nothing anywhere has moved since it was worked out: no need to look up the chain.
+    // Nothing anywhere has moved since it was last found current: no need to look up the chain.
     bool current = worldAt != 0;
     if (current && worldAt != placementClock) {
         for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
             current = node->changedAt <= worldAt;
+        }
+        if (current) {
+            worldAt = placementClock; // still right now, so until the next move anywhere
         }
     }
     if (!current) {
