@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,12 +131,22 @@ void BM_RoundFrame(benchmark::State& state) {
         }
         int active = 0;
         int chasing = 0;
+        // A fingerprint of where every animal ended up: any change in what the frames decide (the
+        // order of the trigger notifications included) changes it, so two builds can be compared.
+        std::uint32_t fingerprint = 2166136261u;
         for (const Animal* animal : gameplay->map->GetComponentsInChildren<Animal>()) {
             active += animal->isStopped ? 0 : 1;
             chasing += animal->target ? 1 : 0;
+            const Vec3 at = animal->Object()->Position();
+            for (const float value : {at.x, at.y, at.z, animal->currentHealth}) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                fingerprint = (fingerprint ^ bits) * 16777619u;
+            }
         }
         state.counters["active"] = active;   // bodies built and under way
         state.counters["chasing"] = chasing; // chasing or fleeing at the end
+        state.counters["fingerprint"] = static_cast<double>(fingerprint % 1000000u);
         state.counters["wilds"] = gameplay->wilds->ChildCount();
         state.counters["tames"] = gameplay->tames->ChildCount();
         state.counters["tiles"] = gameplay->map->Find("StaticObjects/Lands")->ChildCount();

@@ -23,6 +23,7 @@ target_include_directories(wildacre_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR
 target_link_libraries(wildacre_recast INTERFACE
     ${RECAST_DetourTileCache_LIBRARY} ${RECAST_DetourCrowd_LIBRARY}
     ${RECAST_Detour_LIBRARY} ${RECAST_Recast_LIBRARY})
+set(WILDACRE_NAV_SKIP "/navigation/detail/web/")
 
 # stb (PNG writing, TrueType rasterising): header-only.
 find_path(STB_INCLUDE_DIR stb/stb_image_write.h REQUIRED)

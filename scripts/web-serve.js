@@ -22,7 +22,9 @@ const types = {
 function serve(request, response) {
   const url = new URL(request.url, 'http://localhost');
   let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
-  if (!file.startsWith(root)) {
+  // Only files inside the folder: a path that climbs out of it, even into a sibling whose name
+  // starts the same (build/web-cmake), is refused.
+  if (file !== root && !file.startsWith(root + path.sep)) {
     response.writeHead(403).end();
     return;
   }

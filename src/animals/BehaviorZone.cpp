@@ -113,6 +113,54 @@ int BehaviorZone::ObstacleCount() const {
         std::count_if(seeList.begin(), seeList.end(), [](const Ref<Collider>& o) { return o; }));
 }
 
+std::size_t BehaviorZone::OnTriggerStays(Collider* const* others, std::size_t count) {
+    // Most of what lies inside is scenery that only counts the timer down; the owner and its target
+    // stay as they are until a decision is made, which ends the run.
+    Animal* owner = thisOwner.Get();
+    if (!active || owner == nullptr) {
+        return count;
+    }
+    const bool chasing = static_cast<bool>(owner->target);
+    bool targetKnown = false;
+    const float seconds = Time::DeltaTime();
+    for (std::size_t i = 0; i < count; ++i) {
+        const SceneObject& seen = *others[i]->Object();
+        if (seen.layer == Layers::IgnoreRaycast) {
+            continue;
+        }
+        if (chasing) {
+            if (!targetKnown) {
+                StepTarget(*owner);
+                targetKnown = true;
+            }
+            if (!(Maths::Distance(stepZone, seen.Position()) < stepTargetDistance)) {
+                continue;
+            }
+        }
+        behaviorTime -= seconds;
+        if (behaviorTime > 0.0f) {
+            continue;
+        }
+        behaviorTime = EvaluationSeconds;
+        Decide(*owner, *others[i]);
+        return i + 1;
+    }
+    return count;
+}
+
+void BehaviorZone::StepTarget(const Animal& owner) {
+    if (!stepKnown) {
+        // Once a physics step: where the zone stands and how far its animal's target is.
+        stepZone = Object()->Position();
+        stepTargetDistance = Maths::Distance(stepZone, owner.target->Position());
+        stepTarget = owner.target;
+        stepKnown = true;
+    } else if (stepTarget != owner.target) {
+        stepTargetDistance = Maths::Distance(stepZone, owner.target->Position());
+        stepTarget = owner.target;
+    }
+}
+
 void BehaviorZone::Evaluate(Collider& other) {
     Animal* owner = thisOwner.Get();
     if (!active || owner == nullptr) {
@@ -121,16 +169,7 @@ void BehaviorZone::Evaluate(Collider& other) {
     // A chasing animal only turns to something nearer than what it chases. World positions are
     // worked out only when needed: most calls just count the timer down.
     if (owner->target) {
-        if (!stepKnown) {
-            // Once a physics step: where the zone stands and how far its animal's target is.
-            stepZone = Object()->Position();
-            stepTargetDistance = Maths::Distance(stepZone, owner->target->Position());
-            stepTarget = owner->target;
-            stepKnown = true;
-        } else if (stepTarget != owner->target) {
-            stepTargetDistance = Maths::Distance(stepZone, owner->target->Position());
-            stepTarget = owner->target;
-        }
+        StepTarget(*owner);
         if (!(Maths::Distance(stepZone, other.Object()->Position()) < stepTargetDistance)) {
             return;
         }
@@ -140,6 +179,11 @@ void BehaviorZone::Evaluate(Collider& other) {
         return;
     }
     behaviorTime = EvaluationSeconds;
+    Decide(*owner, other);
+}
+
+void BehaviorZone::Decide(Animal& ownerAnimal, Collider& other) {
+    Animal* owner = &ownerAnimal;
     const Vec3 zone = Object()->Position();
     const Vec3 position = other.Object()->Position();
 

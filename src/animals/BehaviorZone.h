@@ -63,7 +63,13 @@ private:
     void FixedUpdate() override;
     void OnTriggerLeave(Collider& other) override;
 
+    std::size_t OnTriggerStays(Collider* const* others, std::size_t count) override;
+
     void Evaluate(Collider& other);
+    // Where the zone stands this step and how far the owner's target is (it has one).
+    void StepTarget(const Animal& owner);
+    // The evaluation of `other` once the timer has run out on it.
+    void Decide(Animal& owner, Collider& other);
     float Bearing(const Vec3& point) const;
     static bool IsObstacle(const Collider& collider);
 

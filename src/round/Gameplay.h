@@ -18,6 +18,7 @@
 #include "profile/UserData.h"
 
 #include <array>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -213,4 +214,11 @@ private:
     void WildsLose();
     // Whether a construction has been built on the ground tile `tile` (no pickup falls there).
     bool HasConstructionOn(const SceneObject& tile) const;
+
+    // Each land kind's tile made ready once, box and shading included, and cloned for every cell
+    // (GameplayMap.cpp); copies of this component share them.
+    struct LandTemplates;
+    std::shared_ptr<LandTemplates> landTemplates;
+    const SceneObject* ReadyLand(const SceneObject& source, bool flat);
+    const SceneObject* ReadyTree(const SceneObject& source);
 };

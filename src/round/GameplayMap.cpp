@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -40,6 +41,62 @@ int FloorSquareRoot(long long value) {
 }
 
 } // namespace
+
+// Detached copies of the land tiles and trees, with no callbacks: an object cloned from one comes to
+// life exactly as one cloned from the template and given its box (and shading) afterwards.
+struct Gameplay::LandTemplates {
+    enum class Variant { RaisedLand, FlatLand, Tree };
+    struct Ready {
+        const SceneObject* source = nullptr; // the template
+        Variant variant = Variant::RaisedLand;
+        const SceneObject* object = nullptr;
+    };
+    std::unique_ptr<SceneObject> holder = SceneObject::CreateDetached("LandTemplates");
+    std::vector<Ready> ready;
+
+    const SceneObject* Find(const SceneObject& source, Variant variant) const {
+        for (const Ready& entry : ready) {
+            if (entry.source == &source && entry.variant == variant) {
+                return entry.object;
+            }
+        }
+        return nullptr;
+    }
+};
+
+const SceneObject* Gameplay::ReadyLand(const SceneObject& source, bool flat) {
+    if (!landTemplates) {
+        landTemplates = std::make_shared<LandTemplates>();
+    }
+    const auto variant = flat ? LandTemplates::Variant::FlatLand : LandTemplates::Variant::RaisedLand;
+    if (const SceneObject* found = landTemplates->Find(source, variant)) {
+        return found;
+    }
+    SceneObject* tile = Instantiate(&source, landTemplates->holder.get());
+    AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
+    if (flat) {
+        // Flat ground has nothing below it to shade: it only receives shadows.
+        for (MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
+            renderer->castShadows = false;
+        }
+    }
+    landTemplates->ready.push_back({&source, variant, tile});
+    return tile;
+}
+
+const SceneObject* Gameplay::ReadyTree(const SceneObject& source) {
+    if (!landTemplates) {
+        landTemplates = std::make_shared<LandTemplates>();
+    }
+    if (const SceneObject* found = landTemplates->Find(source, LandTemplates::Variant::Tree)) {
+        return found;
+    }
+    // The box fitted to the model in its own space, as a live tree's box would be when it is added.
+    SceneObject* tree = Instantiate(&source, landTemplates->holder.get());
+    tree->AddComponent<BoxCollider>()->FitToMesh();
+    landTemplates->ready.push_back({&source, LandTemplates::Variant::Tree, tree});
+    return tree;
+}
 
 void Gameplay::BuildNavigation() {
     if (!navigationBuilder) {
@@ -157,17 +214,10 @@ void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, boo
         Log::Error("the map has no land container or no land tile \"" + kind + "\"");
         return;
     }
-    SceneObject* tile = Instantiate(tileTemplate, container);
+    SceneObject* tile = Instantiate(ReadyLand(*tileTemplate, floor == 0), container);
     tile->SetLocalPosition(location);
     tile->SetLocalRotation(Maths::Identity);
     tile->SetLocalScale(Vec3(static_cast<float>(width), 1.0f, static_cast<float>(length)));
-    AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
-    if (floor == 0) {
-        // Flat ground has nothing below it to shade: it only receives shadows.
-        for (MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
-            renderer->castShadows = false;
-        }
-    }
 
     // A tile at floor 4, the fifth level, ends its column.
     if (floor > 3) {
@@ -213,7 +263,7 @@ void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
         Log::Error("the map has no tree container or no tree \"" + type + "Tree\"");
         return;
     }
-    SceneObject* tree = Instantiate(treeTemplate, trees.Get());
+    SceneObject* tree = Instantiate(ReadyTree(*treeTemplate), trees.Get());
     tree->SetLocalPosition(point);
     tree->SetLocalRotation(Maths::Identity);
     const float scale = Random::Range(1.0f, 2.0f);
@@ -222,7 +272,7 @@ void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
     tree->Rotate(Vec3(0.0f, static_cast<float>(turn), 0.0f));
     // Its box is as tall as the tree's model, so it hides what stands behind it, but only 0.7 units
     // across, so that whatever its turn it stays in its own cell and leaves the cells round it free.
-    auto* collider = tree->AddComponent<BoxCollider>();
+    auto* collider = tree->GetComponents<BoxCollider>().back();
     collider->SetSize(Vec3(0.7f / scale, collider->Size().y, 0.7f / scale));
     collider->SetCenter(Vec3(0.0f, collider->Center().y, 0.0f));
 

@@ -1,6 +1,8 @@
 // The procedural map, built the way a round start builds it.
 #include "app/MapTool.h"
 #include "core/Random.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/Rendering.h"
 #include "platform/scene/SceneObject.h"
 #include "round/Gameplay.h"
 #include "support/HeadlessWorld.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -300,6 +303,60 @@ TEST_F(MapTest, LandsAndTreesTurnWithTheStaticObjects) {
         const float turned = std::sqrt(0.5f);
         EXPECT_NEAR(placed.x, turned * (local.x + local.z), 1e-4f);
         EXPECT_NEAR(placed.z, turned * (local.z - local.x), 1e-4f);
+    }
+}
+
+// Tiles and trees are cloned from copies made ready once per kind: every one of them, in a first
+// round's map and in the next round's, carries the box and shading a tile or tree made on its own gets.
+TEST_F(MapTest, TilesAndTreesCarryTheirBoxesAndShadingRoundAfterRound) {
+    SceneObject* holder = SceneObject::Create("Gameplay");
+    Gameplay* gameplay = holder->AddComponent<Gameplay>();
+    for (const int round : {10, 11}) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (gameplay->map) {
+            DestroyImmediate(gameplay->map.Get());
+        }
+        gameplay->round = round;
+        gameplay->CloneMap();
+        gameplay->SetUpRound();
+        gameplay->DrawLandNames();
+        gameplay->SetMapBudgets();
+        gameplay->BuildMap();
+
+        const SceneObject* lands = gameplay->map->Find("StaticObjects/Lands");
+        ASSERT_GT(lands->ChildCount(), 0);
+        for (int i = 0; i < lands->ChildCount(); ++i) {
+            const SceneObject* tile = lands->Child(i);
+            const std::vector<BoxCollider*> boxes = tile->GetComponents<BoxCollider>();
+            ASSERT_EQ(boxes.size(), 1u) << tile->Name();
+            EXPECT_TRUE(boxes[0]->IsActiveAndEnabled());
+            EXPECT_EQ(boxes[0]->Size(), Vec3(1.0f));
+            EXPECT_EQ(boxes[0]->Center(), Vec3(0.0f, 0.5f, 0.0f));
+            const bool flat = tile->LocalPosition().y == 0.0f;
+            for (const MeshRenderer* renderer : tile->GetComponentsInChildren<MeshRenderer>(true)) {
+                EXPECT_EQ(renderer->castShadows, !flat)
+                    << tile->Name() << " at floor " << tile->LocalPosition().y;
+            }
+        }
+        int trees = 0;
+        for (int i = 0; i < gameplay->trees->ChildCount(); ++i) {
+            SceneObject* tree = gameplay->trees->Child(i);
+            const std::vector<BoxCollider*> boxes = tree->GetComponents<BoxCollider>();
+            if (boxes.empty()) {
+                continue; // a spawn marker
+            }
+            ++trees;
+            ASSERT_EQ(boxes.size(), 1u) << tree->Name();
+            EXPECT_TRUE(boxes[0]->IsActiveAndEnabled());
+            // As tall as a box fitted to the model afresh, square and centred across.
+            auto* fitted = tree->AddComponent<BoxCollider>();
+            EXPECT_NEAR(boxes[0]->Size().y, fitted->Size().y, 1e-5f);
+            EXPECT_NEAR(boxes[0]->Center().y, fitted->Center().y, 1e-5f);
+            EXPECT_EQ(boxes[0]->Center().x, 0.0f);
+            EXPECT_EQ(boxes[0]->Size().x, boxes[0]->Size().z);
+            DestroyImmediate(fitted);
+        }
+        EXPECT_GT(trees, 0);
     }
 }
 

@@ -207,12 +207,61 @@ test('a damaged save is kept aside in the browser\'s storage and is still there 
   await page.close();
 });
 
+// The colour of the pixel at (x, y) of a PNG, read back in the page's own canvas.
+function pixelAt(page, png, x, y) {
+  return page.evaluate(async (data, px, py) => {
+    const image = new Image();
+    await new Promise((resolve, reject) => {
+      image.onload = resolve;
+      image.onerror = reject;
+      image.src = 'data:image/png;base64,' + data;
+    });
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return [...context.getImageData(px, py, 1, 1).data.slice(0, 3)];
+  }, png, x, y);
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 test('a touch on Play starts the round, three touches page the tutorial, the joystick walks the farmer, ' +
-  'and a reload keeps the profile', { todo: 'a round needs navigation in the browser build' }, async () => {
+  'and a reload keeps the profile the game saved', async () => {
   const page = await open(phone(844, 390));
-  await page.waitForFunction(() => window.wildacre.firstFrame !== null, { timeout: 30000 });
+  await page.waitForFunction(() => window.wildacre.frames > 60, { timeout: 30000 });
   await page.touchscreen.tap(422, 321); // Play
-  await new Promise((resolve) => setTimeout(resolve, 4000));
+  // The map is laid and its navigation built; the tutorial's first card comes up over the round.
+  await pause(4500);
   assert.strictEqual(await page.$eval('#failed', (card) => card.textContent), '');
+  const card = async () => {
+    const [r, g, b] = await pixelAt(page, await page.screenshot({ encoding: 'base64' }), 250, 110);
+    return r > 230 && g > 230 && b > 200; // the card's cream
+  };
+  assert.ok(await card(), 'the tutorial is shown');
+  for (let touch = 1; touch <= 3; ++touch) {
+    await page.touchscreen.tap(602, 328); // Next, then Close on the last card
+    await pause(600);
+    assert.strictEqual(await card(), touch < 3, `after touch ${touch}`);
+  }
+  // Standing still the picture barely changes; pushing the stick forward, the camera follows the farmer.
+  const still = await page.screenshot({ encoding: 'base64' });
+  await pause(1500);
+  const idle = await compare(page, still, await page.screenshot({ encoding: 'base64' }));
+  await page.touchscreen.touchStart(93, 295);
+  for (let step = 1; step <= 6; ++step) await page.touchscreen.touchMove(93, 295 - step * 10);
+  await pause(1500);
+  await page.touchscreen.touchEnd();
+  const walked = await compare(page, still, await page.screenshot({ encoding: 'base64' }));
+  assert.ok(walked.mean > 3 * idle.mean + 2, JSON.stringify({ idle, walked }));
+  assert.strictEqual(await page.$eval('#failed', (card) => card.textContent), '');
+  // The round's start saved the profile into the browser's storage; a reload finds the same bytes.
+  await page.waitForFunction(() => window.wildacre.saves > 0, { timeout: 10000 });
+  const saved = await page.evaluate(() => [...FS.readFile('/data/UserData.game')]);
+  assert.ok(saved.length > 0);
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.wildacre && window.wildacre.dataReady, { timeout: 30000 });
+  assert.deepStrictEqual(await page.evaluate(() => [...FS.readFile('/data/UserData.game')]), saved);
   await page.close();
 });

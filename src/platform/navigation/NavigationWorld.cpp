@@ -3,8 +3,7 @@
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/navigation/PathAgent.h"
-#include "platform/navigation/detail/AgentCrowd.h"
-#include "platform/navigation/detail/TiledNavMesh.h"
+#include "platform/navigation/detail/Backend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Ref.h"
@@ -17,9 +16,6 @@
 
 namespace {
 
-constexpr int MaxQueryPath = 1024;
-constexpr float QueryStartExtents[3] = {1.0f, 5.0f, 1.0f};
-constexpr float QueryEndExtents[3] = {2.0f, 5.0f, 2.0f};
 // A moving obstacle is cut again once it has gone this far or turned this much since it was last cut,
 // and exactly where it stands once it stops.
 constexpr float RecarveDistance = 0.05f;
@@ -260,63 +256,30 @@ nav::AgentCrowd& NavigationWorld::Agents() {
 }
 
 bool NavigationWorld::SamplePosition(const Vec3& point, const Vec3& halfExtents, Vec3& nearest) const {
-    if (impl->mesh.Empty()) {
+    Vec3 found;
+    if (!impl->mesh.Nearest(impl->frame.ToGrid(point), halfExtents, found)) {
         return false;
     }
-    const Vec3 grid = impl->frame.ToGrid(point);
-    const float at[3] = {grid.x, grid.y, grid.z};
-    const float extents[3] = {std::abs(halfExtents.x), std::abs(halfExtents.y), std::abs(halfExtents.z)};
-    dtPolyRef ref = 0;
-    float found[3];
-    impl->mesh.Query()->findNearestPoly(at, extents, &impl->mesh.Filter(), &ref, found);
-    if (ref == 0) {
-        return false;
-    }
-    nearest = impl->frame.ToWorld(Vec3(found[0], found[1], found[2]));
+    nearest = impl->frame.ToWorld(found);
     return true;
 }
 
 NavigationWorld::PathStatus NavigationWorld::CalculatePath(const Vec3& from, const Vec3& to,
                                                            std::vector<Vec3>& corners) const {
-    corners.clear();
-    if (impl->mesh.Empty()) {
-        return PathStatus::Invalid;
+    const nav::PathResult result =
+        impl->mesh.StraightPath(impl->frame.ToGrid(from), impl->frame.ToGrid(to), corners);
+    for (Vec3& corner : corners) {
+        corner = impl->frame.ToWorld(corner);
     }
-    dtNavMeshQuery* query = impl->mesh.Query();
-    const dtQueryFilter* filter = &impl->mesh.Filter();
-    const Vec3 a = impl->frame.ToGrid(from);
-    const Vec3 b = impl->frame.ToGrid(to);
-    const float start[3] = {a.x, a.y, a.z};
-    const float goal[3] = {b.x, b.y, b.z};
-    dtPolyRef startRef = 0;
-    dtPolyRef endRef = 0;
-    float startAt[3];
-    float endAt[3];
-    query->findNearestPoly(start, QueryStartExtents, filter, &startRef, startAt);
-    query->findNearestPoly(goal, QueryEndExtents, filter, &endRef, endAt);
-    if (startRef == 0 || endRef == 0) {
-        return PathStatus::Invalid;
+    switch (result) {
+    case nav::PathResult::Complete:
+        return PathStatus::Complete;
+    case nav::PathResult::Partial:
+        return PathStatus::Partial;
+    case nav::PathResult::Invalid:
+        break;
     }
-    std::vector<dtPolyRef> path(MaxQueryPath);
-    int count = 0;
-    const dtStatus status =
-        query->findPath(startRef, endRef, startAt, endAt, filter, path.data(), &count, MaxQueryPath);
-    if (dtStatusFailed(status) || count == 0) {
-        return PathStatus::Invalid;
-    }
-    const bool partial = path[static_cast<std::size_t>(count - 1)] != endRef;
-    if (partial) {
-        query->closestPointOnPoly(path[static_cast<std::size_t>(count - 1)], endAt, endAt, nullptr);
-    }
-    std::vector<float> points(static_cast<std::size_t>(MaxQueryPath) * 3);
-    int pointCount = 0;
-    query->findStraightPath(startAt, endAt, path.data(), count, points.data(), nullptr, nullptr, &pointCount,
-                            MaxQueryPath);
-    for (int i = 0; i < pointCount; ++i) {
-        const float* p = &points[static_cast<std::size_t>(i) * 3];
-        corners.push_back(impl->frame.ToWorld(Vec3(p[0], p[1], p[2])));
-    }
-    return partial || dtStatusDetail(status, DT_PARTIAL_RESULT) ? PathStatus::Partial : PathStatus::Complete;
+    return PathStatus::Invalid;
 }
 
 int NavigationWorld::AddAgent(PathAgent& agent) {

@@ -1,7 +1,7 @@
 #include "platform/navigation/PathAgent.h"
 
 #include "platform/navigation/NavigationWorld.h"
-#include "platform/navigation/detail/AgentCrowd.h"
+#include "platform/navigation/detail/Backend.h"
 #include "platform/scene/Engine.h"
 
 PathAgent::PathAgent(const PathAgent& other)

@@ -61,20 +61,13 @@ void CellList::Copy(Block& to, int toLane, const Block& from, int fromLane) {
 }
 
 void CellList::Empty(Block& block, int lane) {
-    // Bounds that meet nothing, so an empty lane fails the first test of every query.
+    // Bounds that meet nothing, so an empty lane fails the first test of every query, whatever its
+    // shape holds.
     const float far = std::numeric_limits<float>::infinity();
     block.minX[lane] = far;
     block.maxX[lane] = -far;
     block.minZ[lane] = far;
     block.maxZ[lane] = -far;
-    for (int c = 0; c < 3; ++c) {
-        block.centre[c][lane] = 0.0f;
-        block.half[c][lane] = 0.0f;
-    }
-    for (int a = 0; a < 9; ++a) {
-        block.axis[a][lane] = 0.0f;
-    }
-    block.inflate[lane] = 0.0f;
     block.slot[lane] = NoSlot;
     block.flags[lane] = 0;
 }

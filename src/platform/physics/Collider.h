@@ -33,7 +33,7 @@ public:
     RigidBody* AttachedRigidBody() const;
 
 protected:
-    explicit Collider(Shape kind) : shape(kind) {}
+    explicit Collider(Shape kind) : shape(kind) { physicsRole = PhysicsRole::Collider; }
     Collider(const Collider& other) = default;
 
     void OnEnable() override;

@@ -45,19 +45,19 @@ bool Overlap(const OrientedBox& a, const OrientedBox& b) {
     // Everything in a's frame: r[i][j] is b's axis j seen along a's axis i.
     float r[3][3];
     float absR[3][3];
-    for (int i = 0; i < 3; ++i) {
+    float t[3];
+    const Vec3 offset = b.centre - a.centre;
+    const Vec3& ea = a.halfSize;
+    const Vec3& eb = b.halfSize;
+
+    // a's own axes first, each row worked out as it is needed, its up axis (1) before the others: a
+    // body standing on the ground is most often apart from the tiles round it in height.
+    for (const int i : {1, 0, 2}) {
         for (int j = 0; j < 3; ++j) {
             r[i][j] = glm::dot(a.axes[i], b.axes[j]);
             absR[i][j] = std::abs(r[i][j]);
         }
-    }
-    const Vec3 offset = b.centre - a.centre;
-    const float t[3] = {glm::dot(offset, a.axes[0]), glm::dot(offset, a.axes[1]),
-                        glm::dot(offset, a.axes[2])};
-    const Vec3& ea = a.halfSize;
-    const Vec3& eb = b.halfSize;
-
-    for (int i = 0; i < 3; ++i) {
+        t[i] = glm::dot(offset, a.axes[i]);
         const float ra = ea[i];
         const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
         if (std::abs(t[i]) >= ra + rb - ContactSlop) {

@@ -100,6 +100,7 @@ void PhysicsWorld::Add(Collider& collider) {
         stamps.push_back(0);
         places.push_back(0);
         listenerLists.emplace_back();
+        stayLists.emplace_back();
     }
     SceneObject* object = collider.Object();
     const int watch = AcquireWatch(object->Parent());
@@ -201,7 +202,8 @@ void PhysicsWorld::ShapeChanged(Collider& collider) {
 bool PhysicsWorld::CarriesBody(const SceneObject& node) {
     for (int i = 0; i < node.ComponentCount(); ++i) {
         const Component* component = node.ComponentAt(i);
-        if (!component->destroyed && component->enabledCalled && dynamic_cast<const RigidBody*>(component)) {
+        if (!component->destroyed && component->enabledCalled &&
+            component->physicsRole == Component::PhysicsRole::Body) {
             return true;
         }
     }
@@ -232,8 +234,11 @@ void PhysicsWorld::GatherScenery(const SceneObject& node) {
         return;
     }
     for (int i = 0; i < node.ComponentCount(); ++i) {
-        if (const auto* collider = dynamic_cast<const Collider*>(node.ComponentAt(i));
-            collider != nullptr && collider->entry.slot >= 0) {
+        const Component* component = node.ComponentAt(i);
+        if (component->physicsRole != Component::PhysicsRole::Collider) {
+            continue;
+        }
+        if (const auto* collider = static_cast<const Collider*>(component); collider->entry.slot >= 0) {
             touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
         }
     }
@@ -262,12 +267,11 @@ RigidBody* PhysicsWorld::FindBody(const SceneObject* object) {
         for (int i = 0; i < node->ComponentCount(); ++i) {
             Component* component = node->ComponentAt(i);
             // enabledCalled is cleared before OnDisable runs, so a body that is going away no longer counts.
-            if (component->destroyed || !component->enabledCalled) {
+            if (component->destroyed || !component->enabledCalled ||
+                component->physicsRole != Component::PhysicsRole::Body) {
                 continue;
             }
-            if (auto* body = dynamic_cast<RigidBody*>(component)) {
-                return body;
-            }
+            return static_cast<RigidBody*>(component);
         }
     }
     return nullptr;
@@ -893,8 +897,25 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     auto pairEvent = [&](std::uint32_t other) {
         return PairEvent{slot, other, generation, identities[other].generation};
     };
-    // Mark the old partners, then match this step's overlaps against the marks.
     std::vector<Partner>& old = proxies[slot].owned;
+    // Most steps a body overlaps what it overlapped before, in the same order: nothing enters or
+    // leaves, and only the pairs whose enter is still due are due again.
+    if (found.size() == old.size()) {
+        std::size_t same = 0;
+        while (same < old.size() && old[same].slot == found[same]) {
+            ++same;
+        }
+        if (same == old.size()) {
+            for (Partner& entry : old) {
+                entry.fresh = !entry.delivered;
+                if (!entry.delivered) {
+                    enters.push_back(pairEvent(entry.slot));
+                }
+            }
+            return;
+        }
+    }
+    // Mark the old partners, then match this step's overlaps against the marks.
     const std::uint32_t mark = NextStamp();
     for (std::size_t i = 0; i < old.size(); ++i) {
         stamps[old[i].slot] = mark;
@@ -1013,13 +1034,55 @@ void PhysicsWorld::DeliverStays() {
             continue;
         }
         partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
+        if (runScratch.size() < partnerScratch.size()) {
+            runScratch.resize(partnerScratch.size());
+            runEntries.resize(partnerScratch.size());
+        }
+        Collider** run = runScratch.data();
+        std::uint32_t* runAt = runEntries.data();
         const std::uint64_t base = removals;
-        for (const Partner& entry : partnerScratch) {
-            if (entry.fresh || !entry.delivered) {
+        const auto stillThere = [&](const Partner& entry) {
+            return removals == base || (identities[owner].generation == ownerGenerations[i] &&
+                                        FindPartner(owner, entry.slot) != nullptr);
+        };
+        for (std::size_t next = 0; next < partnerScratch.size();) {
+            // A run of pairs whose partner side hears no stays goes to the owner's one listener at
+            // once; nothing but that listener runs in between, so it is told exactly what it would
+            // have been told pair by pair.
+            Component* single = SingleStayListener(owner);
+            std::size_t runLength = 0;
+            std::size_t end = next;
+            for (; single != nullptr && end < partnerScratch.size(); ++end) {
+                const Partner& entry = partnerScratch[end];
+                if (entry.fresh || !entry.delivered || !stillThere(entry)) {
+                    continue;
+                }
+                Collider* quiet = quietColliders[entry.slot];
+                if (quiet == nullptr) {
+                    break; // its side hears stays
+                }
+                run[runLength] = quiet;
+                runAt[runLength] = static_cast<std::uint32_t>(end);
+                ++runLength;
+            }
+            if (runLength > 0) {
+                const std::size_t told =
+                    std::clamp<std::size_t>(single->OnTriggerStays(run, runLength), 1, runLength);
+                if ((single->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
+                    identities[owner].listenersKnown = false;
+                }
+                next = told == runLength ? end : runAt[told - 1] + 1;
+                if (!queuedLeaves.empty()) {
+                    DeliverQueued();
+                }
                 continue;
             }
-            if (removals != base && (identities[owner].generation != ownerGenerations[i] ||
-                                     FindPartner(owner, entry.slot) == nullptr)) {
+            if (end > next && single != nullptr) {
+                next = end; // only pairs that hear nothing this step
+                continue;
+            }
+            const Partner& entry = partnerScratch[next++];
+            if (entry.fresh || !entry.delivered || !stillThere(entry)) {
                 continue;
             }
             DeliverPairTo<EventKind::Stay>(owner, entry.slot);
@@ -1028,6 +1091,24 @@ void PhysicsWorld::DeliverStays() {
             }
         }
     }
+}
+
+bool PhysicsWorld::HearsStays(std::uint32_t slot) const {
+    return identities[slot].gatheredStep == step && !stayLists[slot].empty();
+}
+
+Component* PhysicsWorld::SingleStayListener(std::uint32_t slot) const {
+    // As DeliverToSlot would find it for a pair whose other side hears nothing: the owner of a live
+    // pair is active, so only the component's own state counts.
+    if (!HearsStays(slot) || stayLists[slot].size() != 1) {
+        return nullptr;
+    }
+    Component* component = stayLists[slot][0];
+    if (component->destroyed || !component->enabled || !component->created ||
+        (component->emptyCallbacks & Component::OneStayAtATime) != 0) {
+        return nullptr;
+    }
+    return component;
 }
 
 template <PhysicsWorld::EventKind Kind>
@@ -1116,6 +1197,7 @@ void PhysicsWorld::GatherListeners() {
             note(entry.slot);
         }
     }
+    quietColliders.resize(identities.size());
     for (std::size_t i = 0; i < involved.size(); ++i) {
         if (i + 8 < involved.size()) {
             Prefetch(identities[involved[i + 8]].object);
@@ -1124,18 +1206,25 @@ void PhysicsWorld::GatherListeners() {
         const SceneObject* object = identity.object;
         const std::uint32_t version = object->ComponentsVersion();
         if (identity.listenersKnown && identity.listenerVersion == version) {
+            quietColliders[involved[i]] = stayLists[involved[i]].empty() ? identity.collider : nullptr;
             continue;
         }
         std::vector<Component*>& listeners = listenerLists[involved[i]];
+        std::vector<Component*>& stays = stayLists[involved[i]];
         listeners.clear();
+        stays.clear();
         for (int c = 0; c < object->ComponentCount(); ++c) {
             Component* component = object->ComponentAt(c);
             if (!component->destroyed && !IsSilent(*component)) {
                 listeners.push_back(component);
+                if ((component->emptyCallbacks & Component::EmptyTriggerStay) == 0) {
+                    stays.push_back(component);
+                }
             }
         }
         identity.listenersKnown = true;
         identity.listenerVersion = version;
+        quietColliders[involved[i]] = stays.empty() ? identity.collider : nullptr;
     }
 }
 
@@ -1143,7 +1232,8 @@ template <PhysicsWorld::EventKind Kind>
 inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, bool knownActive) {
     // The lists change only when the notifications are gathered, before the first callback, so they
     // can be read in place. Most colliders met are scenery that nothing listens to.
-    const std::vector<Component*>& listeners = listenerLists[slot];
+    const std::vector<Component*>& listeners =
+        Kind == EventKind::Stay ? stayLists[slot] : listenerLists[slot];
     if (listeners.empty() || identities[slot].gatheredStep != step) {
         return; // (a collider that joined during the notifications is told from the next step on)
     }
@@ -1168,6 +1258,9 @@ inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, boo
             component->OnTriggerEnter(other);
         } else if constexpr (Kind == EventKind::Stay) {
             component->OnTriggerStay(other);
+            if ((component->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
+                identities[slot].listenersKnown = false; // it is left out from the next step on
+            }
         } else {
             component->OnTriggerLeave(other);
         }

@@ -30,8 +30,10 @@ class SceneObject;
 // Every fixed step delivers, in this order: the leave notifications, the enter notifications, then a
 // stay notification for every pair still overlapping. Each goes to every enabled component of both
 // objects, the trigger's object first, with the other collider as the argument. (Engine components
-// that never react, such as colliders, bodies and renderers, are skipped; a component added to an
-// object during the notifications hears that object's notifications from the next step on.)
+// that never react, such as colliders, bodies and renderers, are skipped, and so are stay
+// notifications to components that leave OnTriggerStay empty; a component added to an object during
+// the notifications hears that object's notifications from the next step on. Stays from colliders
+// that nobody on their side hears go to a component several at a time: Component::OnTriggerStays.)
 //
 // A collider that is disabled, destroyed or whose object is deactivated leaves all its pairs at once:
 // both sides get OnTriggerLeave right then (when that happens inside a trigger notification, just after
@@ -197,6 +199,8 @@ private:
     void Deliver();
     void DeliverEnter(const PairEvent& event);
     void DeliverStays();
+    bool HearsStays(std::uint32_t slot) const;
+    Component* SingleStayListener(std::uint32_t slot) const;
     template <EventKind Kind> void DeliverPairTo(std::uint32_t owner, std::uint32_t partner);
     void DeliverLeave(const LeaveEvent& event);
     template <EventKind Kind> void DeliverToSlot(std::uint32_t slot, Collider& other, bool knownActive);
@@ -261,6 +265,11 @@ private:
     std::vector<std::uint32_t> ownerScratch;
     std::vector<std::uint32_t> ownerGenerations;
     std::vector<std::vector<Component*>> listenerLists; // per collider: its object's listeners
+    std::vector<std::vector<Component*>> stayLists;     // per collider: the listeners that hear stays
+    std::vector<Collider*> quietColliders; // per collider told something this step: itself if its side
+                                           // hears no stays, otherwise none
+    std::vector<Collider*> runScratch;     // a run of stays for one component
+    std::vector<std::uint32_t> runEntries; // where each of them is in partnerScratch
     // Which kinds of component ignore trigger notifications, by their clone function (one per type).
     std::unordered_map<Component::Cloner, bool> silentKinds;
     Component::Cloner lastKind = nullptr;

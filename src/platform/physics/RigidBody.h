@@ -7,6 +7,10 @@
 // path agents and the game's own code place them, and the physics world follows them every step.
 // Colliders with no RigidBody above them are scenery: they are re-examined only when they move.
 class RigidBody final : public Component {
+public:
+    RigidBody() { physicsRole = PhysicsRole::Body; }
+    RigidBody(const RigidBody& other) = default;
+
 private:
     void OnEnable() override;
     void OnDisable() override;

@@ -4,9 +4,15 @@
 #include "platform/scene/SceneObject.h"
 
 Component::Component(const Component& other)
-    : EngineObject(other), cloner(other.cloner), enabled(other.enabled) {}
+    : EngineObject(other), cloner(other.cloner), enabled(other.enabled), physicsRole(other.physicsRole) {}
 
 Component::~Component() = default;
+
+std::size_t Component::OnTriggerStays(Collider* const* others, std::size_t /*count*/) {
+    emptyCallbacks |= OneStayAtATime;
+    OnTriggerStay(*others[0]);
+    return 1;
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled && !destroyed && object != nullptr && object->ActiveInHierarchy();

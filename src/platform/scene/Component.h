@@ -3,6 +3,7 @@
 #include "platform/scene/Ref.h"
 #include "platform/scene/Sequence.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ protected:
     friend class Scene;
     friend class Engine;
     friend class PhysicsWorld;
+    friend class Collider;
+    friend class RigidBody;
     friend class UserInterface;
     friend class SceneGraphAccess;
 
@@ -60,7 +63,13 @@ protected:
     virtual void LateUpdate() { emptyCallbacks |= 1u << LateUpdateList; }
     virtual void FixedUpdate() { emptyCallbacks |= 1u << FixedUpdateList; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
+    // The empty default notes that it is empty, so the physics world stops calling it.
+    virtual void OnTriggerStay(Collider& /*other*/) { emptyCallbacks |= EmptyTriggerStay; }
+    // Stay notifications from several colliders in a row, when nothing else hears them in between:
+    // the same as OnTriggerStay(*others[i]) for each i below the number returned, which is at least
+    // 1. An override that takes several at once returns just after a call that may have changed
+    // anything outside the component itself, so that the world looks at the pairs again.
+    virtual std::size_t OnTriggerStays(Collider* const* others, std::size_t count);
     virtual void OnTriggerLeave(Collider& /*other*/) {}
     virtual void OnDestroy() {}
     // Pointer drags that began on this component's object (world objects with colliders, and
@@ -93,5 +102,12 @@ private:
     std::size_t registryIndex = static_cast<std::size_t>(-1); // slot in the scene's registry
     std::size_t listIndex[CallbackListCount] = {static_cast<std::size_t>(-1), static_cast<std::size_t>(-1),
                                                 static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
-    unsigned emptyCallbacks = 0; // bits by CallbackListKind: callbacks found to be the empty default
+    static constexpr unsigned EmptyTriggerStay = 1u << CallbackListCount;
+    static constexpr unsigned OneStayAtATime = 2u << CallbackListCount; // OnTriggerStays not overridden
+    // Which of the physics engine's own kinds this is, so that it can tell colliders and bodies among
+    // a scene's components without a cast. Copied into clones.
+    enum class PhysicsRole : unsigned char { None, Collider, Body };
+    PhysicsRole physicsRole = PhysicsRole::None;
+    unsigned emptyCallbacks = 0; // bits by CallbackListKind, and the two above: callbacks found to be
+                                 // the default
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 namespace {
 Engine* currentEngine = nullptr;
@@ -24,7 +25,21 @@ void CloneFixups::Activate(CloneFixups* fixups) {
     activeFixups = fixups;
 }
 
-void CloneFixups::Apply(const std::unordered_map<const EngineObject*, EngineObject*>& map) {
+void CloneMap::Seal() {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::less<const EngineObject*>()(a.original, b.original);
+    });
+}
+
+EngineObject* CloneMap::Find(const EngineObject* original) const {
+    const auto at = std::lower_bound(entries.begin(), entries.end(), original,
+                                     [](const Entry& entry, const EngineObject* key) {
+                                         return std::less<const EngineObject*>()(entry.original, key);
+                                     });
+    return at != entries.end() && at->original == original ? at->copy : nullptr;
+}
+
+void CloneFixups::Apply(const CloneMap& map) {
     for (auto& [ref, fixer] : refs) {
         fixer(ref, map);
     }
@@ -54,7 +69,9 @@ Engine::~Engine() {
     sequences.clear();
     ClearGraveyard();
     Resources::ReleaseAll();
+    foundModules.clear();
     modules.clear();
+    foundModules.clear();
     currentEngine = nullptr;
 }
 
@@ -92,6 +109,7 @@ void Engine::InsertModule(std::unique_ptr<EngineModule> module) {
     auto at = std::find_if(modules.begin(), modules.end(),
                            [order](const std::unique_ptr<EngineModule>& m) { return m->Order() > order; });
     modules.insert(at, std::move(module));
+    foundModules.clear();
 }
 
 void Engine::Frame() {

@@ -56,8 +56,16 @@ public:
     }
     void InsertModule(std::unique_ptr<EngineModule> module);
     template <class T> T* GetModule() const {
+        // Asked for many times a frame (every path agent's every call): each kind found is kept.
+        static const char kind = 0;
+        for (const FoundModule& found : foundModules) {
+            if (found.kind == &kind) {
+                return static_cast<T*>(found.module);
+            }
+        }
         for (const auto& module : modules) {
             if (auto* typed = dynamic_cast<T*>(module.get())) {
+                foundModules.push_back({&kind, static_cast<void*>(typed)});
                 return typed;
             }
         }
@@ -105,6 +113,11 @@ private:
     std::unique_ptr<Backend> backend;
     Scene scene;
     std::vector<std::unique_ptr<EngineModule>> modules;
+    struct FoundModule {
+        const char* kind = nullptr; // one per module type asked for
+        void* module = nullptr;     // as the type asked for: it may be an interface beside EngineModule
+    };
+    mutable std::vector<FoundModule> foundModules; // emptied whenever the modules change
     std::vector<RunningSequence> sequences;
     SequenceId nextSequenceId = 1;
     std::uint64_t stamp = 1;

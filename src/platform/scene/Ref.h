@@ -14,18 +14,35 @@ struct LifeBlock {
     EngineObject* object = nullptr;
 };
 
+// What a clone made of each object and component of the original: filled while copying, then sealed,
+// then looked up.
+class CloneMap {
+public:
+    void Add(const EngineObject* original, EngineObject* copy) { entries.push_back({original, copy}); }
+    void Seal();
+    // The copy of `original`, or none when it is no part of what was cloned.
+    EngineObject* Find(const EngineObject* original) const;
+
+private:
+    struct Entry {
+        const EngineObject* original = nullptr;
+        EngineObject* copy = nullptr;
+    };
+    std::vector<Entry> entries; // sorted by original once sealed
+};
+
 // While a template is being cloned, every reference copied into the clone is recorded here, and
 // afterwards references into the original are pointed at the matching clone objects.
 class CloneFixups {
 public:
-    using Fixer = void (*)(void* ref, const std::unordered_map<const EngineObject*, EngineObject*>& map);
+    using Fixer = void (*)(void* ref, const CloneMap& map);
 
     static CloneFixups* Active();
     static void Activate(CloneFixups* fixups);
 
     void Record(void* ref, Fixer fixer) { refs[ref] = fixer; }
     void Forget(void* ref) { refs.erase(ref); }
-    void Apply(const std::unordered_map<const EngineObject*, EngineObject*>& map);
+    void Apply(const CloneMap& map);
 
 private:
     std::unordered_map<void*, Fixer> refs;
@@ -125,18 +142,17 @@ private:
 
     void RecordForClone() {
         if (auto* fixups = detail::CloneFixups::Active(); fixups != nullptr && pointer != nullptr) {
-            fixups->Record(this,
-                           [](void* self, const std::unordered_map<const EngineObject*, EngineObject*>& map) {
-                               auto* ref = static_cast<Ref*>(self);
-                               const T* current = ref->Get();
-                               if (current == nullptr) {
-                                   return;
-                               }
-                               const EngineObject* base = current;
-                               if (auto found = map.find(base); found != map.end()) {
-                                   ref->Assign(dynamic_cast<T*>(found->second));
-                               }
-                           });
+            fixups->Record(this, [](void* self, const detail::CloneMap& map) {
+                auto* ref = static_cast<Ref*>(self);
+                const T* current = ref->Get();
+                if (current == nullptr) {
+                    return;
+                }
+                const EngineObject* base = current;
+                if (EngineObject* found = map.Find(base)) {
+                    ref->Assign(dynamic_cast<T*>(found));
+                }
+            });
         }
     }
 

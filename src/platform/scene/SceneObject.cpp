@@ -168,9 +168,15 @@ Mat4 SceneObject::LocalMatrix() const {
 }
 
 Mat4 SceneObject::LocalToWorld() const {
+    // Nothing anywhere has moved since it was last found current: no need to look up the chain.
     bool current = worldAt != 0;
-    for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
-        current = node->changedAt <= worldAt;
+    if (current && worldAt != placementClock) {
+        for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
+            current = node->changedAt <= worldAt;
+        }
+        if (current) {
+            worldAt = placementClock; // still right now, so until the next move anywhere
+        }
     }
     if (!current) {
         worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
@@ -369,7 +375,7 @@ std::string SceneObject::Path() const {
 // The parts of cloning and destruction that reach inside objects and components.
 class SceneGraphAccess {
 public:
-    using CloneMap = std::unordered_map<const EngineObject*, EngineObject*>;
+    using CloneMap = detail::CloneMap;
 
     static std::unique_ptr<SceneObject> Copy(const SceneObject& original, CloneMap& map,
                                              std::vector<Component*>& cloned) {
@@ -380,14 +386,14 @@ public:
         copy->localPosition = original.localPosition;
         copy->localRotation = original.localRotation;
         copy->localScale = original.localScale;
-        map[&original] = copy.get();
+        map.Add(&original, copy.get());
         for (const auto& source : original.components) {
             if (source->destroyed) {
                 continue;
             }
             std::unique_ptr<Component> component = source->CloneComponent();
             component->object = copy.get();
-            map[source.get()] = component.get();
+            map.Add(source.get(), component.get());
             cloned.push_back(component.get());
             copy->components.push_back(std::move(component));
         }
@@ -418,6 +424,7 @@ public:
             detail::CloneFixups::Activate(&fixups);
             clone = Copy(*original, map, cloned);
             detail::CloneFixups::Activate(nullptr);
+            map.Seal();
             fixups.Apply(map);
         }
 

@@ -226,3 +226,36 @@ TEST(PathAgent, FollowsItsObjectWhenTheGameMovesIt) {
     ASSERT_TRUE(world.StepUntil([&] { return !agent->HasPath(); }, 5.0));
     EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(8.5f, 2.5f)), 0.05f);
 }
+
+// A wall raised across the way while the agent walks (constructions placed after it set off), and
+// another one far off its way: it goes round the first through the gap left, never through it, and
+// still arrives.
+TEST(PathAgent, GoesRoundAWallRaisedAcrossItsWayWhileWalking) {
+    HeadlessWorld world(Options());
+    NavTestGround ground(45.0f);
+    ground.Field(14, 14);
+    NavMeshBuilder* builder = MakeBuilder();
+    ASSERT_TRUE(builder->BuildNavMesh());
+    PathAgent* agent = MakeAgent(ground.At(2.5f, 5.5f), 2.0f);
+    const Vec3 goal = ground.At(11.5f, 5.5f);
+    ASSERT_TRUE(agent->SetDestination(goal));
+    world.Frames(20);
+    ASSERT_LT(ground.Local(agent->Object()->Position()).x, 5.0f) << "still short of the wall";
+    for (int j = 2; j < 14; ++j) {
+        ground.Construction(7, j); // the gap is at z < 2
+    }
+    ground.Construction(2, 12); // off the way: changes tiles the path does not cross
+    ASSERT_TRUE(builder->UpdateNavMesh());
+
+    float nearestWall = 100.0f;
+    const bool arrived = world.StepUntil(
+        [&] {
+            nearestWall = std::min(
+                nearestWall, ToRectangle(ground.Local(agent->Object()->Position()), 7.0f, 8.0f, 2.0f, 14.0f));
+            return !agent->HasPath();
+        },
+        20.0);
+    ASSERT_TRUE(arrived);
+    EXPECT_GT(nearestWall, 0.2f);
+    EXPECT_LT(Horizontal(agent->Object()->Position(), goal), 0.05f);
+}

@@ -394,3 +394,150 @@ TEST(TriggerNotifications, ComponentsAddedOrRemovedLaterAreToldFromTheNextStep) 
     EXPECT_EQ(Steps(notes, "Body", 'S', "Tile"), Range(2, 7));
     (void)body;
 }
+
+namespace {
+
+// Hears stays either one by one or several at a time, and writes them down alike. At step 3 the stay
+// from "Tile2" takes "Tile4"'s collider away, so that the rest of the step must be looked at again.
+class StayTaker final : public Component {
+public:
+    std::vector<Note>* notes = nullptr;
+    bool severalAtOnce = false;
+
+private:
+    bool Take(Collider& other) {
+        notes->push_back({Time::FrameCount(), 'S', Object()->Name(), other.Object()->Name()});
+        if (Time::FrameCount() == 3 && other.Object()->Name() == "Tile2") {
+            if (SceneObject* gone = Object()->GetScene()->Find("Tile4")) {
+                DestroyImmediate(gone->GetComponent<Collider>());
+            }
+            return true;
+        }
+        return false;
+    }
+    void OnTriggerStay(Collider& other) override { Take(other); }
+    std::size_t OnTriggerStays(Collider* const* others, std::size_t count) override {
+        if (!severalAtOnce) {
+            return Component::OnTriggerStays(others, count);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (Take(*others[i])) {
+                return i + 1;
+            }
+        }
+        return count;
+    }
+    void OnTriggerLeave(Collider& other) override {
+        notes->push_back({Time::FrameCount(), 'L', Object()->Name(), other.Object()->Name()});
+    }
+};
+
+} // namespace
+
+// A body's trigger over a row of tiles that hear nothing (one of them does, with a log of its own):
+// taken several at a time, the stays come in the same order and steps as one by one, the tile that
+// listens splits the run, and a collider taken away in the middle of a run gets its leave and no
+// further stay.
+TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
+    std::vector<Note> runs[2];
+    for (int several = 0; several < 2; ++several) {
+        SCOPED_TRACE(several ? "several at a time" : "one by one");
+        std::vector<Note>& notes = runs[several];
+        HeadlessWorld world(OneStepPerFrame());
+        for (int i = 0; i < 7; ++i) {
+            SceneObject* tile =
+                MakeBox("Tile" + std::to_string(i), Vec3(static_cast<float>(i) - 3.0f, 0.0f, 0.0f));
+            if (i == 5) {
+                tile->AddComponent<TriggerLog>()->notes = &notes;
+            }
+        }
+        SceneObject* body = SceneObject::Create("Body");
+        body->AddComponent<RigidBody>();
+        auto* sphere = body->AddComponent<SphereCollider>();
+        sphere->SetRadius(4.0f);
+        sphere->isTrigger = true;
+        auto* taker = body->AddComponent<StayTaker>();
+        taker->notes = &notes;
+        taker->severalAtOnce = several == 1;
+        world.Frames(4);
+
+        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile4"), std::vector<long long>{2})
+            << "nothing after its collider went";
+        EXPECT_EQ(Steps(notes, "Body", 'L', "Tile4"), std::vector<long long>{3});
+        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile6"), Range(2, 4));
+        EXPECT_EQ(Steps(notes, "Tile5", 'S', "Body"), Range(2, 4));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[0][i].step, runs[1][i].step);
+        EXPECT_EQ(runs[0][i].kind, runs[1][i].kind);
+        EXPECT_EQ(runs[0][i].self, runs[1][i].self);
+        EXPECT_EQ(runs[0][i].other, runs[1][i].other);
+    }
+}
+
+namespace {
+
+// Scales its object by 1 + perStep * (step number) in every fixed step, keeping the centre of the
+// object's collider (0.5 up) at 0.5 above the ground.
+class StepGrower final : public Component {
+public:
+    float x = 0.0f;
+    float perStep = 0.0f;
+
+private:
+    void FixedUpdate() override {
+        const float scale = 1.0f + perStep * static_cast<float>(Time::FrameCount());
+        Object()->SetLocalScale(Vec3(scale));
+        Object()->SetPosition(Vec3(x, 0.5f - 0.5f * scale, 0.0f));
+    }
+};
+
+} // namespace
+
+// A body's sphere keeps the scenery near it between steps: slid along a long row of tiles a little
+// each step, or standing and growing, it still meets each tile at exactly the steps their shapes
+// overlap, however far it goes or grows between the grid's cells.
+TEST(TriggerNotifications, ASphereSlidingOrGrowingMeetsEveryTileWhileItOverlaps) {
+    constexpr int Tiles = 30;
+    constexpr int StepCount = 320;
+    for (const bool growing : {false, true}) {
+        SCOPED_TRACE(growing ? "growing" : "sliding");
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        for (int i = 0; i < Tiles; ++i) {
+            MakeBox("Tile" + std::to_string(i), Vec3(static_cast<float>(i), 0.0f, 0.0f));
+        }
+        SceneObject* body = MakeBody("Body", Collider::Shape::Sphere, notes);
+        if (growing) {
+            auto* grower = body->AddComponent<StepGrower>();
+            grower->x = 0.07f;
+            grower->perStep = 0.1f;
+        } else {
+            auto* mover = body->AddComponent<StepMover>();
+            mover->start = Vec3(0.05f, 0.0f, 0.0f);
+            mover->perStep = Vec3(0.1f, 0.0f, 0.0f);
+        }
+        world.Frames(StepCount);
+
+        for (int i = 0; i < Tiles; ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i));
+            // The sphere (radius 0.5 times the scale) and the unit box overlap while the sphere's
+            // centre is nearer than its radius to the box along the row; no step lands within 0.01 of
+            // that.
+            std::vector<long long> expected;
+            for (int step = 1; step <= StepCount; ++step) {
+                const double x = growing ? 0.07 : 0.05 + 0.1 * step;
+                const double radius = growing ? 0.5 * (1.0 + 0.1 * step) : 0.5;
+                if (std::abs(x - i) - 0.5 < radius) {
+                    expected.push_back(step);
+                }
+            }
+            std::vector<long long> met = Steps(notes, "Body", 'E', "Tile" + std::to_string(i));
+            const std::vector<long long> stays = Steps(notes, "Body", 'S', "Tile" + std::to_string(i));
+            met.insert(met.end(), stays.begin(), stays.end());
+            EXPECT_EQ(met, expected);
+        }
+    }
+}

@@ -187,72 +187,6 @@ ColumnScratch& ThreadScratch() {
 
 } // namespace
 
-float GridBox::YawRadians() const {
-    return std::atan2(forwardX, forwardZ);
-}
-
-GridBox MakeGridBox(const NavBox& box, const GridFrame& frame) {
-    GridBox out;
-    out.walkableTop = box.walkableTop;
-    out.source = box.source;
-    const Vec3 center = frame.ToGrid(box.center);
-    const Quat rotation = frame.RotationToGrid(box.rotation);
-    const Vec3 half = glm::abs(box.halfExtents);
-    const Vec3 right = rotation * Maths::Right;
-    const Vec3 up = rotation * Maths::Up;
-    const Vec3 forward = rotation * Maths::Forward;
-    out.centerX = center.x;
-    out.centerZ = center.z;
-    if (up.y > 0.9999f) {
-        // Upright: an exact footprint, the top at one height.
-        const float rightLength = std::hypot(right.x, right.z);
-        const float forwardLength = std::hypot(forward.x, forward.z);
-        out.rightX = right.x / rightLength;
-        out.rightZ = right.z / rightLength;
-        out.forwardX = forward.x / forwardLength;
-        out.forwardZ = forward.z / forwardLength;
-        out.halfRight = half.x;
-        out.halfForward = half.z;
-        const float extentX = std::abs(out.rightX) * half.x + std::abs(out.forwardX) * half.z;
-        const float extentZ = std::abs(out.rightZ) * half.x + std::abs(out.forwardZ) * half.z;
-        out.minX = center.x - extentX;
-        out.maxX = center.x + extentX;
-        out.minZ = center.z - extentZ;
-        out.maxZ = center.z + extentZ;
-        out.minY = center.y - half.y;
-        out.maxY = center.y + half.y;
-        out.aligned = std::min(std::abs(out.rightX), std::abs(out.rightZ)) < 1e-4f;
-    } else {
-        // Tilted (nothing in the game is): its bounds stand in for it.
-        Vec3 lo(std::numeric_limits<float>::max());
-        Vec3 hi(-std::numeric_limits<float>::max());
-        for (int corner = 0; corner < 8; ++corner) {
-            const Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
-                            (corner & 4) ? 1.0f : -1.0f);
-            const Vec3 point =
-                center + right * (sign.x * half.x) + up * (sign.y * half.y) + forward * (sign.z * half.z);
-            lo = glm::min(lo, point);
-            hi = glm::max(hi, point);
-        }
-        out.minX = lo.x;
-        out.maxX = hi.x;
-        out.minY = lo.y;
-        out.maxY = hi.y;
-        out.minZ = lo.z;
-        out.maxZ = hi.z;
-        out.centerX = (lo.x + hi.x) * 0.5f;
-        out.centerZ = (lo.z + hi.z) * 0.5f;
-        out.rightX = 1;
-        out.rightZ = 0;
-        out.forwardX = 0;
-        out.forwardZ = 1;
-        out.halfRight = (hi.x - lo.x) * 0.5f;
-        out.halfForward = (hi.z - lo.z) * 0.5f;
-        out.aligned = true;
-    }
-    return out;
-}
-
 TiledNavMesh::TiledNavMesh()
     : allocator(std::make_unique<dtTileCacheAlloc>()), compressor(std::make_unique<PlainCompressor>()),
       meshProcess(std::make_unique<WalkFlags>()), navMesh(nullptr, FreeNavMesh),
@@ -596,10 +530,28 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     std::vector<unsigned char>& clearance = scratch.clearance;
     std::vector<unsigned char>& area = scratch.area;
     std::vector<unsigned char>& hasFloor = scratch.hasFloor;
+    std::vector<unsigned char>& links = scratch.links;
     floorY.assign(cellCount, 0);
     clearance.assign(cellCount, 0);
     area.assign(cellCount, RC_NULL_AREA);
     hasFloor.assign(cellCount, 0);
+    links.assign(cellCount, 0);
+
+    // Links to the four neighbours: room to pass between the two floors, and a step no higher than a
+    // climb. Directions as the tile cache numbers them: -x, +z, +x, -z. A link is mutual: each pair is
+    // looked at once, from its +x or +z side, as soon as both floors are known.
+    const int dx[4] = {-1, 0, 1, 0};
+    const int dz[4] = {0, 1, 0, -1};
+    const auto link = [&](std::size_t i, std::size_t n, int dir) {
+        const int bottom = std::max(floorY[i], floorY[n]);
+        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
+        if (top - bottom >= heightVoxels &&
+            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
+            links[i] |= static_cast<unsigned char>(1u << dir);
+            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
+        }
+    };
+    const auto row = static_cast<std::size_t>(size);
     for (std::size_t i = 0; i < cellCount; ++i) {
         const Column& column = columns[i];
         for (int k = 0; k < column.count; ++k) {
@@ -619,71 +571,48 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
             clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
             area[i] = span.area;
         }
-    }
-
-    // Links to the four neighbours: room to pass between the two floors, and a step no higher than a
-    // climb. Directions as the tile cache numbers them: -x, +z, +x, -z.
-    const int dx[4] = {-1, 0, 1, 0};
-    const int dz[4] = {0, 1, 0, -1};
-    std::vector<unsigned char>& links = scratch.links;
-    links.assign(cellCount, 0);
-    // A link is mutual: each pair is looked at once, from its -x or -z side.
-    const auto link = [&](std::size_t i, std::size_t n, int dir) {
-        const int bottom = std::max(floorY[i], floorY[n]);
-        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
-        if (top - bottom >= heightVoxels &&
-            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
-            links[i] |= static_cast<unsigned char>(1u << dir);
-            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
+        if (hasFloor[i] == 0) {
+            continue;
         }
-    };
-    for (int z = 0; z < size; ++z) {
-        for (int x = 0; x < size; ++x) {
-            const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i] == 0) {
-                continue;
-            }
-            if (x + 1 < size && hasFloor[i + 1] != 0) {
-                link(i, i + 1, 2);
-            }
-            if (z + 1 < size && hasFloor[i + static_cast<std::size_t>(size)] != 0) {
-                link(i, i + static_cast<std::size_t>(size), 1);
-            }
+        if (i % row != 0 && hasFloor[i - 1] != 0) {
+            link(i - 1, i, 2);
+        }
+        if (i >= row && hasFloor[i - row] != 0) {
+            link(i - row, i, 1);
         }
     }
 
     // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps;
     // floors nearer an edge than the agent radius are no longer walkable.
     std::vector<unsigned char>& distance = scratch.distance;
-    distance.assign(cellCount, 0xff);
+    distance.resize(cellCount);
     const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
     const int offset[4] = {-1, size, 1, -size};
     const auto step = [&](std::size_t i, int dir) {
         return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
     };
-    const auto row = static_cast<std::size_t>(size);
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        if (hasFloor[i] == 0) {
-            continue;
-        }
-        // An edge: not walkable, or short of a walkable neighbour on any side (all four linked means
-        // all four lie inside the tile).
-        if (area[i] == RC_NULL_AREA || links[i] != 0xF || area[i - 1] == RC_NULL_AREA ||
-            area[i + 1] == RC_NULL_AREA || area[i - row] == RC_NULL_AREA || area[i + row] == RC_NULL_AREA) {
-            distance[i] = 0;
-        }
-    }
     // The sweeps go straight to a neighbour (2), and on from it to the diagonal (3): the first from
-    // -x and -z, the second from +x and +z. Link bits: 1 -x, 2 +z, 4 +x, 8 -z.
+    // -x and -z, the second from +x and +z. Link bits: 1 -x, 2 +z, 4 +x, 8 -z. Each cell starts at 0
+    // when it is an edge (not walkable, or short of a walkable neighbour on any side: all four linked
+    // means all four lie inside the tile) as the first sweep reaches it; everything it reads lies
+    // before it.
     const auto through = [&](int best, std::size_t from, int cost) {
         return std::min(best, static_cast<int>(distance[from]) + cost);
     };
     for (std::size_t i = 0; i < cellCount; ++i) {
         const unsigned l = links[i];
-        if (hasFloor[i] == 0 || l == 0) {
+        if (hasFloor[i] == 0) {
+            distance[i] = 0xff;
             continue;
         }
-        int best = distance[i];
+        const bool edge = area[i] == RC_NULL_AREA || l != 0xF || area[i - 1] == RC_NULL_AREA ||
+                          area[i + 1] == RC_NULL_AREA || area[i - row] == RC_NULL_AREA ||
+                          area[i + row] == RC_NULL_AREA;
+        int best = edge ? 0 : 0xff;
+        if (l == 0) {
+            distance[i] = static_cast<unsigned char>(best);
+            continue;
+        }
         if ((l & 1u) != 0) {
             const std::size_t a = i - 1;
             best = through(best, a, 2);
@@ -700,48 +629,48 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
         }
         distance[i] = static_cast<unsigned char>(std::min(best, 255));
     }
+    // The second sweep settles each distance for good, so the floor is eroded there and then, and the
+    // layer's heights are gathered from the walkable floors inside the border.
+    const int threshold = radiusVoxels * 2;
+    const int border = borderVoxels;
+    const int width = settings.tileSizeVoxels;
+    const auto inner = [&](std::size_t i) {
+        const auto x = static_cast<int>(i % row);
+        const auto z = static_cast<int>(i / row);
+        return x >= border && x < size - border && z >= border && z < size - border;
+    };
+    int hmin = OpenTop;
+    int hmax = 0;
     for (std::size_t k = cellCount; k-- > 0;) {
         const std::size_t i = k;
         const unsigned l = links[i];
-        if (hasFloor[i] == 0 || l == 0) {
+        if (hasFloor[i] == 0) {
             continue;
         }
-        int best = distance[i];
-        if ((l & 4u) != 0) {
-            const std::size_t a = i + 1;
-            best = through(best, a, 2);
-            if ((links[a] & 2u) != 0) {
-                best = through(best, a + row, 3);
+        if (l != 0) {
+            int best = distance[i];
+            if ((l & 4u) != 0) {
+                const std::size_t a = i + 1;
+                best = through(best, a, 2);
+                if ((links[a] & 2u) != 0) {
+                    best = through(best, a + row, 3);
+                }
             }
-        }
-        if ((l & 2u) != 0) {
-            const std::size_t a = i + row;
-            best = through(best, a, 2);
-            if ((links[a] & 1u) != 0) {
-                best = through(best, a - 1, 3);
+            if ((l & 2u) != 0) {
+                const std::size_t a = i + row;
+                best = through(best, a, 2);
+                if ((links[a] & 1u) != 0) {
+                    best = through(best, a - 1, 3);
+                }
             }
+            distance[i] = static_cast<unsigned char>(std::min(best, 255));
         }
-        distance[i] = static_cast<unsigned char>(std::min(best, 255));
-    }
-    const int threshold = radiusVoxels * 2;
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        if (hasFloor[i] && distance[i] < threshold) {
+        if (distance[i] < threshold) {
             area[i] = RC_NULL_AREA;
         }
-    }
-
-    // The layer: the tile without its border, every walkable floor in it.
-    const int border = borderVoxels;
-    const int width = settings.tileSizeVoxels;
-    int hmin = OpenTop;
-    int hmax = 0;
-    for (int z = border; z < size - border; ++z) {
-        for (int x = border; x < size - border; ++x) {
-            const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i] && area[i] != RC_NULL_AREA) {
-                hmin = std::min(hmin, static_cast<int>(floorY[i]));
-                hmax = std::max(hmax, static_cast<int>(floorY[i]));
-            }
+        if (area[i] != RC_NULL_AREA && inner(i)) {
+            hmin = std::min(hmin, static_cast<int>(floorY[i]));
+            hmax = std::max(hmax, static_cast<int>(floorY[i]));
         }
     }
     out.clear();

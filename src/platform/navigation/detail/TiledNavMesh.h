@@ -2,7 +2,7 @@
 
 #include "core/Result.h"
 #include "platform/navigation/NavMeshSettings.h"
-#include "platform/navigation/detail/GridFrame.h"
+#include "platform/navigation/detail/GridBox.h"
 
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
@@ -19,37 +19,6 @@ struct dtTileCacheCompressor;
 struct dtTileCacheMeshProcess;
 
 namespace nav {
-
-// A solid box in the grid frame, in the form the voxeliser wants it.
-struct GridBox {
-    float minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0; // bounds
-    float centerX = 0, centerZ = 0;
-    float rightX = 1, rightZ = 0, forwardX = 0, forwardZ = 1; // unit axes of the footprint
-    float halfRight = 0.5f, halfForward = 0.5f;
-    bool aligned = true; // the footprint is its bounds (axes along the grid's, or a tilted box's bounds)
-    bool walkableTop = true;
-    std::uintptr_t source = 0;
-
-    // Whether the column through (x, z) passes through the box.
-    bool ContainsColumn(float x, float z) const {
-        const float dx = x - centerX;
-        const float dz = z - centerZ;
-        const float alongRight = dx * rightX + dz * rightZ;
-        const float alongForward = dx * forwardX + dz * forwardZ;
-        return alongRight <= halfRight && alongRight >= -halfRight && alongForward <= halfForward &&
-               alongForward >= -halfForward;
-    }
-    // The footprint's turn about y from the grid's z axis (towards x), in radians.
-    float YawRadians() const;
-};
-
-GridBox MakeGridBox(const NavBox& box, const GridFrame& frame);
-
-struct TileCoord {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const TileCoord&, const TileCoord&) = default;
-};
 
 // The tiled navigation mesh: a tile cache of voxel layers, the polygon mesh built from it, and one query
 // object. Everything is in the grid frame. Boxes with walkable tops make ground; the others only block.
@@ -80,6 +49,11 @@ public:
     void RemoveObstacle(int handle);
     // Brings the polygons up to date with every obstacle added or removed.
     core::Status Flush();
+
+    // The nearest point of the mesh to `at` within `extents`, all in the grid frame; false without one.
+    bool Nearest(const Vec3& at, const Vec3& extents, Vec3& nearest) const;
+    // The turning points of the shortest path between the points of the mesh nearest `from` and `to`.
+    PathResult StraightPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
 
     dtNavMesh* Mesh() const { return navMesh.get(); }
     dtNavMeshQuery* Query() const { return query.get(); }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Maths.h"
+#include "platform/navigation/detail/GridFrame.h"
+#include "platform/navigation/detail/web/WebNavMesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class PathAgent;
+
+namespace nav {
+
+// The path agents of the browser build. Each agent plans its path once (its turning points, kept
+// here) and is steered along it on this side: full speed up to the end, then exactly onto it. The
+// library's crowd only keeps agents apart and on the mesh, all of them in one call a frame.
+class AgentCrowd {
+public:
+    explicit AgentCrowd(TiledNavMesh& mesh);
+    ~AgentCrowd();
+    AgentCrowd(const AgentCrowd&) = delete;
+    AgentCrowd& operator=(const AgentCrowd&) = delete;
+
+    int Add(PathAgent& owner);
+    void Remove(int slot);
+    int Count() const { return live; }
+
+    void MeshReplaced(const GridFrame& frame);
+    void Step(float seconds);
+
+    bool SetDestination(int slot, const Vec3& world);
+    void ResetPath(int slot);
+    Vec3 Velocity(int slot) const;
+    void SetVelocity(int slot, const Vec3& world);
+    bool Warp(int slot, const Vec3& world);
+    bool OnMesh(int slot) const;
+    bool HasPath(int slot) const;
+    bool PathPending(int slot) const;
+    float RemainingDistance(int slot) const;
+    std::vector<Vec3> Corners(int slot) const;
+
+private:
+    enum class Mode { Idle, Path, Drive };
+    struct Agent;
+
+    Agent* At(int slot) const;
+    bool Place(Agent& agent, const Vec3& world);
+    void Unplace(Agent& agent);
+    void Relocate(Agent& agent, const Vec3& world);
+    bool Plan(Agent& agent, const Vec3& requested);
+    void Halt(Agent& agent);
+    void Arrive(Agent& agent);
+    bool SteerAlongPath(Agent& agent, float seconds, Vec3& velocity);
+    void Follow(Agent& agent, const float* moved, float seconds);
+    void Parameters(const Agent& agent, float* out) const;
+    bool MakeCrowd(int capacity);
+    void WriteObject(Agent& agent, const Vec3& grid);
+
+    TiledNavMesh& mesh;
+    GridFrame frame;
+    bool hasCrowd = false;
+    int capacity = 0;
+    std::vector<std::unique_ptr<Agent>> agents;
+    std::vector<int> freeSlots;
+    int live = 0;
+    std::vector<float> input;
+    std::vector<float> output;
+};
+
+} // namespace nav

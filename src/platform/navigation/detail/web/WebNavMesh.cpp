@@ -1,0 +1,815 @@
+// The browser build's tiled navigation mesh. In this order:
+//   the script layer   the calls into navigation.js, each taking whole arrays
+//   columns            a tile's boxes as columns of solid spans, and its one walkable layer
+//   Build              the tile grid, every tile's layer, one call to make the mesh
+//   updates            tiles under changed boxes, obstacles queued and flushed in one call
+//   queries            the nearest point, a path's turning points, counts
+
+#include "platform/navigation/detail/web/WebNavMesh.h"
+
+#include "platform/scene/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+extern "C" {
+// navigation.js: see there for the layout of each array.
+int wildacre_nav_build(const float* config, int layerCount, const int* meta, const float* bounds,
+                       const unsigned char* cells);
+int wildacre_nav_replace(int layerCount, const int* meta, const float* bounds, const unsigned char* cells,
+                         int dirtyCount, const int* dirty);
+int wildacre_nav_obstacles(int count, const float* changes);
+void wildacre_nav_clear();
+int wildacre_nav_nearest(const float* query, float* found);
+int wildacre_nav_path(const float* query, int maxCorners, float* out);
+double wildacre_nav_counts(int which);
+}
+
+namespace nav {
+
+namespace {
+
+constexpr int MaxLayersPerTile = 4;
+constexpr int MaxCorners = 1024;
+constexpr float QueryStartExtents[3] = {1.0f, 5.0f, 1.0f};
+constexpr float QueryEndExtents[3] = {2.0f, 5.0f, 2.0f};
+constexpr int SpanMaxHeight = (1 << 13) - 1; // the voxel heights a span may reach
+constexpr unsigned char NullArea = 0;
+constexpr unsigned char WalkableArea = 63;
+constexpr int MaxTouchedTiles = 8; // tiles one carved obstacle may reach
+constexpr std::size_t KeptChanges = 256;
+
+int CeilLog2(unsigned value) {
+    int bits = 0;
+    while ((1u << bits) < value) {
+        ++bits;
+    }
+    return bits;
+}
+
+struct ColumnRange {
+    int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    unsigned short bottom = 0;
+    unsigned short top = 0;
+    unsigned char area = NullArea;
+    bool Empty() const { return x0 > x1 || z0 > z1; }
+};
+
+// A column belongs to a box when its centre lies inside the footprint; heights round to whole voxels.
+ColumnRange ColumnsOf(const GridBox& box, const float* bmin, int size, float cs, float ch) {
+    ColumnRange range;
+    range.x0 = std::max(0, static_cast<int>(std::ceil((box.minX - bmin[0]) / cs - 0.5f)));
+    range.x1 = std::min(size - 1, static_cast<int>(std::floor((box.maxX - bmin[0]) / cs - 0.5f)));
+    range.z0 = std::max(0, static_cast<int>(std::ceil((box.minZ - bmin[2]) / cs - 0.5f)));
+    range.z1 = std::min(size - 1, static_cast<int>(std::floor((box.maxZ - bmin[2]) / cs - 0.5f)));
+    const int bottom =
+        std::clamp(static_cast<int>(std::floor((box.minY - bmin[1]) / ch + 0.5f)), 0, SpanMaxHeight - 1);
+    const int top =
+        std::clamp(static_cast<int>(std::floor((box.maxY - bmin[1]) / ch + 0.5f)), bottom + 1, SpanMaxHeight);
+    range.bottom = static_cast<unsigned short>(bottom);
+    range.top = static_cast<unsigned short>(top);
+    range.area = box.walkableTop ? WalkableArea : NullArea;
+    return range;
+}
+
+// A column's solid spans, bottom up. A span added merges with every span it touches or overlaps; where
+// the merged top lies within `mergeClimb` of an old top the more walkable area wins.
+struct Column {
+    static constexpr int Capacity = 6;
+    struct Span {
+        unsigned short smin;
+        unsigned short smax;
+        unsigned char area;
+    };
+    Span spans[Capacity];
+    int count = 0;
+
+    bool Add(unsigned short smin, unsigned short smax, unsigned char area, int mergeClimb) {
+        Span added{smin, smax, area};
+        int first = 0;
+        while (first < count && spans[first].smax < added.smin) {
+            ++first;
+        }
+        int last = first;
+        while (last < count && spans[last].smin <= added.smax) {
+            const Span& old = spans[last];
+            added.smin = std::min(added.smin, old.smin);
+            added.smax = std::max(added.smax, old.smax);
+            if (std::abs(static_cast<int>(added.smax) - static_cast<int>(old.smax)) <= mergeClimb) {
+                added.area = std::max(added.area, old.area);
+            }
+            ++last;
+        }
+        const int merged = last - first;
+        if (merged == 0 && count == Capacity) {
+            return false;
+        }
+        const int shift = 1 - merged;
+        if (shift > 0) {
+            for (int i = count - 1; i >= last; --i) {
+                spans[i + shift] = spans[i];
+            }
+        } else if (shift < 0) {
+            for (int i = last; i < count; ++i) {
+                spans[i + shift] = spans[i];
+            }
+        }
+        spans[first] = added;
+        count += shift;
+        return true;
+    }
+};
+
+// The layers in the arrays navigation.js reads: LayerMeta ints, six floats of bounds and the three
+// cell arrays of each, one after another.
+struct PackedLayers {
+    std::vector<int> meta;
+    std::vector<float> bounds;
+    std::vector<unsigned char> cells;
+
+    explicit PackedLayers(const std::vector<TiledNavMesh::Layer>& layers, int width) {
+        for (const TiledNavMesh::Layer& layer : layers) {
+            meta.insert(meta.end(), {layer.tx, layer.ty, layer.minx, layer.maxx, layer.miny, layer.maxy,
+                                     layer.hmin, layer.hmax, width, width});
+            bounds.insert(bounds.end(), layer.bmin, layer.bmin + 3);
+            bounds.insert(bounds.end(), layer.bmax, layer.bmax + 3);
+            cells.insert(cells.end(), layer.heights.begin(), layer.heights.end());
+            cells.insert(cells.end(), layer.areas.begin(), layer.areas.end());
+            cells.insert(cells.end(), layer.cons.begin(), layer.cons.end());
+        }
+    }
+};
+
+core::Status LibraryStatus(int code, const char* what) {
+    if (code == 0) {
+        return core::Success();
+    }
+    return core::Fail(std::string(what) + " (the navigation library answered " + std::to_string(code) + ")");
+}
+
+} // namespace
+
+TiledNavMesh::~TiledNavMesh() {
+    Clear();
+}
+
+void TiledNavMesh::Clear() {
+    if (built) {
+        wildacre_nav_clear();
+    }
+    built = false;
+    changes.clear();
+    forgotten = revision + 1;
+    obstacles.clear();
+    pending.clear();
+    tileHasLayer.clear();
+    tilesX = tilesY = 0;
+    ++revision;
+}
+
+bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, Layer& out) const {
+    // Spans, the clearance filter, links between neighbours, erosion by the agent radius, then the
+    // layer, on a plain grid of columns. A column with floors stacked over each other keeps its lowest,
+    // the ground (the game's maps have none; a map of the benchmarks has walkable tree tops over the
+    // ground beside them, which the native build makes a layer of their own).
+    const float cs = settings.cellSize;
+    const float ch = settings.cellHeight;
+    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
+    const auto cellCount = static_cast<std::size_t>(size * size);
+    const float bmin[3] = {
+        origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs, origin[1],
+        origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs};
+    const float bmax[3] = {bmin[0] + static_cast<float>(size) * cs, maxHeight,
+                           bmin[2] + static_cast<float>(size) * cs};
+    // Each tile's buffers are the last tile's, cleared.
+    thread_local std::vector<Column> columns;
+    thread_local std::vector<unsigned short> floorY;
+    thread_local std::vector<unsigned char> clearance, area, hasFloor, links, distance;
+    columns.assign(cellCount, Column{});
+    bool stacked = false;
+    for (const GridBox* box : ordered) {
+        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
+        if (range.Empty()) {
+            continue;
+        }
+        for (int z = range.z0; z <= range.z1; ++z) {
+            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
+            for (int x = range.x0; x <= range.x1; ++x) {
+                if (!box->aligned &&
+                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
+                    continue;
+                }
+                if (!columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
+                                                                         climbVoxels)) {
+                    stacked = true;
+                }
+            }
+        }
+    }
+
+    constexpr int OpenTop = 0xffff;
+    floorY.assign(cellCount, 0);
+    clearance.assign(cellCount, 0);
+    area.assign(cellCount, NullArea);
+    hasFloor.assign(cellCount, 0);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const Column& column = columns[i];
+        for (int k = 0; k < column.count; ++k) {
+            const Column::Span& span = column.spans[k];
+            if (span.area == NullArea) {
+                continue;
+            }
+            const int ceiling = k + 1 < column.count ? column.spans[k + 1].smin : OpenTop;
+            if (ceiling - span.smax < heightVoxels) {
+                continue;
+            }
+            if (hasFloor[i] != 0) {
+                stacked = true;
+                break;
+            }
+            hasFloor[i] = 1;
+            floorY[i] = span.smax;
+            clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
+            area[i] = span.area;
+        }
+    }
+    if (stacked && !warnedStacked) {
+        warnedStacked = true;
+        Log::Warning("navigation: tile " + std::to_string(tx) + "," + std::to_string(ty) +
+                     " has floors stacked over each other; the browser build walks only the lowest");
+    }
+
+    // Links to the four neighbours (directions -x, +z, +x, -z): room to pass and a step within a climb.
+    const int dx[4] = {-1, 0, 1, 0};
+    const int dz[4] = {0, 1, 0, -1};
+    links.assign(cellCount, 0);
+    const auto link = [&](std::size_t i, std::size_t n, int dir) {
+        const int bottom = std::max(floorY[i], floorY[n]);
+        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
+        if (top - bottom >= heightVoxels &&
+            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
+            links[i] |= static_cast<unsigned char>(1u << dir);
+            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
+        }
+    };
+    const auto row = static_cast<std::size_t>(size);
+    for (int z = 0; z < size; ++z) {
+        for (int x = 0; x < size; ++x) {
+            const auto i = static_cast<std::size_t>(z * size + x);
+            if (hasFloor[i] == 0) {
+                continue;
+            }
+            if (x + 1 < size && hasFloor[i + 1] != 0) {
+                link(i, i + 1, 2);
+            }
+            if (z + 1 < size && hasFloor[i + row] != 0) {
+                link(i, i + row, 1);
+            }
+        }
+    }
+
+    // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps.
+    distance.assign(cellCount, 0xff);
+    const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
+    const int offset[4] = {-1, size, 1, -size};
+    const auto step = [&](std::size_t i, int dir) {
+        return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
+    };
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        if (hasFloor[i] != 0 &&
+            (area[i] == NullArea || links[i] != 0xF || area[i - 1] == NullArea || area[i + 1] == NullArea ||
+             area[i - row] == NullArea || area[i + row] == NullArea)) {
+            distance[i] = 0;
+        }
+    }
+    const auto through = [&](int best, std::size_t from, int cost) {
+        return std::min(best, static_cast<int>(distance[from]) + cost);
+    };
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const unsigned l = links[i];
+        if (hasFloor[i] == 0 || l == 0) {
+            continue;
+        }
+        int best = distance[i];
+        if ((l & 1u) != 0) {
+            best = through(best, i - 1, 2);
+            if ((links[i - 1] & 8u) != 0) {
+                best = through(best, i - 1 - row, 3);
+            }
+        }
+        if ((l & 8u) != 0) {
+            best = through(best, i - row, 2);
+            if ((links[i - row] & 4u) != 0) {
+                best = through(best, i - row + 1, 3);
+            }
+        }
+        distance[i] = static_cast<unsigned char>(std::min(best, 255));
+    }
+    for (std::size_t i = cellCount; i-- > 0;) {
+        const unsigned l = links[i];
+        if (hasFloor[i] == 0 || l == 0) {
+            continue;
+        }
+        int best = distance[i];
+        if ((l & 4u) != 0) {
+            best = through(best, i + 1, 2);
+            if ((links[i + 1] & 2u) != 0) {
+                best = through(best, i + 1 + row, 3);
+            }
+        }
+        if ((l & 2u) != 0) {
+            best = through(best, i + row, 2);
+            if ((links[i + row] & 1u) != 0) {
+                best = through(best, i + row - 1, 3);
+            }
+        }
+        distance[i] = static_cast<unsigned char>(std::min(best, 255));
+    }
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        if (hasFloor[i] != 0 && distance[i] < radiusVoxels * 2) {
+            area[i] = NullArea;
+        }
+    }
+
+    // The layer: the tile without its border, every walkable floor in it.
+    const int border = borderVoxels;
+    const int width = settings.tileSizeVoxels;
+    const auto inLayer = [&](std::size_t i) { return hasFloor[i] != 0 && area[i] != NullArea; };
+    int hmin = OpenTop;
+    int hmax = 0;
+    for (int z = border; z < size - border; ++z) {
+        for (int x = border; x < size - border; ++x) {
+            const auto i = static_cast<std::size_t>(z * size + x);
+            if (inLayer(i)) {
+                hmin = std::min(hmin, static_cast<int>(floorY[i]));
+                hmax = std::max(hmax, static_cast<int>(floorY[i]));
+            }
+        }
+    }
+    if (hmin > hmax) {
+        return false;
+    }
+    hmin = std::max(hmin, hmax - 254); // heights too far apart for one layer: the lowest are cut off
+    const auto layerCells = static_cast<std::size_t>(width * width);
+    out.heights.assign(layerCells, 0xff);
+    out.areas.assign(layerCells, 0);
+    out.cons.assign(layerCells, 0);
+    out.minx = width;
+    out.maxx = 0;
+    out.miny = width;
+    out.maxy = 0;
+    for (int z = 0; z < width; ++z) {
+        for (int x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>((z + border) * size + x + border);
+            if (!inLayer(i) || floorY[i] < hmin) {
+                continue;
+            }
+            out.minx = std::min(out.minx, x);
+            out.maxx = std::max(out.maxx, x);
+            out.miny = std::min(out.miny, z);
+            out.maxy = std::max(out.maxy, z);
+            const auto cell = static_cast<std::size_t>(z * width + x);
+            out.heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
+            out.areas[cell] = area[i];
+            // Links within the layer, and portals to walkable floor beyond it (the next tile's border),
+            // whose height the edge takes on so that both sides meet.
+            unsigned char con = 0;
+            unsigned char portal = 0;
+            for (int dir = 0; dir < 4; ++dir) {
+                if (!linked(i, dir) || !inLayer(step(i, dir))) {
+                    continue;
+                }
+                const int nx = x + dx[dir];
+                const int nz = z + dz[dir];
+                if (nx >= 0 && nz >= 0 && nx < width && nz < width) {
+                    con |= static_cast<unsigned char>(1u << dir);
+                } else {
+                    portal |= static_cast<unsigned char>(1u << dir);
+                    const int beyond = floorY[step(i, dir)];
+                    if (beyond > hmin) {
+                        out.heights[cell] = std::max(
+                            out.heights[cell], static_cast<unsigned char>(std::min(beyond - hmin, 254)));
+                    }
+                }
+            }
+            out.cons[cell] = static_cast<unsigned char>((portal << 4) | con);
+        }
+    }
+    out.tx = tx;
+    out.ty = ty;
+    out.hmin = hmin;
+    out.hmax = hmax;
+    out.bmin[0] = bmin[0] + static_cast<float>(border) * cs;
+    out.bmin[1] = bmin[1] + static_cast<float>(hmin) * ch;
+    out.bmin[2] = bmin[2] + static_cast<float>(border) * cs;
+    out.bmax[0] = bmax[0] - static_cast<float>(border) * cs;
+    out.bmax[1] = bmin[1] + static_cast<float>(hmax) * ch;
+    out.bmax[2] = bmax[2] - static_cast<float>(border) * cs;
+    return true;
+}
+
+core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMeshSettings& wanted) {
+    Clear();
+    if (!(wanted.cellSize > 0.0f) || !(wanted.cellHeight > 0.0f) || wanted.tileSizeVoxels < 8 ||
+        wanted.tileSizeVoxels > 200 || wanted.agentRadius < 0.0f || !(wanted.agentHeight > 0.0f) ||
+        wanted.agentClimb < 0.0f || wanted.maxObstacles < 1 || wanted.maxObstacles > 65535) {
+        return core::Fail(
+            "navigation mesh settings out of range (cell size and height above 0, tiles of 8 to "
+            "200 voxels, agent height above 0, 1 to 65535 obstacles)");
+    }
+    settings = wanted;
+    const float cs = settings.cellSize;
+    const float ch = settings.cellHeight;
+    radiusVoxels = static_cast<int>(std::ceil(settings.agentRadius / cs));
+    heightVoxels = std::max(1, static_cast<int>(std::ceil(settings.agentHeight / ch)));
+    climbVoxels = static_cast<int>(std::floor(settings.agentClimb / ch));
+    borderVoxels = radiusVoxels + 3;
+    tileWorld = static_cast<float>(settings.tileSizeVoxels) * cs;
+
+    bool anyGround = false;
+    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max()};
+    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max()};
+    for (const GridBox& box : boxes) {
+        anyGround = anyGround || box.walkableTop;
+        lo[0] = std::min(lo[0], box.minX);
+        lo[1] = std::min(lo[1], box.minY);
+        lo[2] = std::min(lo[2], box.minZ);
+        hi[0] = std::max(hi[0], box.maxX);
+        hi[1] = std::max(hi[1], box.maxY);
+        hi[2] = std::max(hi[2], box.maxZ);
+    }
+    if (!anyGround) {
+        return core::Success(); // nothing to stand on: no mesh, and agents stand still
+    }
+    // Whole voxels from a multiple of the cell size, so tile edges at whole and half units fall between
+    // voxel centres and every edge is cut the same way.
+    origin[0] = std::floor(lo[0] / cs) * cs - cs;
+    origin[1] = std::floor(lo[1] / ch) * ch - ch;
+    origin[2] = std::floor(lo[2] / cs) * cs - cs;
+    maxHeight = hi[1] + settings.agentHeight + ch;
+    if ((maxHeight - origin[1]) / ch >= static_cast<float>(SpanMaxHeight)) {
+        return core::Fail(
+            "the scene is too tall for the navigation mesh: " + std::to_string(maxHeight - origin[1]) +
+            " units at a cell height of " + std::to_string(ch));
+    }
+    tilesX = std::max(1, static_cast<int>(std::ceil((hi[0] - origin[0]) / tileWorld)));
+    tilesY = std::max(1, static_cast<int>(std::ceil((hi[2] - origin[2]) / tileWorld)));
+    int layersPerTile = MaxLayersPerTile;
+    int tileBits = CeilLog2(static_cast<unsigned>(tilesX * tilesY * layersPerTile));
+    while (tileBits > 14 && layersPerTile > 1) {
+        layersPerTile /= 2;
+        tileBits = CeilLog2(static_cast<unsigned>(tilesX * tilesY * layersPerTile));
+    }
+    if (tileBits > 16) {
+        const int tiles = tilesX * tilesY;
+        tilesX = tilesY = 0;
+        return core::Fail("the scene is too wide for one navigation mesh: " + std::to_string(tiles) +
+                          " tiles");
+    }
+    maxTiles = 1 << tileBits;
+    maxPolys = 1 << (22 - tileBits);
+    cacheTiles = tilesX * tilesY * layersPerTile;
+
+    std::vector<std::vector<const GridBox*>> perTile(static_cast<std::size_t>(tilesX * tilesY));
+    std::vector<TileCoord> under;
+    for (const GridBox& box : boxes) {
+        TilesUnder(box, static_cast<float>(borderVoxels) * cs, under);
+        for (const TileCoord& tile : under) {
+            perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
+        }
+    }
+    std::vector<Layer> layers;
+    tileHasLayer.assign(perTile.size(), 0);
+    Layer layer;
+    for (std::size_t index = 0; index < perTile.size(); ++index) {
+        auto& list = perTile[index];
+        std::stable_sort(list.begin(), list.end(),
+                         [](const GridBox* a, const GridBox* b) { return a->maxY < b->maxY; });
+        if (!list.empty() &&
+            WriteLayer(static_cast<int>(index) % tilesX, static_cast<int>(index) / tilesX, list, layer)) {
+            layers.push_back(std::move(layer));
+            tileHasLayer[index] = 1;
+        }
+    }
+    core::Status sent = SendLayers(layers, {}, true);
+    if (!sent) {
+        tilesX = tilesY = 0;
+        tileHasLayer.clear();
+        return sent;
+    }
+    built = true;
+    ++revision;
+    forgotten = revision;
+    return core::Success();
+}
+
+core::Status TiledNavMesh::SendLayers(const std::vector<Layer>& layers, const std::vector<TileCoord>& dirty,
+                                      bool fresh) {
+    const PackedLayers packed(layers, settings.tileSizeVoxels);
+    if (fresh) {
+        const float config[] = {origin[0],
+                                origin[1],
+                                origin[2],
+                                settings.cellSize,
+                                settings.cellHeight,
+                                tileWorld,
+                                settings.agentHeight,
+                                settings.agentRadius,
+                                settings.agentClimb,
+                                settings.edgeError,
+                                static_cast<float>(maxTiles),
+                                static_cast<float>(maxPolys),
+                                static_cast<float>(cacheTiles),
+                                static_cast<float>(settings.maxObstacles),
+                                static_cast<float>(settings.tileSizeVoxels)};
+        return LibraryStatus(wildacre_nav_build(config, static_cast<int>(layers.size()), packed.meta.data(),
+                                                packed.bounds.data(), packed.cells.data()),
+                             "the navigation mesh could not be built");
+    }
+    std::vector<int> coords;
+    for (const TileCoord& tile : dirty) {
+        coords.push_back(tile.x);
+        coords.push_back(tile.y);
+    }
+    return LibraryStatus(wildacre_nav_replace(static_cast<int>(layers.size()), packed.meta.data(),
+                                              packed.bounds.data(), packed.cells.data(),
+                                              static_cast<int>(dirty.size()), coords.data()),
+                         "the navigation tiles could not be rebuilt");
+}
+
+bool TiledNavMesh::Covers(const GridBox& box) const {
+    return !Empty() && box.minX >= origin[0] && box.minZ >= origin[2] &&
+           box.maxX <= origin[0] + static_cast<float>(tilesX) * tileWorld &&
+           box.maxZ <= origin[2] + static_cast<float>(tilesY) * tileWorld;
+}
+
+void TiledNavMesh::TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const {
+    out.clear();
+    if (tilesX == 0) {
+        return;
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor((box.minX - margin - origin[0]) / tileWorld)));
+    const int x1 =
+        std::min(tilesX - 1, static_cast<int>(std::floor((box.maxX + margin - origin[0]) / tileWorld)));
+    const int y0 = std::max(0, static_cast<int>(std::floor((box.minZ - margin - origin[2]) / tileWorld)));
+    const int y1 =
+        std::min(tilesY - 1, static_cast<int>(std::floor((box.maxZ + margin - origin[2]) / tileWorld)));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            out.push_back({x, y});
+        }
+    }
+}
+
+core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed,
+                                             const std::vector<GridBox>& boxes) {
+    if (Empty() || changed.empty()) {
+        return core::Success();
+    }
+    if (core::Status flushed = Flush(); !flushed) {
+        return flushed;
+    }
+    const float margin = static_cast<float>(borderVoxels) * settings.cellSize;
+    std::vector<TileCoord> dirty;
+    std::vector<TileCoord> under;
+    for (const GridBox& box : changed) {
+        TilesUnder(box, margin, under);
+        for (const TileCoord& tile : under) {
+            if (std::find(dirty.begin(), dirty.end(), tile) == dirty.end()) {
+                dirty.push_back(tile);
+            }
+        }
+    }
+    std::vector<Layer> layers;
+    std::vector<const GridBox*> tileBoxes;
+    Layer layer;
+    for (const TileCoord& tile : dirty) {
+        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld - margin;
+        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld - margin;
+        const float x1 = x0 + tileWorld + 2.0f * margin;
+        const float z1 = z0 + tileWorld + 2.0f * margin;
+        tileBoxes.clear();
+        for (const GridBox& box : boxes) {
+            if (box.maxX >= x0 && box.minX <= x1 && box.maxZ >= z0 && box.minZ <= z1) {
+                tileBoxes.push_back(&box);
+            }
+        }
+        std::stable_sort(tileBoxes.begin(), tileBoxes.end(),
+                         [](const GridBox* a, const GridBox* b) { return a->maxY < b->maxY; });
+        const bool walkable = WriteLayer(tile.x, tile.y, tileBoxes, layer);
+        tileHasLayer[static_cast<std::size_t>(tile.y * tilesX + tile.x)] = walkable ? 1 : 0;
+        if (walkable) {
+            layers.push_back(std::move(layer));
+        }
+    }
+    core::Status sent = SendLayers(layers, dirty, false);
+    ++revision;
+    // A fresh cache takes every obstacle again, so the polygons under each are made anew too.
+    for (const TileCoord& tile : dirty) {
+        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld;
+        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld;
+        NoteChange(x0, x0 + tileWorld, z0, z0 + tileWorld);
+    }
+    for (const auto& [handle, obstacle] : obstacles) {
+        NoteChange(obstacle.box.minX - margin, obstacle.box.maxX + margin, obstacle.box.minZ - margin,
+                   obstacle.box.maxZ + margin);
+    }
+    return sent;
+}
+
+void TiledNavMesh::QueueObstacle(int handle, bool add) {
+    const auto found = obstacles.find(handle);
+    if (found == obstacles.end()) {
+        return;
+    }
+    // The cache cuts obstacles out of finished layers and does not erode around them again, so the box
+    // grows by the agent radius here; downwards it reaches a step below its base, to the ground.
+    const GridBox& box = found->second.box;
+    const float grow = settings.agentRadius;
+    const float bottom = box.minY - settings.agentClimb;
+    pending.insert(pending.end(), {add ? 1.0f : 2.0f, static_cast<float>(handle), box.centerX,
+                                   (bottom + box.maxY) * 0.5f, box.centerZ, box.halfRight + grow,
+                                   (box.maxY - bottom) * 0.5f, box.halfForward + grow, box.YawRadians()});
+}
+
+int TiledNavMesh::AddObstacle(const GridBox& box) {
+    if (Empty()) {
+        return -1;
+    }
+    // The cache refuses an obstacle over more tiles than it can touch at once: counted here from the
+    // tiles that hold a layer.
+    std::vector<TileCoord> touched;
+    GridBox grown = box;
+    grown.minX -= settings.agentRadius;
+    grown.maxX += settings.agentRadius;
+    grown.minZ -= settings.agentRadius;
+    grown.maxZ += settings.agentRadius;
+    TilesUnder(grown, 0.0f, touched);
+    const auto layered = std::count_if(touched.begin(), touched.end(), [&](const TileCoord& tile) {
+        return tileHasLayer[static_cast<std::size_t>(tile.y * tilesX + tile.x)] != 0;
+    });
+    if (layered > MaxTouchedTiles || static_cast<int>(obstacles.size()) >= settings.maxObstacles) {
+        return -1;
+    }
+    const int handle = nextObstacle++;
+    obstacles.emplace(handle, Obstacle{box, true});
+    QueueObstacle(handle, true);
+    return handle;
+}
+
+void TiledNavMesh::RemoveObstacle(int handle) {
+    if (obstacles.find(handle) == obstacles.end()) {
+        return;
+    }
+    QueueObstacle(handle, false);
+    obstacles.erase(handle);
+}
+
+core::Status TiledNavMesh::Flush() {
+    if (Empty() || pending.empty()) {
+        return core::Success();
+    }
+    const int count = static_cast<int>(pending.size() / 9);
+    const int answer = wildacre_nav_obstacles(count, pending.data());
+    ++revision;
+    // The cache makes anew the polygons of every tile an obstacle change reaches.
+    for (std::size_t i = 0; i < pending.size(); i += 9) {
+        const float reach = std::max(pending[i + 5], pending[i + 7]) * 1.5f;
+        std::vector<TileCoord> touched;
+        GridBox around;
+        around.minX = pending[i + 2] - reach;
+        around.maxX = pending[i + 2] + reach;
+        around.minZ = pending[i + 4] - reach;
+        around.maxZ = pending[i + 4] + reach;
+        TilesUnder(around, 0.0f, touched);
+        for (const TileCoord& tile : touched) {
+            const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld;
+            const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld;
+            NoteChange(x0, x0 + tileWorld, z0, z0 + tileWorld);
+        }
+    }
+    pending.clear();
+    return answer == 0 ? core::Success() : core::Fail("the navigation tile cache did not settle");
+}
+
+void TiledNavMesh::NoteChange(float minX, float maxX, float minZ, float maxZ) {
+    if (changes.size() == KeptChanges) {
+        forgotten = std::max(forgotten, changes.front().revision);
+        changes.erase(changes.begin());
+    }
+    changes.push_back({revision, minX, maxX, minZ, maxZ});
+}
+
+bool TiledNavMesh::ChangedAlong(std::uint64_t since, const Vec3& from,
+                                const std::vector<Vec3>& corners) const {
+    if (since >= revision) {
+        return false;
+    }
+    if (since < forgotten) {
+        return true;
+    }
+    // Each segment of the way, grown by the agent radius, against each change's rectangle.
+    const float grow = settings.agentRadius + settings.cellSize;
+    const auto crosses = [&](const Vec3& a, const Vec3& b, const Change& change) {
+        float enter = 0.0f;
+        float leave = 1.0f;
+        const float start[2] = {a.x, a.z};
+        const float delta[2] = {b.x - a.x, b.z - a.z};
+        const float lo[2] = {change.minX - grow, change.minZ - grow};
+        const float hi[2] = {change.maxX + grow, change.maxZ + grow};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (std::abs(delta[axis]) < 1e-9f) {
+                if (start[axis] < lo[axis] || start[axis] > hi[axis]) {
+                    return false;
+                }
+                continue;
+            }
+            float t0 = (lo[axis] - start[axis]) / delta[axis];
+            float t1 = (hi[axis] - start[axis]) / delta[axis];
+            if (t0 > t1) {
+                std::swap(t0, t1);
+            }
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            if (enter > leave) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const Change& change : changes) {
+        if (change.revision <= since) {
+            continue;
+        }
+        Vec3 previous = from;
+        for (const Vec3& corner : corners) {
+            if (crosses(previous, corner, change)) {
+                return true;
+            }
+            previous = corner;
+        }
+        if (corners.empty() && crosses(from, from, change)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TiledNavMesh::Nearest(const Vec3& at, const Vec3& extents, Vec3& nearest) const {
+    if (Empty()) {
+        return false;
+    }
+    const float query[6] = {at.x, at.y, at.z, std::abs(extents.x), std::abs(extents.y), std::abs(extents.z)};
+    float found[3];
+    if (wildacre_nav_nearest(query, found) == 0) {
+        return false;
+    }
+    nearest = Vec3(found[0], found[1], found[2]);
+    return true;
+}
+
+PathResult TiledNavMesh::StraightPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
+    bool truncated = false;
+    return StraightPath(from, to, Vec3(QueryStartExtents[0], QueryStartExtents[1], QueryStartExtents[2]),
+                        Vec3(QueryEndExtents[0], QueryEndExtents[1], QueryEndExtents[2]), corners, truncated);
+}
+
+PathResult TiledNavMesh::StraightPath(const Vec3& from, const Vec3& to, const Vec3& fromExtents,
+                                      const Vec3& toExtents, std::vector<Vec3>& corners,
+                                      bool& truncated) const {
+    corners.clear();
+    truncated = false;
+    if (Empty()) {
+        return PathResult::Invalid;
+    }
+    const float query[12] = {from.x,        from.y,      from.z,        to.x,
+                             to.y,          to.z,        fromExtents.x, fromExtents.y,
+                             fromExtents.z, toExtents.x, toExtents.y,   toExtents.z};
+    std::vector<float> out(3 + static_cast<std::size_t>(MaxCorners) * 3);
+    wildacre_nav_path(query, MaxCorners, out.data());
+    const int result = static_cast<int>(out[0]);
+    truncated = out[1] != 0.0f;
+    const int count = static_cast<int>(out[2]);
+    for (int i = 0; i < count; ++i) {
+        corners.emplace_back(out[3 + i * 3], out[4 + i * 3], out[5 + i * 3]);
+    }
+    return result == 0 ? PathResult::Complete : result == 1 ? PathResult::Partial : PathResult::Invalid;
+}
+
+int TiledNavMesh::TileCount() const {
+    return Empty() ? 0 : static_cast<int>(wildacre_nav_counts(0));
+}
+
+int TiledNavMesh::PolygonCount() const {
+    return Empty() ? 0 : static_cast<int>(wildacre_nav_counts(1));
+}
+
+double TiledNavMesh::WalkableArea() const {
+    return Empty() ? 0.0 : wildacre_nav_counts(2);
+}
+
+} // namespace nav
