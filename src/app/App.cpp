@@ -16,12 +16,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
 
 int RunHeadless(const CommandLine& line) {
     Engine engine(std::make_unique<HeadlessBackend>());
@@ -42,7 +50,7 @@ int RunHeadless(const CommandLine& line) {
 // of `arguments` when there is none.
 std::size_t ToolIndex(const std::vector<std::string>& arguments) {
     static const std::vector<std::string> valued = {"--data-dir", "--seed",   "--script", "--screenshot",
-                                                    "--scene",    "--frames", "--size"};
+                                                    "--scene",    "--frames", "--size",   "--speed"};
     std::size_t i = 0;
     while (i < arguments.size() && arguments[i].rfind("--", 0) == 0) {
         const bool takesValue = std::find(valued.begin(), valued.end(), arguments[i]) != valued.end();
@@ -111,7 +119,12 @@ int RunApp(int argc, char** argv) {
     }
     content::RegisterAll();
     if (line.script) {
-        // Scripts run headless; a screenshot of where the script ended is drawn offscreen after it.
+        // A script is shown in the window when asked for (--speed) or when run from a terminal with a
+        // display; otherwise, and always with --headless, it runs headless. A screenshot of where the
+        // script ended is drawn offscreen after it.
+        if (!line.headless && !line.screenshot && (line.speed || (HasDisplay() && isatty(STDOUT_FILENO)))) {
+            return RunWatchedScript(line, std::cout, std::cerr);
+        }
         if (line.screenshot) {
             return RunScriptSession(line, std::cout, std::cerr,
                                     [&line](Engine& engine) { return CaptureScreenshot(engine, line); });

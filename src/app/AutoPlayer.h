@@ -12,15 +12,23 @@
 // state to decide, as a player reads the screen, but never calls a game operation.
 //
 // What it does, in order of urgency each tenth of a second:
-//   - runs from a wild animal that chases him (a stronger one: weaker ones flee the farmer);
+//   - runs from wild animals that would attack the farmer (those not weaker than him) when one chases
+//     him or comes too near: it lets go of any work (a farmer at work cannot be steered), holds the
+//     run button while energy lasts and takes the heading with the most room from every such animal,
+//     over open ground, and where the towers shoot;
 //   - lets the farmer work while he walks to a site or builds;
-//   - builds what its strategy wants next and can pay for: a barn of the dearest kind it can afford
-//     (up to five), a tower between the farm and where the wild animals are, a tower upgrade;
+//   - mends a damaged construction that no wild animal is biting (auto-repair stays off: it would
+//     send the farmer into the animals that do the damage);
+//   - builds what its strategy wants next and can pay for: towers round the farm while dangerous wild
+//     animals are about, a barn of the kind that pays off soonest (saving for a dearer one when that
+//     is sooner; up to five, replacing lost ones), a line of walls with a gate between the farm and
+//     the woods, a tower on the side the wild animals come from, a tower upgrade;
 //   - walks to a pickup that lies near the farm;
 //   - walks back to the farm.
-// Auto-repair is switched on at the start, so damaged constructions call the farmer to mend them.
 
-// How a bot spends its gold.
+// How a bot spends its gold. Whatever the strategy, it also puts up towers round the farm while wild
+// animals strong enough to attack the farmer are about (one for every `threatWeightPerTower` of their
+// wave weight, up to `maxThreatTowers`).
 struct Strategy {
     std::string name;
     int towersBeforeBarns = 0; // towers built before the first barn
@@ -28,8 +36,11 @@ struct Strategy {
     int maxTowers = 0;
     bool upgradesTowers = false;
     int towersAfterBarns = 0; // towers added once every barn stands
+    int barnsBeforeWall = 5;  // the wall line (walls with a gate in the middle) comes after this many barns
+    int wallPieces = 5;       // pieces of that line, the gate among them (0: no wall)
+    int threatWeightPerTower = 8; // wave weight of dangerous wild animals that calls for one more tower
+    int maxThreatTowers = 4;
 };
-
 // The strategies by name: "greedy-barns", "defensive", "towers-first".
 std::optional<Strategy> StrategyNamed(std::string_view name);
 std::vector<std::string> StrategyNames();

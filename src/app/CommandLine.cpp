@@ -26,7 +26,7 @@ std::string Shortened(std::string_view text, std::size_t maxCharacters) {
 const char* UsageText() {
     return "usage: wildacre [--headless] [--data-dir DIR] [--seed N] [--script FILE]\n"
            "                [--screenshot FILE [--frames N]] [--size WxH] [--fullscreen] [--scene NAME]\n"
-           "                [--render-scale S|auto]\n"
+           "                [--render-scale S|auto] [--speed X]\n"
            "       wildacre profile show [FILE] [--raw]\n"
            "       wildacre profile write FILE\n"
            "       wildacre profile backups\n"
@@ -107,6 +107,15 @@ core::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& argum
                 }
                 line.renderScale = scale;
             }
+        } else if (option == "--speed") {
+            auto text = value("a number");
+            double speed = 0.0;
+            const char* begin = text ? text->data() : nullptr;
+            const char* end = text ? begin + text->size() : nullptr;
+            if (!text || std::from_chars(begin, end, speed).ptr != end || !(speed >= 0.1 && speed <= 100.0)) {
+                return core::Fail("--speed needs a number from 0.1 to 100 (1 is real speed)");
+            }
+            line.speed = speed;
         } else {
             return core::Fail("unknown option \"" + Shortened(option) + "\"");
         }

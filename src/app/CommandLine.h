@@ -21,6 +21,9 @@ struct CommandLine {
     // --render-scale: the fraction of the screen the 3D scene is drawn at (0.25 to 1), 0 for "auto";
     // unset, a window chooses it from the frame time and a screenshot draws at full size.
     std::optional<float> renderScale;
+    // --speed: a script played in the window runs at this many times real speed (and is shown in the
+    // window even when its output goes elsewhere than a terminal).
+    std::optional<double> speed;
     std::string scene = "Game";
 };
 

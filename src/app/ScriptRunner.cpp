@@ -157,7 +157,7 @@ ScriptRunner::ScriptRunner(Engine& runEngine, HeadlessBackend& runBackend, std::
 int ScriptRunner::Run(std::istream& script, std::string_view scriptName) {
     std::string line;
     int number = 0;
-    while (std::getline(script, line)) {
+    while (!(stopsOnQuit && Application::QuitRequested()) && std::getline(script, line)) {
         ++number;
         where = Shortened(scriptName) + ":" + std::to_string(number) + ": ";
         if (!Execute(line)) {
@@ -174,7 +174,7 @@ bool ScriptRunner::Fail(const std::string& message) {
 }
 
 void ScriptRunner::Advance(long long frames) {
-    for (long long i = 0; i < frames; ++i) {
+    for (long long i = 0; i < frames && !(stopsOnQuit && Application::QuitRequested()); ++i) {
         engine.Frame(FrameSeconds);
     }
 }
@@ -514,7 +514,7 @@ std::string ScriptRunner::DumpLine() const {
 }
 
 int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err,
-                     const std::function<int(Engine&)>& atEnd) {
+                     const std::function<int(Engine&)>& atEnd, std::unique_ptr<HeadlessBackend> shown) {
     // Only a regular file of a sensible size is a script: a folder or a device never ends or reads.
     constexpr std::uintmax_t MaxScriptBytes = std::uintmax_t{16} << 20;
     std::error_code error;
@@ -532,7 +532,9 @@ int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& e
         err << "wildacre: cannot read the script " << Shortened(*line.script) << "\n";
         return 1;
     }
-    auto headless = std::make_unique<HeadlessBackend>(ScriptRunner::FrameSeconds);
+    const bool watched = shown != nullptr;
+    auto headless =
+        watched ? std::move(shown) : std::make_unique<HeadlessBackend>(ScriptRunner::FrameSeconds);
     HeadlessBackend& backend = *headless;
     Engine engine(std::move(headless));
     if (!engine.LoadSceneNow(line.scene)) {
@@ -540,6 +542,7 @@ int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& e
         return 1;
     }
     ScriptRunner runner(engine, backend, out, err);
+    runner.stopsOnQuit = watched; // closing the window ends a watched session
     const int result = runner.Run(file, *line.script);
     if (result != 0) {
         return result;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     // The state that `dump` prints.
     std::string DumpLine() const;
 
+    // Stop at the next command or frame once the app was asked to quit (a watched window closed).
+    bool stopsOnQuit = false;
+
 private:
     bool Fail(const std::string& message);
     void Advance(long long frames);
@@ -84,6 +88,8 @@ private:
 // `wildacre --script FILE [--data-dir DIR] [--seed N] [--scene NAME]`: a headless session that starts
 // in the scene (the game's "Game" unless named) and runs the script. Returns the exit code.
 // `atEnd`, when given, runs once the script has been carried out (the window back end takes its
-// screenshot there) and its result becomes the exit code.
+// screenshot there) and its result becomes the exit code. `shown`, when given, is the back end the
+// session runs on instead of a plain headless one (a window that shows the scripted frames).
 int RunScriptSession(const CommandLine& line, std::ostream& out, std::ostream& err,
-                     const std::function<int(Engine&)>& atEnd = {});
+                     const std::function<int(Engine&)>& atEnd = {},
+                     std::unique_ptr<HeadlessBackend> shown = nullptr);

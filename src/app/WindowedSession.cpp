@@ -1,13 +1,19 @@
 #include "app/WindowedSession.h"
 
 #include "app/CommandLine.h"
+#include "app/ScriptRunner.h"
+#include "platform/audio/Audio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
 #include "platform/scene/Log.h"
 #include "platform/scene/Time.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
+#include <thread>
 
 #ifdef WILDACRE_HAS_SDL
 #include "platform/backend/sdl/SdlBackend.h"
@@ -107,6 +113,107 @@ int CaptureScreenshot(Engine& engine, const CommandLine& line) {
     std::fprintf(stderr,
                  "wildacre: this build has no window back end, so a scripted session cannot take %s\n",
                  line.screenshot->c_str());
+    return 1;
+#endif
+}
+
+#ifdef WILDACRE_HAS_SDL
+namespace {
+
+// Plays a script's input as the headless back end does, with the same fixed frame, and shows every
+// frame in a window, paced to real time. The window's own input is set aside until the script is
+// done (its close button still ends the session); then the player has it.
+class WatchedBackend final : public HeadlessBackend {
+public:
+    WatchedBackend(std::unique_ptr<SdlBackend> shownIn, double timesRealSpeed, int width, int height)
+        : HeadlessBackend(ScriptRunner::FrameSeconds), window(std::move(shownIn)), speed(timesRealSpeed),
+          scriptWidth(width), scriptHeight(height) {}
+
+    void HandOver() { isPlayers = true; }
+
+    bool PumpEvents(InputState& input) override {
+        if (isPlayers) {
+            return window->PumpEvents(input);
+        }
+        InputState windowInput;
+        const bool open = window->PumpEvents(windowInput);
+        // The script's taps and drags were aimed on the headless screen: the game goes on seeing that
+        // one (the window draws the same frame at its own size).
+        Screen::SetSize(scriptWidth, scriptHeight);
+        return HeadlessBackend::PumpEvents(input) && open;
+    }
+    double FrameSeconds() override {
+        return isPlayers ? window->FrameSeconds() : HeadlessBackend::FrameSeconds();
+    }
+    void Render(Scene& scene) override {
+        HeadlessBackend::Render(scene);
+        window->Render(scene);
+        if (isPlayers) {
+            return;
+        }
+        // Each scripted frame is 1/60 s of game time: show it no sooner than that much real time
+        // (divided by the speed) after the last, and let a slow frame go rather than rush to catch up.
+        using Clock = std::chrono::steady_clock;
+        const auto frame = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(ScriptRunner::FrameSeconds / speed));
+        const auto now = Clock::now();
+        if (nextFrame < now - frame * 4) {
+            nextFrame = now;
+        }
+        nextFrame += frame;
+        if (nextFrame > now) {
+            std::this_thread::sleep_until(nextFrame);
+        }
+    }
+    std::unique_ptr<AudioDevice> CreateAudioDevice() override { return window->CreateAudioDevice(); }
+    std::string Name() const override { return "window, scripted"; }
+
+private:
+    std::unique_ptr<SdlBackend> window;
+    double speed;
+    int scriptWidth;
+    int scriptHeight;
+    bool isPlayers = false;
+    std::chrono::steady_clock::time_point nextFrame{};
+};
+
+} // namespace
+#endif
+
+int RunWatchedScript(const CommandLine& line, std::ostream& out, std::ostream& err) {
+#ifdef WILDACRE_HAS_SDL
+    const int scriptWidth = Screen::Width();
+    const int scriptHeight = Screen::Height();
+    SdlBackendConfig config;
+    config.width = line.width;
+    config.height = line.height;
+    config.fullscreen = line.fullscreen;
+    config.vsync = false; // the scripted frames are paced by the clock, not the display
+    config.renderScale = line.renderScale.value_or(0.0f);
+    std::unique_ptr<SdlBackend> window = MakeSdlBackend(config);
+    if (window == nullptr) {
+        err << "wildacre: no window with OpenGL ES 3.0 can be opened here to show the script; "
+               "--headless plays it without one\n";
+        return 1;
+    }
+    auto shown = std::make_unique<WatchedBackend>(std::move(window), line.speed.value_or(1.0), scriptWidth,
+                                                  scriptHeight);
+    WatchedBackend* backend = shown.get();
+    return RunScriptSession(
+        line, out, err,
+        [backend, &line](Engine& engine) {
+            if (line.frames > 0) {
+                return 0; // --frames N: the window closes N frames after the script
+            }
+            backend->HandOver();
+            engine.Run();
+            return 0;
+        },
+        std::move(shown));
+#else
+    (void)line;
+    (void)out;
+    err << "wildacre: this build has no window back end to show the script in; --headless plays it\n";
     return 1;
 #endif
 }

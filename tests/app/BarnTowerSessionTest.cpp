@@ -50,19 +50,19 @@ TEST_F(BuildingSessionTest, AChickenBarnPaysFiveGoldForEveryChickenThatComesHome
     EXPECT_GE(sales, 2) << "grown chickens came home and were sold";
 }
 
-TEST_F(BuildingSessionTest, ATowerTakesEightyHealthAShotFromALargeWildAnimal) {
+TEST_F(BuildingSessionTest, ATowerTakesATenthOfItsFullHealthAShotFromALargeWildAnimal) {
     const BinarySession session = BinarySession::Run(dataDir, Scripts / "tower.script", 3);
     ASSERT_EQ(session.exitCode, 0) << session.errors;
     const auto dumps = session.Dumps();
     ASSERT_EQ(dumps.size(), 5u);
     ASSERT_EQ(dumps[0]["constructions"].size(), 1u);
     EXPECT_EQ(dumps[0]["constructions"][0]["kind"], "Tower");
-    EXPECT_EQ(dumps[0]["constructions"][0]["fullHealth"], 800.0);
-    // The animal the script made is the last wild one; its health falls 200, 120, 40, 0.
+    EXPECT_EQ(dumps[0]["constructions"][0]["fullHealth"], 1200.0);
+    // The animal the script made is the last wild one; a shot takes 120: its health falls 200, 80, 0.
     std::vector<double> health;
     for (std::size_t i = 1; i < dumps.size(); ++i) {
         health.push_back(dumps[i]["wilds"].back()["currentHealth"].get<double>());
     }
-    EXPECT_EQ(health, (std::vector<double>{200.0, 120.0, 40.0, 0.0}));
+    EXPECT_EQ(health, (std::vector<double>{200.0, 80.0, 0.0, 0.0}));
     EXPECT_FALSE(dumps[1]["constructions"][0]["target"].is_null()) << "the tower aims at it";
 }

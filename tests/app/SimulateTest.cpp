@@ -153,6 +153,36 @@ TEST_F(SimulateTest, TheWrittenScriptReplaysTheRoundToItsWin) {
     EXPECT_GE(dump["player"]["currentGold"].get<int>(), dump["gameplay"]["fullGold"].get<int>()) << "won";
 }
 
+TEST_F(SimulateTest, TheBotOutlivesTheDoubledWavesOfRoundSixteenBehindTowersAndAWall) {
+    // From round 16 the first wave weighs twice the round in animals as strong as the farmer: running
+    // alone ends in bites within seconds. The bot stands to put towers beside him, then builds its
+    // barns; the defensive bot also builds a line of walls with a gate, dragged from the build menu.
+    const fs::path report = scratch / "sixteen";
+    const Outcome run =
+        Wildacre("simulate --rounds 16-16 --seeds 3 --jobs 3 --report '" + report.string() + "'", scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto rows = Csv(Read(report / "results.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row][4], "won") << "seed " << row;
+        EXPECT_GE(std::stoi(rows[row][11]), 2) << "towers on seed " << row;
+        EXPECT_GE(std::stoi(rows[row][10]), 4) << "barns on seed " << row;
+    }
+    const Outcome walled = Wildacre("simulate --rounds 16-16 --seeds 1 --strategy defensive --report '" +
+                                        (scratch / "walled").string() + "' --script-out '" +
+                                        (scratch / "walled.script").string() + "'",
+                                    scratch);
+    ASSERT_EQ(walled.exitCode, 0) << walled.err;
+    EXPECT_EQ(Csv(Read(scratch / "walled" / "results.csv"))[1][4], "won");
+    const std::string script = Read(scratch / "walled.script");
+    for (const char* item : {"TowerSlot", "WallSlot", "GateSlot"}) {
+        EXPECT_NE(script.find("drag-world Player/CameraMovement/WorldInterface/DefenseBackground/" +
+                              std::string(item) + "/Item"),
+                  std::string::npos)
+            << item;
+    }
+}
+
 TEST(SimulateArguments, BadArgumentsGiveAClearMessageAndANonZeroExit) {
     const fs::path scratch =
         fs::temp_directory_path() / ("wildacre-simulate-args-" + std::to_string(::getpid()));

@@ -10,7 +10,7 @@
 
 // No window, GPU or sound device: a fixed frame time and scripted input. Tests and scripted
 // sessions run here with exactly the game code of the window.
-class HeadlessBackend final : public Backend {
+class HeadlessBackend : public Backend {
 public:
     using InputStep = std::function<void(InputState&)>;
 
