@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <typeinfo>
 
 namespace {
 
@@ -246,6 +247,13 @@ struct ShadowHasher {
         }
     }
 };
+
+// One material slot of a placed model, from the hash of its mesh and matrix.
+std::uint64_t PlacedHash(std::uint64_t placeHash, std::uint32_t firstIndex) {
+    ShadowHasher hash{placeHash};
+    hash.Add(static_cast<float>(firstIndex));
+    return hash.value;
+}
 
 } // namespace
 
@@ -483,10 +491,25 @@ void SceneRenderer::Collect(Scene& scene) {
 
     worldCanvases.clear();
     anyInCanvas = false;
+    // One look at the type of each component (the kinds drawn are final: a type test is exact, and
+    // far cheaper than a cast that fails); the world canvases must be known before any model.
+    drawn.clear();
     for (Component* component : scene.Components()) {
-        if (auto* canvas = dynamic_cast<Canvas*>(component);
-            canvas != nullptr && canvas->IsWorld() && canvas->IsActiveAndEnabled()) {
-            worldCanvases.push_back(canvas->Object());
+        if (component == nullptr) {
+            continue;
+        }
+        const std::type_info& type = typeid(*component);
+        if (type == typeid(MeshRenderer)) {
+            drawn.push_back({component, DrawnKind::Model});
+        } else if (type == typeid(SkinnedMeshRenderer)) {
+            drawn.push_back({component, DrawnKind::Skinned});
+        } else if (type == typeid(SpriteRenderer)) {
+            drawn.push_back({component, DrawnKind::Icon});
+        } else if (type == typeid(Canvas)) {
+            auto* canvas = static_cast<Canvas*>(component);
+            if (canvas->IsWorld() && canvas->IsActiveAndEnabled()) {
+                worldCanvases.push_back(canvas->Object());
+            }
         }
     }
     const auto insideCanvas = [this](const SceneObject* object) {
@@ -501,32 +524,46 @@ void SceneRenderer::Collect(Scene& scene) {
         return false;
     };
 
-    for (Component* component : scene.Components()) {
-        if (component == nullptr || !component->IsActiveAndEnabled()) {
+    for (const auto& [component, kind] : drawn) {
+        if (!component->IsActiveAndEnabled()) {
             continue;
         }
         const SceneObject* object = component->Object();
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
+        if (kind == DrawnKind::Model) {
+            auto* renderer = static_cast<MeshRenderer*>(component);
             const GpuMesh* gpu = GpuFor(renderer->mesh);
             if (gpu == nullptr) {
                 continue;
             }
             const Mesh& mesh = *renderer->mesh;
-            const Mat4 model = object->LocalToWorld();
-            const Vec3 centre = Vec3(model * Vec4(mesh.BoundsCentre(), 1.0f));
-            const float radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
+            const Mat4& model = object->LocalToWorld();
             // About a second without moving makes a model part of the still shadow layer; a model
             // that has not moved since it came, or not for that long, may join a chunk of its
             // neighbours.
             Motion& seen = motion[renderer];
+            const bool placedAsBefore = seen.seenFrame != 0 && seen.model == model && seen.mesh == &mesh &&
+                                        seen.positions == mesh.positions.data();
             if (seen.seenFrame == 0) {
                 seen.movedFrame = 0;
                 seen.firstFrame = frame;
             } else if (seen.model != model) {
                 seen.movedFrame = frame;
             }
-            seen.model = model;
+            if (!placedAsBefore) {
+                // Where it stands, worked out again only when it or its mesh changed.
+                seen.model = model;
+                seen.mesh = &mesh;
+                seen.positions = mesh.positions.data();
+                seen.centre = Vec3(model * Vec4(mesh.BoundsCentre(), 1.0f));
+                seen.radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
+                ShadowHasher hash;
+                hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(&mesh) & 0xFFFFF));
+                hash.Add(model);
+                seen.placeHash = hash.value;
+            }
             seen.seenFrame = frame;
+            const Vec3 centre = seen.centre;
+            const float radius = seen.radius;
             const bool moving = seen.movedFrame != 0 && frame - seen.movedFrame < 60;
             const bool inCanvas = insideCanvas(object);
             const bool settled = !moving && !inCanvas && frame - seen.firstFrame >= 2;
@@ -542,9 +579,10 @@ void SceneRenderer::Collect(Scene& scene) {
                 if (count == 0) {
                     continue;
                 }
-                Placed placed{
-                    gpu,    &mesh,   first, count, material, model, centre, radius, renderer->castShadows,
-                    moving, inCanvas};
+                Placed placed{gpu,    &mesh,    first,
+                              count,  material, model,
+                              centre, radius,   renderer->castShadows,
+                              moving, inCanvas, PlacedHash(seen.placeHash, first)};
                 if (settled && !material->transparent) {
                     const ChunkKey key{static_cast<int>(std::floor(centre.x / ChunkSize)),
                                        static_cast<int>(std::floor(centre.z / ChunkSize)), material};
@@ -557,17 +595,15 @@ void SceneRenderer::Collect(Scene& scene) {
                         chunk->members.clear();
                         chunk->signature = 1469598103934665603ull;
                     }
-                    ShadowHasher hash{chunk->signature};
-                    hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(&mesh) & 0xFFFFF));
-                    hash.Add(static_cast<float>(first));
-                    hash.Add(model);
-                    chunk->signature = hash.value;
+                    // In member order: the same members in another order make another mesh.
+                    chunk->signature = (chunk->signature ^ placed.hash) * 1099511628211ull;
                     chunk->members.push_back(placed);
                     continue;
                 }
                 Place(placed);
             }
-        } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component)) {
+        } else if (kind == DrawnKind::Skinned) {
+            auto* skinned = static_cast<SkinnedMeshRenderer*>(component);
             const GpuMesh* gpu = GpuFor(skinned->mesh);
             if (gpu == nullptr) {
                 continue;
@@ -576,7 +612,8 @@ void SceneRenderer::Collect(Scene& scene) {
             const Vec3 centre = skinned->rootBone ? skinned->rootBone->Position() : object->Position();
             const float radius = glm::length(mesh.BoundsSize()) + 1.0f;
             const bool visible = SphereInside(frustum, centre, radius);
-            const bool casts = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius);
+            const bool casts = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius) &&
+                               ShadowReachesView(centre, radius);
             if (!visible && !casts) {
                 ++stats.culled;
                 continue;
@@ -633,7 +670,8 @@ void SceneRenderer::Collect(Scene& scene) {
                 batch->casters.push_back(instance);
                 batch->casterBones.push_back({static_cast<std::size_t>(first) * 3, boneRows.size()});
             }
-        } else if (auto* icon = dynamic_cast<SpriteRenderer*>(component)) {
+        } else {
+            auto* icon = static_cast<SpriteRenderer*>(component);
             const Vec3 position = object->Position();
             const Vec3 scale = object->LossyScale();
             const Vec2 size = icon->size * Vec2(std::abs(scale.x), std::abs(scale.y));
@@ -769,7 +807,10 @@ const Material* SceneRenderer::FadedFor(const Material* material) {
 
 void SceneRenderer::Place(const Placed& placed) {
     const bool visible = SphereInside(frustum, placed.centre, placed.radius);
-    const bool casts = shadowsOn && placed.castShadows && InShadowBox(placed.centre, placed.radius);
+    // What moves is drawn into the shadow map every frame: only where its shadow can be seen. The
+    // still layer keeps everything in the box, so that turning the camera does not redraw it.
+    const bool casts = shadowsOn && placed.castShadows && InShadowBox(placed.centre, placed.radius) &&
+                       (!placed.moving || ShadowReachesView(placed.centre, placed.radius));
     if (!visible) {
         ++stats.culled;
     }
@@ -801,9 +842,12 @@ void SceneRenderer::Place(const Placed& placed) {
         batch.visible.push_back(placed.model);
     }
     if (casts) {
-        (placed.moving ? batch.movingCasters : batch.casters).push_back(placed.model);
         if (placed.moving) {
+            batch.movingCasters.push_back(placed.model);
             MovesOnMap(placed.centre, placed.radius);
+        } else {
+            batch.casters.push_back(placed.model);
+            batch.casterKeys.push_back(placed.hash);
         }
     }
 }
@@ -813,6 +857,22 @@ bool SceneRenderer::InShadowBox(const Vec3& centre, float radius) const {
     // Light space here is left-handed (z along the rays); the box's z runs the same way.
     return p.x + radius >= lightBoxMin.x && p.x - radius <= lightBoxMax.x && p.y + radius >= lightBoxMin.y &&
            p.y - radius <= lightBoxMax.y && p.z - radius <= lightBoxMax.z;
+}
+
+bool SceneRenderer::ShadowReachesView(const Vec3& centre, float radius) const {
+    // The shadow of a ball runs from it along the rays to the far end of the shadow box: a capsule.
+    // Outside one side of the view's frustum at both ends, it is outside that side all along, and
+    // no pixel on the screen can look up a texel it darkened (the margin covers the filter's reach).
+    const float toEnd = std::max(0.0f, lightBoxMax.z - Vec3(toLight * Vec4(centre, 1.0f)).z);
+    const Vec3 end = centre - sky.towardsLight * toEnd;
+    const float reach = radius + shadowTexelWorld * 2.0f;
+    for (const Vec4& plane : frustum) {
+        const Vec3 normal(plane);
+        if (glm::dot(normal, centre) + plane.w < -reach && glm::dot(normal, end) + plane.w < -reach) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SceneRenderer::MovesOnMap(const Vec3& centre, float radius) {
@@ -902,6 +962,7 @@ void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float 
     float extent = std::max(high.x - low.x, high.y - low.y) + margin * 2.0f;
     extent = std::ceil(extent / 4.0f) * 4.0f;
     const float texel = extent / static_cast<float>(settings.shadowMapSize);
+    shadowTexelWorld = texel;
     Vec2 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
     centre = glm::floor(centre / texel) * texel;
     lightBoxMin = Vec3(centre - Vec2(extent * 0.5f), low.z - 40.0f); // casters between the sun and the ground
@@ -995,12 +1056,8 @@ void SceneRenderer::UpdateShadow() {
         }
     }
     for (const Batch& batch : batches) {
-        for (const Mat4& m : batch.casters) {
-            ShadowHasher one;
-            one.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
-            one.Add(static_cast<float>(batch.firstIndex));
-            one.Add(m);
-            stillSum += one.value;
+        for (const std::uint64_t key : batch.casterKeys) {
+            stillSum += key;
         }
         for (const Mat4& m : batch.movingCasters) {
             moving.Add(m);
