@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <typeinfo>
 
 namespace {
@@ -458,6 +459,8 @@ void SceneRenderer::Collect(Scene& scene) {
     boneRows.clear();
     seeThrough.clear();
     sprites.clear();
+    skinnedCasters.clear();
+    lowestSeen = std::numeric_limits<float>::infinity();
 
     const bool shadowsWanted = shadowsOn;
     toLight = glm::mat4_cast(glm::inverse(lightRotation));
@@ -612,8 +615,8 @@ void SceneRenderer::Collect(Scene& scene) {
             const Vec3 centre = skinned->rootBone ? skinned->rootBone->Position() : object->Position();
             const float radius = glm::length(mesh.BoundsSize()) + 1.0f;
             const bool visible = SphereInside(frustum, centre, radius);
-            const bool casts = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius) &&
-                               ShadowReachesView(centre, radius);
+            // Whether its shadow can be seen is known once the lowest thing in view is (below).
+            const bool casts = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius);
             if (!visible && !casts) {
                 ++stats.culled;
                 continue;
@@ -664,11 +667,12 @@ void SceneRenderer::Collect(Scene& scene) {
             instance[0][0] = first;
             if (visible) {
                 batch->visible.push_back(instance);
+                lowestSeen = std::min(lowestSeen, centre.y - radius);
             }
             if (casts) {
-                movesOnMap(centre, radius);
-                batch->casters.push_back(instance);
-                batch->casterBones.push_back({static_cast<std::size_t>(first) * 3, boneRows.size()});
+                skinnedCasters.push_back({static_cast<std::size_t>(batch - skinnedBatches.data()), instance,
+                                          static_cast<std::size_t>(first) * 3, boneRows.size(), centre,
+                                          radius});
             }
         } else {
             auto* icon = static_cast<SpriteRenderer*>(component);
@@ -684,6 +688,14 @@ void SceneRenderer::Collect(Scene& scene) {
     }
 
     SettleChunks();
+    for (const SkinnedCaster& caster : skinnedCasters) {
+        if (ShadowReachesView(caster.centre, caster.radius, lowestSeen)) {
+            SkinnedBatch& batch = skinnedBatches[caster.batch];
+            movesOnMap(caster.centre, caster.radius);
+            batch.casters.push_back(caster.instance);
+            batch.casterBones.push_back({caster.bonesFrom, caster.bonesTo});
+        }
+    }
 
     // One upload for the whole frame: every batch's visible models, then its casters, then the
     // see-through ones.
@@ -810,12 +822,16 @@ void SceneRenderer::Place(const Placed& placed) {
     // What moves is drawn into the shadow map every frame: only where its shadow can be seen. The
     // still layer keeps everything in the box, so that turning the camera does not redraw it.
     const bool casts = shadowsOn && placed.castShadows && InShadowBox(placed.centre, placed.radius) &&
-                       (!placed.moving || ShadowReachesView(placed.centre, placed.radius));
+                       (!placed.moving || ShadowReachesView(placed.centre, placed.radius,
+                                                            -std::numeric_limits<float>::infinity()));
     if (!visible) {
         ++stats.culled;
     }
     if (!visible && !casts) {
         return;
+    }
+    if (visible) {
+        lowestSeen = std::min(lowestSeen, placed.centre.y - placed.radius);
     }
     anyInCanvas = anyInCanvas || (placed.inCanvas && visible);
     if (placed.material->transparent) {
@@ -859,11 +875,16 @@ bool SceneRenderer::InShadowBox(const Vec3& centre, float radius) const {
            p.y - radius <= lightBoxMax.y && p.z - radius <= lightBoxMax.z;
 }
 
-bool SceneRenderer::ShadowReachesView(const Vec3& centre, float radius) const {
-    // The shadow of a ball runs from it along the rays to the far end of the shadow box: a capsule.
-    // Outside one side of the view's frustum at both ends, it is outside that side all along, and
-    // no pixel on the screen can look up a texel it darkened (the margin covers the filter's reach).
-    const float toEnd = std::max(0.0f, lightBoxMax.z - Vec3(toLight * Vec4(centre, 1.0f)).z);
+bool SceneRenderer::ShadowReachesView(const Vec3& centre, float radius, float lowest) const {
+    // The shadow of a ball runs from it along the rays, down to the lowest point of anything in
+    // view (or the far end of the shadow box): a capsule. Outside one side of the view's frustum
+    // at both ends, it is outside that side all along, and no pixel on the screen can look up a
+    // texel it darkened (the margin covers the filter's reach).
+    float toEnd = std::max(0.0f, lightBoxMax.z - Vec3(toLight * Vec4(centre, 1.0f)).z);
+    const float down = sky.towardsLight.y; // how fast the rays fall
+    if (down > 1e-3f && lowest > -std::numeric_limits<float>::infinity()) {
+        toEnd = std::min(toEnd, std::max(0.0f, (centre.y + radius - lowest) / down));
+    }
     const Vec3 end = centre - sky.towardsLight * toEnd;
     const float reach = radius + shadowTexelWorld * 2.0f;
     for (const Vec4& plane : frustum) {
@@ -909,6 +930,7 @@ void SceneRenderer::SettleChunks() {
             chunk.builtSignature = chunk.signature;
             chunk.centre = chunk.mesh.BoundsCentre();
             chunk.radius = glm::length(chunk.mesh.BoundsSize()) * 0.5f;
+            chunk.bottom = chunk.centre.y - chunk.mesh.BoundsSize().y * 0.5f;
         }
         // Members that lost no face are drawn as they are.
         chunk.castShadows = false;
@@ -921,6 +943,9 @@ void SceneRenderer::SettleChunks() {
         }
         chunk.gpu = GpuFor(&chunk.mesh);
         chunk.visible = chunk.gpu != nullptr && SphereInside(frustum, chunk.centre, chunk.radius);
+        if (chunk.visible) {
+            lowestSeen = std::min(lowestSeen, chunk.bottom);
+        }
         chunk.casts =
             chunk.gpu != nullptr && shadowsOn && chunk.castShadows && InShadowBox(chunk.centre, chunk.radius);
         ++it;

@@ -125,6 +125,7 @@ private:
         float downFacesTop = -1e30f;
         Vec3 centre{0.0f};
         float radius = 0.0f;
+        float bottom = 0.0f; // of its mesh's box
         const GpuMesh* gpu = nullptr;
         bool castShadows = false;
         bool visible = false;
@@ -177,7 +178,9 @@ private:
     void Collect(Scene& scene);
     void Place(const Placed& placed); // into the frame's batches
     bool InShadowBox(const Vec3& centre, float radius) const;
-    bool ShadowReachesView(const Vec3& centre, float radius) const; // can its shadow fall in view?
+    // Can the shadow of this ball fall on anything in view? `lowest`: the lowest point of what is
+    // in view (minus infinity: unknown yet).
+    bool ShadowReachesView(const Vec3& centre, float radius, float lowest) const;
     void MovesOnMap(const Vec3& centre, float radius);
     void SettleChunks();
     void DrawChunks(bool depthOnly);
@@ -250,6 +253,17 @@ private:
     std::vector<Vec4> boneRows; // three rows of each bone's affine matrix, every skinned model's
     GLuint boneTexture = 0;
     GLsizei boneTextureRows = 0;
+    // A skinned model in the shadow's box, kept if its shadow can fall in view.
+    struct SkinnedCaster {
+        std::size_t batch = 0;
+        Mat4 instance{0.0f};
+        std::size_t bonesFrom = 0; // rows of boneRows
+        std::size_t bonesTo = 0;
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    std::vector<SkinnedCaster> skinnedCasters;
+    float lowestSeen = 0.0f; // the lowest point of anything in view this frame
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
     std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks;
