@@ -927,6 +927,7 @@ void SceneRenderer::SettleChunks() {
             chunk.mesh = std::move(built.mesh);
             chunk.merged = std::move(built.merged);
             chunk.downFacesTop = built.downFacesTop;
+            chunk.runs = std::move(built.runs);
             chunk.builtSignature = chunk.signature;
             chunk.centre = chunk.mesh.BoundsCentre();
             chunk.radius = glm::length(chunk.mesh.BoundsSize()) * 0.5f;
@@ -1023,18 +1024,44 @@ void SceneRenderer::DrawChunks(bool depthOnly) {
             glUniform4f(tint, c.r, c.g, c.b, c.a);
             glUniform1f(unlit, draw.material->unlit ? 1.0f : 0.0f);
         }
-        // The faces looking straight down are drawn only for a camera below the highest of them;
-        // the sun always sees their backs, which is what the shadow map keeps.
-        const Mesh::SubMesh& up = chunk->mesh.subMeshes[0];
+        // Runs of faces that all turn their backs are left out: the rasteriser would shade their
+        // corners only to cull them. The camera is behind a run when it is behind the plane of
+        // each face, by a margin for the corners welded a hair off the faces' planes; the sun's
+        // map keeps back faces only, so it skips the runs that face the sun. The faces looking
+        // straight down are drawn only for a camera below the highest of them.
+        const float margin = 0.05f + 0.01f * (std::sqrt(draw.distance) + chunk->radius);
+        ranges.clear();
+        const auto add = [this](std::uint32_t first, std::uint32_t count) {
+            if (count == 0) {
+                return;
+            }
+            if (!ranges.empty() && ranges.back().first + ranges.back().second == first) {
+                ranges.back().second += count;
+            } else {
+                ranges.push_back({first, count});
+            }
+        };
+        for (const ChunkMesh::FaceRun& run : chunk->runs) {
+            const bool turnedAway =
+                run.oneWay && (depthOnly ? glm::dot(run.normal, sky.towardsLight) > 0.01f
+                                         : glm::dot(cameraPosition, run.normal) < run.nearest - margin);
+            if (!turnedAway) {
+                add(run.firstIndex, run.indexCount);
+            }
+        }
         const Mesh::SubMesh& down = chunk->mesh.subMeshes[1];
-        const bool downSeen = depthOnly || cameraPosition.y <= chunk->downFacesTop;
-        const std::uint32_t count = up.indexCount + (downSeen ? down.indexCount : 0);
-        if (count == 0) {
+        if (depthOnly || cameraPosition.y <= chunk->downFacesTop) {
+            add(down.firstIndex, down.indexCount);
+        }
+        if (ranges.empty()) {
             continue;
         }
         BindInstances(*chunk->gpu, 0);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr, 1);
-        ++stats.drawCalls;
+        for (const auto& [first, count] : ranges) {
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4), 1);
+            ++stats.drawCalls;
+        }
     }
 }
 

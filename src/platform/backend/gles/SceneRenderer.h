@@ -3,6 +3,7 @@
 #include "core/Maths.h"
 #include "platform/backend/gles/GlTextures.h"
 #include "platform/backend/gles/Sky.h"
+#include "platform/backend/gles/StaticChunks.h"
 #include "platform/scene/Assets.h"
 
 #include <GLES3/gl3.h>
@@ -123,6 +124,7 @@ private:
         Mesh mesh;
         std::vector<bool> merged;
         float downFacesTop = -1e30f;
+        std::vector<ChunkMesh::FaceRun> runs;
         Vec3 centre{0.0f};
         float radius = 0.0f;
         float bottom = 0.0f; // of its mesh's box
@@ -272,7 +274,8 @@ private:
         const Material* material = nullptr;
         const Chunk* chunk = nullptr;
     };
-    std::vector<ChunkDraw> chunkOrder; // this pass's chunks in drawing order
+    std::vector<ChunkDraw> chunkOrder;                           // this pass's chunks in drawing order
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges; // of indices, of one chunk's draw
     Mat4 toLight{1.0f};
     enum class DrawnKind { Model, Skinned, Icon };
     std::vector<std::pair<Component*, DrawnKind>> drawn; // this frame's renderers, in scene order
