@@ -1291,22 +1291,14 @@ void SceneRenderer::DrawOpaque() {
 }
 
 void SceneRenderer::DrawBatches(bool inCanvas) {
-    // A software rasteriser bins the triangles of a frame and draws them at the end. Handed each kind
-    // of work as soon as it is binned, it draws the ground (few triangles, most of the pixels) while
-    // the models on it are binned, and those while the characters are: the frame then takes about
-    // as long as the binning. (Elsewhere a flush costs next to nothing.)
-    const auto handOver = [inCanvas] {
-        if (!inCanvas) {
-            glFlush();
-        }
-    };
-
+    // No flush between the kinds of work: on a software rasteriser each flush starts a new pass over
+    // every tile of the screen (its colour and depth read back in) and wakes every drawing thread,
+    // which on a busy machine costs more than drawing the ground early saves.
     SetLitUniforms(litProgram);
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
     if (!inCanvas && !chunks.empty()) {
         DrawChunks(false);
-        handOver();
     }
     for (const Batch& batch : batches) {
         if (batch.visible.empty() || batch.inCanvas != inCanvas) {
@@ -1321,9 +1313,6 @@ void SceneRenderer::DrawBatches(bool inCanvas) {
                                 static_cast<GLsizei>(batch.visible.size()));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(batch.visible.size());
-    }
-    if (!skinnedBatches.empty()) {
-        handOver();
     }
     SetLitUniforms(skinnedProgram);
     for (const SkinnedBatch& batch : skinnedBatches) {
