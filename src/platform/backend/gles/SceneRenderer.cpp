@@ -1291,14 +1291,16 @@ void SceneRenderer::DrawOpaque() {
 }
 
 void SceneRenderer::DrawBatches(bool inCanvas) {
-    // No flush between the kinds of work: on a software rasteriser each flush starts a new pass over
+    // One flush, after the ground: a software rasteriser then draws the ground (few triangles, most
+    // of the pixels) while the models and characters are binned. Each flush starts a new pass over
     // every tile of the screen (its colour and depth read back in) and wakes every drawing thread,
-    // which on a busy machine costs more than drawing the ground early saves.
+    // so on a busy machine more of them cost more than the overlap saves.
     SetLitUniforms(litProgram);
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
     if (!inCanvas && !chunks.empty()) {
         DrawChunks(false);
+        glFlush();
     }
     for (const Batch& batch : batches) {
         if (batch.visible.empty() || batch.inCanvas != inCanvas) {
