@@ -24,6 +24,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -247,6 +249,13 @@ struct ShadowHasher {
     }
 };
 
+// One material slot of a placed model, from the hash of its mesh and matrix.
+std::uint64_t PlacedHash(std::uint64_t placeHash, std::uint32_t firstIndex) {
+    ShadowHasher hash{placeHash};
+    hash.Add(static_cast<float>(firstIndex));
+    return hash.value;
+}
+
 } // namespace
 
 std::size_t SceneRenderer::BatchKeyHash::operator()(const BatchKey& key) const {
@@ -450,6 +459,8 @@ void SceneRenderer::Collect(Scene& scene) {
     boneRows.clear();
     seeThrough.clear();
     sprites.clear();
+    skinnedCasters.clear();
+    lowestSeen = std::numeric_limits<float>::infinity();
 
     const bool shadowsWanted = shadowsOn;
     toLight = glm::mat4_cast(glm::inverse(lightRotation));
@@ -483,10 +494,25 @@ void SceneRenderer::Collect(Scene& scene) {
 
     worldCanvases.clear();
     anyInCanvas = false;
+    // One look at the type of each component (the kinds drawn are final: a type test is exact, and
+    // far cheaper than a cast that fails); the world canvases must be known before any model.
+    drawn.clear();
     for (Component* component : scene.Components()) {
-        if (auto* canvas = dynamic_cast<Canvas*>(component);
-            canvas != nullptr && canvas->IsWorld() && canvas->IsActiveAndEnabled()) {
-            worldCanvases.push_back(canvas->Object());
+        if (component == nullptr) {
+            continue;
+        }
+        const std::type_info& type = typeid(*component);
+        if (type == typeid(MeshRenderer)) {
+            drawn.push_back({component, DrawnKind::Model});
+        } else if (type == typeid(SkinnedMeshRenderer)) {
+            drawn.push_back({component, DrawnKind::Skinned});
+        } else if (type == typeid(SpriteRenderer)) {
+            drawn.push_back({component, DrawnKind::Icon});
+        } else if (type == typeid(Canvas)) {
+            auto* canvas = static_cast<Canvas*>(component);
+            if (canvas->IsWorld() && canvas->IsActiveAndEnabled()) {
+                worldCanvases.push_back(canvas->Object());
+            }
         }
     }
     const auto insideCanvas = [this](const SceneObject* object) {
@@ -501,32 +527,46 @@ void SceneRenderer::Collect(Scene& scene) {
         return false;
     };
 
-    for (Component* component : scene.Components()) {
-        if (component == nullptr || !component->IsActiveAndEnabled()) {
+    for (const auto& [component, kind] : drawn) {
+        if (!component->IsActiveAndEnabled()) {
             continue;
         }
         const SceneObject* object = component->Object();
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
+        if (kind == DrawnKind::Model) {
+            auto* renderer = static_cast<MeshRenderer*>(component);
             const GpuMesh* gpu = GpuFor(renderer->mesh);
             if (gpu == nullptr) {
                 continue;
             }
             const Mesh& mesh = *renderer->mesh;
-            const Mat4 model = object->LocalToWorld();
-            const Vec3 centre = Vec3(model * Vec4(mesh.BoundsCentre(), 1.0f));
-            const float radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
+            const Mat4& model = object->LocalToWorld();
             // About a second without moving makes a model part of the still shadow layer; a model
             // that has not moved since it came, or not for that long, may join a chunk of its
             // neighbours.
             Motion& seen = motion[renderer];
+            const bool placedAsBefore = seen.seenFrame != 0 && seen.model == model && seen.mesh == &mesh &&
+                                        seen.positions == mesh.positions.data();
             if (seen.seenFrame == 0) {
                 seen.movedFrame = 0;
                 seen.firstFrame = frame;
             } else if (seen.model != model) {
                 seen.movedFrame = frame;
             }
-            seen.model = model;
+            if (!placedAsBefore) {
+                // Where it stands, worked out again only when it or its mesh changed.
+                seen.model = model;
+                seen.mesh = &mesh;
+                seen.positions = mesh.positions.data();
+                seen.centre = Vec3(model * Vec4(mesh.BoundsCentre(), 1.0f));
+                seen.radius = glm::length(mesh.BoundsSize()) * 0.5f * MaxScale(model);
+                ShadowHasher hash;
+                hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(&mesh) & 0xFFFFF));
+                hash.Add(model);
+                seen.placeHash = hash.value;
+            }
             seen.seenFrame = frame;
+            const Vec3 centre = seen.centre;
+            const float radius = seen.radius;
             const bool moving = seen.movedFrame != 0 && frame - seen.movedFrame < 60;
             const bool inCanvas = insideCanvas(object);
             const bool settled = !moving && !inCanvas && frame - seen.firstFrame >= 2;
@@ -542,9 +582,10 @@ void SceneRenderer::Collect(Scene& scene) {
                 if (count == 0) {
                     continue;
                 }
-                Placed placed{
-                    gpu,    &mesh,   first, count, material, model, centre, radius, renderer->castShadows,
-                    moving, inCanvas};
+                Placed placed{gpu,    &mesh,    first,
+                              count,  material, model,
+                              centre, radius,   renderer->castShadows,
+                              moving, inCanvas, PlacedHash(seen.placeHash, first)};
                 if (settled && !material->transparent) {
                     const ChunkKey key{static_cast<int>(std::floor(centre.x / ChunkSize)),
                                        static_cast<int>(std::floor(centre.z / ChunkSize)), material};
@@ -557,17 +598,15 @@ void SceneRenderer::Collect(Scene& scene) {
                         chunk->members.clear();
                         chunk->signature = 1469598103934665603ull;
                     }
-                    ShadowHasher hash{chunk->signature};
-                    hash.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(&mesh) & 0xFFFFF));
-                    hash.Add(static_cast<float>(first));
-                    hash.Add(model);
-                    chunk->signature = hash.value;
+                    // In member order: the same members in another order make another mesh.
+                    chunk->signature = (chunk->signature ^ placed.hash) * 1099511628211ull;
                     chunk->members.push_back(placed);
                     continue;
                 }
                 Place(placed);
             }
-        } else if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(component)) {
+        } else if (kind == DrawnKind::Skinned) {
+            auto* skinned = static_cast<SkinnedMeshRenderer*>(component);
             const GpuMesh* gpu = GpuFor(skinned->mesh);
             if (gpu == nullptr) {
                 continue;
@@ -576,6 +615,7 @@ void SceneRenderer::Collect(Scene& scene) {
             const Vec3 centre = skinned->rootBone ? skinned->rootBone->Position() : object->Position();
             const float radius = glm::length(mesh.BoundsSize()) + 1.0f;
             const bool visible = SphereInside(frustum, centre, radius);
+            // Whether its shadow can be seen is known once the lowest thing in view is (below).
             const bool casts = shadowsWanted && skinned->castShadows && inShadowBox(centre, radius);
             if (!visible && !casts) {
                 ++stats.culled;
@@ -627,13 +667,15 @@ void SceneRenderer::Collect(Scene& scene) {
             instance[0][0] = first;
             if (visible) {
                 batch->visible.push_back(instance);
+                lowestSeen = std::min(lowestSeen, centre.y - radius);
             }
             if (casts) {
-                movesOnMap(centre, radius);
-                batch->casters.push_back(instance);
-                batch->casterBones.push_back({static_cast<std::size_t>(first) * 3, boneRows.size()});
+                skinnedCasters.push_back({static_cast<std::size_t>(batch - skinnedBatches.data()), instance,
+                                          static_cast<std::size_t>(first) * 3, boneRows.size(), centre,
+                                          radius});
             }
-        } else if (auto* icon = dynamic_cast<SpriteRenderer*>(component)) {
+        } else {
+            auto* icon = static_cast<SpriteRenderer*>(component);
             const Vec3 position = object->Position();
             const Vec3 scale = object->LossyScale();
             const Vec2 size = icon->size * Vec2(std::abs(scale.x), std::abs(scale.y));
@@ -646,6 +688,14 @@ void SceneRenderer::Collect(Scene& scene) {
     }
 
     SettleChunks();
+    for (const SkinnedCaster& caster : skinnedCasters) {
+        if (ShadowReachesView(caster.centre, caster.radius, lowestSeen)) {
+            SkinnedBatch& batch = skinnedBatches[caster.batch];
+            movesOnMap(caster.centre, caster.radius);
+            batch.casters.push_back(caster.instance);
+            batch.casterBones.push_back({caster.bonesFrom, caster.bonesTo});
+        }
+    }
 
     // One upload for the whole frame: every batch's visible models, then its casters, then the
     // see-through ones.
@@ -769,12 +819,19 @@ const Material* SceneRenderer::FadedFor(const Material* material) {
 
 void SceneRenderer::Place(const Placed& placed) {
     const bool visible = SphereInside(frustum, placed.centre, placed.radius);
-    const bool casts = shadowsOn && placed.castShadows && InShadowBox(placed.centre, placed.radius);
+    // What moves is drawn into the shadow map every frame: only where its shadow can be seen. The
+    // still layer keeps everything in the box, so that turning the camera does not redraw it.
+    const bool casts = shadowsOn && placed.castShadows && InShadowBox(placed.centre, placed.radius) &&
+                       (!placed.moving || ShadowReachesView(placed.centre, placed.radius,
+                                                            -std::numeric_limits<float>::infinity()));
     if (!visible) {
         ++stats.culled;
     }
     if (!visible && !casts) {
         return;
+    }
+    if (visible) {
+        lowestSeen = std::min(lowestSeen, placed.centre.y - placed.radius);
     }
     anyInCanvas = anyInCanvas || (placed.inCanvas && visible);
     if (placed.material->transparent) {
@@ -801,9 +858,12 @@ void SceneRenderer::Place(const Placed& placed) {
         batch.visible.push_back(placed.model);
     }
     if (casts) {
-        (placed.moving ? batch.movingCasters : batch.casters).push_back(placed.model);
         if (placed.moving) {
+            batch.movingCasters.push_back(placed.model);
             MovesOnMap(placed.centre, placed.radius);
+        } else {
+            batch.casters.push_back(placed.model);
+            batch.casterKeys.push_back(placed.hash);
         }
     }
 }
@@ -813,6 +873,27 @@ bool SceneRenderer::InShadowBox(const Vec3& centre, float radius) const {
     // Light space here is left-handed (z along the rays); the box's z runs the same way.
     return p.x + radius >= lightBoxMin.x && p.x - radius <= lightBoxMax.x && p.y + radius >= lightBoxMin.y &&
            p.y - radius <= lightBoxMax.y && p.z - radius <= lightBoxMax.z;
+}
+
+bool SceneRenderer::ShadowReachesView(const Vec3& centre, float radius, float lowest) const {
+    // The shadow of a ball runs from it along the rays, down to the lowest point of anything in
+    // view (or the far end of the shadow box): a capsule. Outside one side of the view's frustum
+    // at both ends, it is outside that side all along, and no pixel on the screen can look up a
+    // texel it darkened (the margin covers the filter's reach).
+    float toEnd = std::max(0.0f, lightBoxMax.z - Vec3(toLight * Vec4(centre, 1.0f)).z);
+    const float down = sky.towardsLight.y; // how fast the rays fall
+    if (down > 1e-3f && lowest > -std::numeric_limits<float>::infinity()) {
+        toEnd = std::min(toEnd, std::max(0.0f, (centre.y + radius - lowest) / down));
+    }
+    const Vec3 end = centre - sky.towardsLight * toEnd;
+    const float reach = radius + shadowTexelWorld * 2.0f;
+    for (const Vec4& plane : frustum) {
+        const Vec3 normal(plane);
+        if (glm::dot(normal, centre) + plane.w < -reach && glm::dot(normal, end) + plane.w < -reach) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SceneRenderer::MovesOnMap(const Vec3& centre, float radius) {
@@ -846,9 +927,11 @@ void SceneRenderer::SettleChunks() {
             chunk.mesh = std::move(built.mesh);
             chunk.merged = std::move(built.merged);
             chunk.downFacesTop = built.downFacesTop;
+            chunk.runs = std::move(built.runs);
             chunk.builtSignature = chunk.signature;
             chunk.centre = chunk.mesh.BoundsCentre();
             chunk.radius = glm::length(chunk.mesh.BoundsSize()) * 0.5f;
+            chunk.bottom = chunk.centre.y - chunk.mesh.BoundsSize().y * 0.5f;
         }
         // Members that lost no face are drawn as they are.
         chunk.castShadows = false;
@@ -861,6 +944,9 @@ void SceneRenderer::SettleChunks() {
         }
         chunk.gpu = GpuFor(&chunk.mesh);
         chunk.visible = chunk.gpu != nullptr && SphereInside(frustum, chunk.centre, chunk.radius);
+        if (chunk.visible) {
+            lowestSeen = std::min(lowestSeen, chunk.bottom);
+        }
         chunk.casts =
             chunk.gpu != nullptr && shadowsOn && chunk.castShadows && InShadowBox(chunk.centre, chunk.radius);
         ++it;
@@ -902,6 +988,7 @@ void SceneRenderer::FitShadow(const Vec3& position, const Quat& rotation, float 
     float extent = std::max(high.x - low.x, high.y - low.y) + margin * 2.0f;
     extent = std::ceil(extent / 4.0f) * 4.0f;
     const float texel = extent / static_cast<float>(settings.shadowMapSize);
+    shadowTexelWorld = texel;
     Vec2 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
     centre = glm::floor(centre / texel) * texel;
     lightBoxMin = Vec3(centre - Vec2(extent * 0.5f), low.z - 40.0f); // casters between the sun and the ground
@@ -937,18 +1024,44 @@ void SceneRenderer::DrawChunks(bool depthOnly) {
             glUniform4f(tint, c.r, c.g, c.b, c.a);
             glUniform1f(unlit, draw.material->unlit ? 1.0f : 0.0f);
         }
-        // The faces looking straight down are drawn only for a camera below the highest of them;
-        // the sun always sees their backs, which is what the shadow map keeps.
-        const Mesh::SubMesh& up = chunk->mesh.subMeshes[0];
+        // Runs of faces that all turn their backs are left out: the rasteriser would shade their
+        // corners only to cull them. The camera is behind a run when it is behind the plane of
+        // each face, by a margin for the corners welded a hair off the faces' planes; the sun's
+        // map keeps back faces only, so it skips the runs that face the sun. The faces looking
+        // straight down are drawn only for a camera below the highest of them.
+        const float margin = 0.05f + 0.01f * (std::sqrt(draw.distance) + chunk->radius);
+        ranges.clear();
+        const auto add = [this](std::uint32_t first, std::uint32_t count) {
+            if (count == 0) {
+                return;
+            }
+            if (!ranges.empty() && ranges.back().first + ranges.back().second == first) {
+                ranges.back().second += count;
+            } else {
+                ranges.push_back({first, count});
+            }
+        };
+        for (const ChunkMesh::FaceRun& run : chunk->runs) {
+            const bool turnedAway =
+                run.oneWay && (depthOnly ? glm::dot(run.normal, sky.towardsLight) > 0.01f
+                                         : glm::dot(cameraPosition, run.normal) < run.nearest - margin);
+            if (!turnedAway) {
+                add(run.firstIndex, run.indexCount);
+            }
+        }
         const Mesh::SubMesh& down = chunk->mesh.subMeshes[1];
-        const bool downSeen = depthOnly || cameraPosition.y <= chunk->downFacesTop;
-        const std::uint32_t count = up.indexCount + (downSeen ? down.indexCount : 0);
-        if (count == 0) {
+        if (depthOnly || cameraPosition.y <= chunk->downFacesTop) {
+            add(down.firstIndex, down.indexCount);
+        }
+        if (ranges.empty()) {
             continue;
         }
         BindInstances(*chunk->gpu, 0);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr, 1);
-        ++stats.drawCalls;
+        for (const auto& [first, count] : ranges) {
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4), 1);
+            ++stats.drawCalls;
+        }
     }
 }
 
@@ -995,12 +1108,8 @@ void SceneRenderer::UpdateShadow() {
         }
     }
     for (const Batch& batch : batches) {
-        for (const Mat4& m : batch.casters) {
-            ShadowHasher one;
-            one.Add(static_cast<float>(reinterpret_cast<std::uintptr_t>(batch.mesh) & 0xFFFFF));
-            one.Add(static_cast<float>(batch.firstIndex));
-            one.Add(m);
-            stillSum += one.value;
+        for (const std::uint64_t key : batch.casterKeys) {
+            stillSum += key;
         }
         for (const Mat4& m : batch.movingCasters) {
             moving.Add(m);
@@ -1182,22 +1291,16 @@ void SceneRenderer::DrawOpaque() {
 }
 
 void SceneRenderer::DrawBatches(bool inCanvas) {
-    // A software rasteriser bins the triangles of a frame and draws them at the end. Handed each kind
-    // of work as soon as it is binned, it draws the ground (few triangles, most of the pixels) while
-    // the models on it are binned, and those while the characters are: the frame then takes about
-    // as long as the binning. (Elsewhere a flush costs next to nothing.)
-    const auto handOver = [inCanvas] {
-        if (!inCanvas) {
-            glFlush();
-        }
-    };
-
+    // One flush, after the ground: a software rasteriser then draws the ground (few triangles, most
+    // of the pixels) while the models and characters are binned. Each flush starts a new pass over
+    // every tile of the screen (its colour and depth read back in) and wakes every drawing thread,
+    // so on a busy machine more of them cost more than the overlap saves.
     SetLitUniforms(litProgram);
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
     if (!inCanvas && !chunks.empty()) {
         DrawChunks(false);
-        handOver();
+        glFlush();
     }
     for (const Batch& batch : batches) {
         if (batch.visible.empty() || batch.inCanvas != inCanvas) {
@@ -1212,9 +1315,6 @@ void SceneRenderer::DrawBatches(bool inCanvas) {
                                 static_cast<GLsizei>(batch.visible.size()));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(batch.visible.size());
-    }
-    if (!skinnedBatches.empty()) {
-        handOver();
     }
     SetLitUniforms(skinnedProgram);
     for (const SkinnedBatch& batch : skinnedBatches) {

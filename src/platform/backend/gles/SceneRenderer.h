@@ -3,6 +3,7 @@
 #include "core/Maths.h"
 #include "platform/backend/gles/GlTextures.h"
 #include "platform/backend/gles/Sky.h"
+#include "platform/backend/gles/StaticChunks.h"
 #include "platform/scene/Assets.h"
 
 #include <GLES3/gl3.h>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class Component;
 class Scene;
 class SceneObject;
 class SceneTarget;
@@ -76,11 +78,12 @@ private:
         std::uint32_t firstIndex = 0;
         std::uint32_t indexCount = 0;
         const Material* material = nullptr;
-        bool inCanvas = false;           // drawn by DrawCanvasModels
-        std::vector<Mat4> visible;       // in the camera's view
-        std::vector<Mat4> casters;       // in the shadow's box, standing still
-        std::vector<Mat4> movingCasters; // in the shadow's box, moved within the last second or so
-        std::size_t visibleFirst = 0;    // where they sit in the frame's instance buffer
+        bool inCanvas = false;                 // drawn by DrawCanvasModels
+        std::vector<Mat4> visible;             // in the camera's view
+        std::vector<Mat4> casters;             // in the shadow's box, standing still
+        std::vector<std::uint64_t> casterKeys; // PlacedHash of each, for the still layer's key
+        std::vector<Mat4> movingCasters;       // in the shadow's box, moved within the last second or so
+        std::size_t visibleFirst = 0;          // where they sit in the frame's instance buffer
         std::size_t castersFirst = 0;
         std::size_t movingFirst = 0;
     };
@@ -89,6 +92,12 @@ private:
         std::uint64_t movedFrame = 0;
         std::uint64_t seenFrame = 0;
         std::uint64_t firstFrame = 0;
+        // Kept from the frame `model` was last new: its bounds in the world and its hash.
+        const Mesh* mesh = nullptr;
+        const void* positions = nullptr;
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        std::uint64_t placeHash = 0;
     };
     // One material slot of a static model where it stands this frame.
     struct Placed {
@@ -103,6 +112,7 @@ private:
         bool castShadows = true;
         bool moving = false;
         bool inCanvas = false;
+        std::uint64_t hash = 0; // of the mesh, the slot and the matrix
     };
     // Still models of one material whose centres lie in one square of the ground, merged where they
     // touch (StaticChunks.h) and rebuilt when any of them changes.
@@ -114,8 +124,10 @@ private:
         Mesh mesh;
         std::vector<bool> merged;
         float downFacesTop = -1e30f;
+        std::vector<ChunkMesh::FaceRun> runs;
         Vec3 centre{0.0f};
         float radius = 0.0f;
+        float bottom = 0.0f; // of its mesh's box
         const GpuMesh* gpu = nullptr;
         bool castShadows = false;
         bool visible = false;
@@ -168,6 +180,9 @@ private:
     void Collect(Scene& scene);
     void Place(const Placed& placed); // into the frame's batches
     bool InShadowBox(const Vec3& centre, float radius) const;
+    // Can the shadow of this ball fall on anything in view? `lowest`: the lowest point of what is
+    // in view (minus infinity: unknown yet).
+    bool ShadowReachesView(const Vec3& centre, float radius, float lowest) const;
     void MovesOnMap(const Vec3& centre, float radius);
     void SettleChunks();
     void DrawChunks(bool depthOnly);
@@ -240,6 +255,17 @@ private:
     std::vector<Vec4> boneRows; // three rows of each bone's affine matrix, every skinned model's
     GLuint boneTexture = 0;
     GLsizei boneTextureRows = 0;
+    // A skinned model in the shadow's box, kept if its shadow can fall in view.
+    struct SkinnedCaster {
+        std::size_t batch = 0;
+        Mat4 instance{0.0f};
+        std::size_t bonesFrom = 0; // rows of boneRows
+        std::size_t bonesTo = 0;
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    std::vector<SkinnedCaster> skinnedCasters;
+    float lowestSeen = 0.0f; // the lowest point of anything in view this frame
     std::vector<SeeThrough> seeThrough;
     std::vector<SpriteDraw> sprites;
     std::unordered_map<ChunkKey, std::unique_ptr<Chunk>, ChunkKeyHash> chunks;
@@ -248,8 +274,11 @@ private:
         const Material* material = nullptr;
         const Chunk* chunk = nullptr;
     };
-    std::vector<ChunkDraw> chunkOrder; // this pass's chunks in drawing order
+    std::vector<ChunkDraw> chunkOrder;                           // this pass's chunks in drawing order
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges; // of indices, of one chunk's draw
     Mat4 toLight{1.0f};
+    enum class DrawnKind { Model, Skinned, Icon };
+    std::vector<std::pair<Component*, DrawnKind>> drawn; // this frame's renderers, in scene order
     std::vector<const SceneObject*> worldCanvases;
     bool anyInCanvas = false;
     std::vector<Mat4> instanceData;
@@ -275,6 +304,7 @@ private:
     Mat4 lightViewProjection{1.0f};
     Vec3 lightBoxMin{0.0f};
     Vec3 lightBoxMax{0.0f};
+    float shadowTexelWorld = 0.0f; // world units a shadow-map texel covers
     Quat lightRotation = Maths::Identity;
     std::uint64_t stillKey = 0;
     std::uint64_t movingKey = 0;

@@ -127,12 +127,60 @@ ChunkMesh MergeTouching(const std::vector<ChunkPart>& parts) {
     }
 
     // What is left of the merged parts: faces looking straight down go last, in their own slot.
+    // Before them, the faces in runs of one direction each (most faces of a map are the tops and
+    // the four kinds of side of its tiles), those looking away from the usual camera (towards +z)
+    // first, so that what the camera sees mostly makes one range; odd directions make one run.
+    const auto directionOf = [](const Vec3& n) {
+        return Point{static_cast<std::int32_t>(std::lround(n.x * 65536.0f)),
+                     static_cast<std::int32_t>(std::lround(n.y * 65536.0f)),
+                     static_cast<std::int32_t>(std::lround(n.z * 65536.0f))};
+    };
+    std::vector<std::pair<Point, std::size_t>> directions; // and how many faces look that way
+    for (const Triangle& t : triangles) {
+        if (t.hidden || !out.merged[t.part] || t.normal.y < -0.9999f) {
+            continue;
+        }
+        const Point d = directionOf(t.normal);
+        auto it =
+            std::find_if(directions.begin(), directions.end(), [&](const auto& e) { return e.first == d; });
+        if (it == directions.end()) {
+            directions.push_back({d, 1});
+        } else {
+            ++it->second;
+        }
+    }
+    constexpr std::size_t MostRuns = 8;
+    constexpr std::size_t LeastFacesInRun = 4;
+    std::sort(directions.begin(), directions.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<Point> oneWay;
+    for (const auto& [direction, faces] : directions) {
+        if (oneWay.size() < MostRuns && faces >= LeastFacesInRun) {
+            oneWay.push_back(direction);
+        }
+    }
+    std::sort(oneWay.begin(), oneWay.end(),
+              [](const Point& a, const Point& b) { return a[2] != b[2] ? a[2] > b[2] : a < b; });
+    // Run k of oneWay, then the odd ones, then the faces looking down.
+    const auto runOf = [&](const Triangle& t) {
+        if (t.normal.y < -0.9999f) {
+            return oneWay.size() + 1;
+        }
+        const auto it = std::find(oneWay.begin(), oneWay.end(), directionOf(t.normal));
+        return static_cast<std::size_t>(it - oneWay.begin());
+    };
+
     Mesh& mesh = out.mesh;
     mesh.name = "Chunk";
     std::uint32_t downFaces = 0;
-    for (const bool down : {false, true}) {
+    for (std::size_t run = 0; run <= oneWay.size() + 1; ++run) {
+        const bool down = run == oneWay.size() + 1;
+        ChunkMesh::FaceRun faceRun;
+        faceRun.firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
+        faceRun.oneWay = run < oneWay.size();
+        faceRun.nearest = 1e30f;
         for (const Triangle& t : triangles) {
-            if (t.hidden || !out.merged[t.part] || (t.normal.y < -0.9999f) != down) {
+            if (t.hidden || !out.merged[t.part] || runOf(t) != run) {
                 continue;
             }
             for (int k = 0; k < 3; ++k) {
@@ -148,8 +196,16 @@ ChunkMesh MergeTouching(const std::vector<ChunkPart>& parts) {
                 if (down) {
                     out.downFacesTop = std::max(out.downFacesTop, mesh.positions.back().y);
                 }
+                if (faceRun.oneWay) {
+                    faceRun.normal = t.normal;
+                    faceRun.nearest = std::min(faceRun.nearest, glm::dot(mesh.positions.back(), t.normal));
+                }
             }
             downFaces += down ? 3 : 0;
+        }
+        faceRun.indexCount = static_cast<std::uint32_t>(mesh.indices.size()) - faceRun.firstIndex;
+        if (!down && faceRun.indexCount > 0) {
+            out.runs.push_back(faceRun);
         }
     }
     const auto total = static_cast<std::uint32_t>(mesh.indices.size());

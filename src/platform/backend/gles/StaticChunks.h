@@ -27,6 +27,17 @@ struct ChunkMesh {
     std::vector<bool> merged;
     // The highest point of a face looking straight down: a camera above it sees none of sub-mesh 1.
     float downFacesTop = -1e30f;
+    // Sub-mesh 0 in runs of faces that look one way (the tops, each kind of side), with the rest
+    // in runs of their own. A camera behind every face of a run sees none of it, nor does a sun
+    // in front of them all (the shadow map keeps back faces).
+    struct FaceRun {
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+        bool oneWay = false;
+        Vec3 normal{0.0f};    // of every face, when oneWay
+        float nearest = 0.0f; // the least dot(corner, normal) over the run's corners
+    };
+    std::vector<FaceRun> runs;
 };
 
 // Quads (pairs of triangles) of different parts that lie on each other, facing opposite ways, are

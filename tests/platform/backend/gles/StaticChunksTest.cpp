@@ -63,6 +63,19 @@ TEST(StaticChunks, NeighboursLoseTheFacesTheyTouchAndNothingElse) {
             EXPECT_LT(chunk.mesh.normals[chunk.mesh.indices[i]].y, -0.999f);
             EXPECT_LE(chunk.mesh.positions[chunk.mesh.indices[i]].y, chunk.downFacesTop);
         }
+        // The runs cover sub-mesh 0 in order; a run of one direction holds only faces looking
+        // that way, none nearer than its bound (else a camera in front could be taken for behind).
+        std::uint32_t next = 0;
+        for (const ChunkMesh::FaceRun& run : chunk.runs) {
+            EXPECT_EQ(run.firstIndex, next);
+            next = run.firstIndex + run.indexCount;
+            for (std::uint32_t i = run.firstIndex; run.oneWay && i < next; ++i) {
+                const std::uint32_t v = chunk.mesh.indices[i];
+                EXPECT_NEAR(glm::dot(chunk.mesh.normals[v], run.normal), 1.0f, 1e-5f);
+                EXPECT_GE(glm::dot(chunk.mesh.positions[v], run.normal), run.nearest - 1e-5f);
+            }
+        }
+        EXPECT_EQ(next, chunk.mesh.subMeshes[0].indexCount);
     }
 }
 

@@ -262,6 +262,45 @@ TEST_F(RenderTest, AMovingCastersShadowFollowsIt) {
                      LitColor(sky, Rgb(Grass), Maths::Up, 0.0f), 0.05f));
 }
 
+// Casters that move are drawn into the shadow map only when their shadow can fall in view: one
+// high above and beyond the left edge of the view still darkens the tile it shades.
+TEST_F(RenderTest, CastersOutOfViewStillShadeWhatIsInView) {
+    const Mesh cube = MeshBuilder().Box({1, 1, 1}, Color::FromHex(0x8C8C8C)).Build("Cube");
+    MeshBuilder figureBuilder;
+    figureBuilder.AddBone("Root", Mat4(1.0f));
+    figureBuilder.Box({1, 1, 1}, Color::FromHex(0x8C8C8C));
+    const Mesh figure = figureBuilder.Build("Figure");
+    // The sun's rays fall a unit towards +x for each unit down: from here they reach the ground at
+    // (-2, 0, 0), well inside the view.
+    const Vec3 caster(-9.0f, 7.0f, 0.0f);
+    const Vec3 shaded(-2.0f, 0.0f, 0.0f);
+    const SkyLight sky = SkyFor(sunForward, Vec3(1.0f), 1.0f, Rgb(camera->background));
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "a skinned model" : "a model moved each frame");
+        SetUp();
+        SceneObject* object = SceneObject::Create("Caster");
+        object->SetPosition(caster);
+        if (skinned) {
+            auto* skin = object->AddComponent<SkinnedMeshRenderer>();
+            skin->mesh = &figure;
+            skin->rootBone = object;
+            skin->bones = {object};
+        } else {
+            object->AddComponent<MeshRenderer>()->mesh = &cube;
+        }
+        FrameImage image;
+        for (int frame = 0; frame < 4; ++frame) {
+            object->SetPosition(caster + Vec3(0.0f, 0.0f, frame % 2 == 0 ? 0.0f : 0.01f));
+            backend->CaptureNextFrame();
+            engine->Frame();
+            image = backend->CapturedFrame();
+        }
+        EXPECT_EQ(backend->LastFrameStats().skinned, 0); // not drawn: out of view
+        EXPECT_TRUE(
+            Near(PixelAtWorld(image, *camera, shaded), LitColor(sky, Rgb(Grass), Maths::Up, 0.0f), 0.05f));
+    }
+}
+
 // Land tiles that stand still side by side are merged into one mesh without the faces they hide
 // from each other: fewer triangles, and the same picture as when each is drawn alone.
 TEST_F(RenderTest, StillNeighboursDrawAsOneChunkAndLookTheSame) {
