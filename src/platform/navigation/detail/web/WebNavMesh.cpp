@@ -8,6 +8,7 @@
 #include "platform/navigation/detail/web/WebNavMesh.h"
 
 #include "platform/navigation/detail/GridColumns.h"
+#include "platform/navigation/detail/TileGrid.h"
 #include "platform/scene/Log.h"
 
 #include <algorithm>
@@ -337,64 +338,26 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
 
 core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMeshSettings& wanted) {
     Clear();
-    if (!(wanted.cellSize > 0.0f) || !(wanted.cellHeight > 0.0f) || wanted.tileSizeVoxels < 8 ||
-        wanted.tileSizeVoxels > 200 || wanted.agentRadius < 0.0f || !(wanted.agentHeight > 0.0f) ||
-        wanted.agentClimb < 0.0f || wanted.maxObstacles < 1 || wanted.maxObstacles > 65535) {
-        return core::Fail(
-            "navigation mesh settings out of range (cell size and height above 0, tiles of 8 to "
-            "200 voxels, agent height above 0, 1 to 65535 obstacles)");
+    TileGrid grid;
+    if (core::Status planned = PlanTileGrid(boxes, wanted, MaxLayersPerTile, grid); !planned) {
+        return planned;
     }
     settings = wanted;
     const float cs = settings.cellSize;
-    const float ch = settings.cellHeight;
-    radiusVoxels = static_cast<int>(std::ceil(settings.agentRadius / cs));
-    heightVoxels = std::max(1, static_cast<int>(std::ceil(settings.agentHeight / ch)));
-    climbVoxels = static_cast<int>(std::floor(settings.agentClimb / ch));
-    borderVoxels = radiusVoxels + 3;
-    tileWorld = static_cast<float>(settings.tileSizeVoxels) * cs;
-
-    bool anyGround = false;
-    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()};
-    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                   -std::numeric_limits<float>::max()};
-    for (const GridBox& box : boxes) {
-        anyGround = anyGround || box.walkableTop;
-        lo[0] = std::min(lo[0], box.minX);
-        lo[1] = std::min(lo[1], box.minY);
-        lo[2] = std::min(lo[2], box.minZ);
-        hi[0] = std::max(hi[0], box.maxX);
-        hi[1] = std::max(hi[1], box.maxY);
-        hi[2] = std::max(hi[2], box.maxZ);
-    }
-    if (!anyGround) {
+    radiusVoxels = grid.radiusVoxels;
+    heightVoxels = grid.heightVoxels;
+    climbVoxels = grid.climbVoxels;
+    borderVoxels = grid.borderVoxels;
+    tileWorld = grid.tileWorld;
+    if (!grid.anyGround) {
         return core::Success(); // nothing to stand on: no mesh, and agents stand still
     }
-    // Whole voxels from a multiple of the cell size, so tile edges at whole and half units fall between
-    // voxel centres and every edge is cut the same way.
-    origin[0] = std::floor(lo[0] / cs) * cs - cs;
-    origin[1] = std::floor(lo[1] / ch) * ch - ch;
-    origin[2] = std::floor(lo[2] / cs) * cs - cs;
-    maxHeight = hi[1] + settings.agentHeight + ch;
-    if ((maxHeight - origin[1]) / ch >= static_cast<float>(SpanMaxHeight)) {
-        return core::Fail(
-            "the scene is too tall for the navigation mesh: " + std::to_string(maxHeight - origin[1]) +
-            " units at a cell height of " + std::to_string(ch));
-    }
-    tilesX = std::max(1, static_cast<int>(std::ceil((hi[0] - origin[0]) / tileWorld)));
-    tilesY = std::max(1, static_cast<int>(std::ceil((hi[2] - origin[2]) / tileWorld)));
-    int layersPerTile = MaxLayersPerTile;
-    int tileBits = CeilLog2(static_cast<unsigned>(tilesX * tilesY * layersPerTile));
-    while (tileBits > 14 && layersPerTile > 1) {
-        layersPerTile /= 2;
-        tileBits = CeilLog2(static_cast<unsigned>(tilesX * tilesY * layersPerTile));
-    }
-    if (tileBits > 16) {
-        const int tiles = tilesX * tilesY;
-        tilesX = tilesY = 0;
-        return core::Fail("the scene is too wide for one navigation mesh: " + std::to_string(tiles) +
-                          " tiles");
-    }
+    std::copy(grid.origin, grid.origin + 3, origin);
+    maxHeight = grid.maxHeight;
+    tilesX = grid.tilesX;
+    tilesY = grid.tilesY;
+    const int layersPerTile = grid.layersPerTile;
+    const int tileBits = grid.tileBits;
     maxTiles = 1 << tileBits;
     maxPolys = 1 << (22 - tileBits);
     cacheTiles = tilesX * tilesY * layersPerTile;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/Result.h"
+#include "platform/navigation/NavMeshSettings.h"
+#include "platform/navigation/detail/GridBox.h"
+
+#include <vector>
+
+namespace nav {
+
+// How a set of boxes is cut into navigation tiles, in both builds: the agent's size in voxels, where
+// the voxel grid starts, how many tiles it takes, and how many layers each tile may hold within the
+// tile ids' bits.
+struct TileGrid {
+    int radiusVoxels = 0;
+    int heightVoxels = 0;
+    int climbVoxels = 0;
+    int borderVoxels = 0;
+    float tileWorld = 0.0f; // a tile's side in units
+    bool anyGround = false; // false: nothing to stand on, and nothing below is set
+    float origin[3] = {0, 0, 0};
+    float maxHeight = 0.0f;
+    int tilesX = 0;
+    int tilesY = 0;
+    int layersPerTile = 0;
+    int tileBits = 0;
+};
+
+// Checks the settings and plans the grid for `boxes`; fails on settings out of range and on a scene
+// too tall or too wide for one mesh.
+core::Status PlanTileGrid(const std::vector<GridBox>& boxes, const NavMeshSettings& settings,
+                          int maxLayersPerTile, TileGrid& grid);
+
+} // namespace nav
