@@ -59,6 +59,12 @@ void MakeAnimal(Gameplay& gameplay, bool wild, int index) {
     Instantiate(animalTemplate)->SetParent(container, true);
 }
 
+// One timed frame, kept out of line so that a profiler can be told to look at these frames alone
+// (valgrind --tool=callgrind --toggle-collect='*TimedFrame*').
+[[gnu::noinline]] void TimedFrame(Engine& engine) {
+    engine.Frame(FrameSeconds);
+}
+
 // Tops the map up to its animals, as the day's waves and the barns would keep it.
 void KeepAnimals(Gameplay& gameplay) {
     for (int i = gameplay.wilds ? gameplay.wilds->ChildCount() : WildCount; i < WildCount; ++i) {
@@ -124,7 +130,7 @@ void BM_RoundFrame(benchmark::State& state) {
         }
 
         for (auto _ : state) {
-            engine.Frame(FrameSeconds);
+            TimedFrame(engine);
             state.PauseTiming();
             KeepAnimals(*gameplay);
             state.ResumeTiming();
