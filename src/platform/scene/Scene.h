@@ -87,7 +87,7 @@ private:
 template <class T> T* Scene::FindComponent() const {
     for (Component* component : registry) {
         if (component != nullptr && component->IsActiveAndEnabled()) {
-            if (auto* typed = dynamic_cast<T*>(component)) {
+            if (auto* typed = Component::As<T>(component)) {
                 return typed;
             }
         }
@@ -99,7 +99,7 @@ template <class T> std::vector<T*> Scene::FindComponents() const {
     std::vector<T*> found;
     for (Component* component : registry) {
         if (component != nullptr && component->IsActiveAndEnabled()) {
-            if (auto* typed = dynamic_cast<T*>(component)) {
+            if (auto* typed = Component::As<T>(component)) {
                 found.push_back(typed);
             }
         }

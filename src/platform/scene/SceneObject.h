@@ -59,6 +59,9 @@ public:
         localScale = value;
         NoteMoved();
     }
+    // All three at once (the rotation normalised, as SetLocalRotation does). Placing an object exactly
+    // where it already is counts as no move, so a pose held frame after frame moves nothing.
+    void SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale);
 
     Vec3 Position() const;
     Quat Rotation() const;
@@ -163,9 +166,18 @@ private:
     std::uint32_t componentsVersion = 0;
     std::uint64_t movedEpoch = 0;
     std::uint64_t movedBelowEpoch = 0;
-    std::uint64_t changedAt = 0;       // the placement clock at the last change of placement or parent
-    mutable std::uint64_t worldAt = 0; // when `worldMatrix` was worked out; 0: never
+    // World placement, worked out when first asked after a move. A move of an object makes its own
+    // and everything below it stale; an object all stale has everything below it all stale too (an
+    // object's world values are only ever worked out from its parent's), so marking stops there.
+    void MarkPlacementStale();
+    mutable bool matrixStale = true;
+    mutable bool inverseStale = true;
+    mutable bool rotationStale = true;
+    mutable bool positionStale = true;
     mutable Mat4 worldMatrix{1.0f};
+    mutable Mat4 inverseMatrix{1.0f};
+    mutable Quat cachedRotation = Maths::Identity;
+    mutable Vec3 cachedPosition{0.0f};
 };
 
 // Clones `original` (a template or a live object) with its children and components into the loaded
@@ -192,6 +204,7 @@ template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
     static_cast<Component*>(raw)->cloner = [](const Component& source) -> std::unique_ptr<Component> {
         return std::make_unique<T>(static_cast<const T&>(source));
     };
+    static_cast<Component*>(raw)->ownKind = &Component::KindTag<T>;
     Attach(std::move(component));
     return raw;
 }
@@ -199,7 +212,7 @@ template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
 template <class T> T* SceneObject::GetComponent() const {
     for (const auto& component : components) {
         if (!component->destroyed) {
-            if (auto* typed = dynamic_cast<T*>(component.get())) {
+            if (auto* typed = Component::As<T>(component.get())) {
                 return typed;
             }
         }
@@ -211,7 +224,7 @@ template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> found;
     for (const auto& component : components) {
         if (!component->destroyed) {
-            if (auto* typed = dynamic_cast<T*>(component.get())) {
+            if (auto* typed = Component::As<T>(component.get())) {
                 found.push_back(typed);
             }
         }
