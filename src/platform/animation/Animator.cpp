@@ -19,9 +19,7 @@ BoneLocal LocalOf(const SceneObject& bone) {
 }
 
 void Apply(SceneObject& bone, const BoneLocal& pose) {
-    bone.SetLocalPosition(pose.position);
-    bone.SetLocalRotation(pose.rotation);
-    bone.SetLocalScale(pose.scale);
+    bone.SetLocalPlacement(pose.position, pose.rotation, pose.scale);
 }
 
 std::string ObjectName(const Component& component) {
@@ -93,9 +91,8 @@ std::vector<std::string> Animator::ParameterNames() const {
 }
 
 void Animator::SetOnly(std::string_view name) {
-    for (const std::string& flag : ParameterNames()) {
-        SetBool(flag, false);
-    }
+    // Characters call this every frame: the flags are cleared in place, not looked up by name.
+    std::fill(values.begin(), values.end(), false);
     if (!name.empty()) {
         SetBool(name, true);
     }
@@ -253,9 +250,9 @@ void Animator::Evaluate(float deltaSeconds) {
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
     static std::vector<BoneLocal> pose; // scratch, reused: evaluation runs on the main thread only
-    pose.clear();
-    for (const BoneBinding& binding : bindings) {
-        pose.push_back(binding.rest);
+    pose.resize(bindings.size());
+    for (std::size_t b = 0; b < bindings.size(); ++b) {
+        pose[b] = bindings[b].rest;
     }
     if (current != nullptr && current->clip != nullptr) {
         const AnimationClip& clip = *current->clip;
