@@ -56,7 +56,7 @@ Vec3 SampleKeys(const std::vector<Keyframe<Vec3>>& keys, float time, float lengt
 
 // Maths::Slerp(from, next key, t) to the bit, with the span's constants instead of working them out.
 Quat SlerpAlong(const Quat& from, const RotationSpan& span, float t) {
-    t = Maths::Clamp01(t);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); // Maths::Clamp01, kept in line
     if (span.linear) {
         return glm::normalize(Quat(glm::mix(from.w, span.to.w, t), glm::mix(from.x, span.to.x, t),
                                    glm::mix(from.y, span.to.y, t), glm::mix(from.z, span.to.z, t)));

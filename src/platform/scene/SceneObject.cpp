@@ -189,19 +189,15 @@ Mat4 SceneObject::LocalMatrix() const {
     return glm::scale(m, localScale);
 }
 
-Mat4 SceneObject::LocalToWorld() const {
-    if (matrixStale) {
-        worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
-        matrixStale = false;
-    }
+const Mat4& SceneObject::WorkOutMatrix() const {
+    worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    matrixStale = false;
     return worldMatrix;
 }
 
-Mat4 SceneObject::WorldToLocal() const {
-    if (inverseStale) {
-        inverseMatrix = glm::inverse(LocalToWorld());
-        inverseStale = false;
-    }
+const Mat4& SceneObject::WorkOutInverse() const {
+    inverseMatrix = glm::inverse(LocalToWorld());
+    inverseStale = false;
     return inverseMatrix;
 }
 
@@ -215,20 +211,15 @@ Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
 
 // A value asked for is marked current even at the top, where it is the local one: below, a cached
 // value stays right only while everything it was worked out from is marked current too.
-Vec3 SceneObject::Position() const {
-    if (positionStale) {
-        cachedPosition = parent != nullptr ? parent->TransformPoint(localPosition) : localPosition;
-        positionStale = false;
-    }
+Vec3 SceneObject::WorkOutPosition() const {
+    cachedPosition = parent != nullptr ? parent->TransformPoint(localPosition) : localPosition;
+    positionStale = false;
     return cachedPosition;
 }
 
-Quat SceneObject::Rotation() const {
-    if (rotationStale) {
-        cachedRotation =
-            parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
-        rotationStale = false;
-    }
+Quat SceneObject::WorkOutRotation() const {
+    cachedRotation = parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
+    rotationStale = false;
     return cachedRotation;
 }
 

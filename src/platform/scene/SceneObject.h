@@ -59,12 +59,14 @@ public:
         localScale = value;
         NoteMoved();
     }
-    // All three at once (the rotation normalised, as SetLocalRotation does). Placing an object exactly
-    // where it already is counts as no move, so a pose held frame after frame moves nothing.
+    // All three at once (the rotation normalised, as SetLocalRotation does). A placement that leaves
+    // the local values exactly as they are counts as no move, so a pose held frame after frame moves
+    // nothing.
     void SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale);
 
-    Vec3 Position() const;
-    Quat Rotation() const;
+    // World values are kept until something on the way to the top moves (asked for very often).
+    Vec3 Position() const { return positionStale ? WorkOutPosition() : cachedPosition; }
+    Quat Rotation() const { return rotationStale ? WorkOutRotation() : cachedRotation; }
     Vec3 EulerAngles() const { return Maths::EulerAngles(Rotation()); }
     Vec3 LossyScale() const;
     void SetPosition(const Vec3& world);
@@ -76,8 +78,8 @@ public:
     Vec3 Up() const { return Maths::UpOf(Rotation()); }
 
     Mat4 LocalMatrix() const;
-    Mat4 LocalToWorld() const;
-    Mat4 WorldToLocal() const;
+    Mat4 LocalToWorld() const { return matrixStale ? WorkOutMatrix() : worldMatrix; }
+    Mat4 WorldToLocal() const { return inverseStale ? WorkOutInverse() : inverseMatrix; }
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
@@ -170,6 +172,10 @@ private:
     // and everything below it stale; an object all stale has everything below it all stale too (an
     // object's world values are only ever worked out from its parent's), so marking stops there.
     void MarkPlacementStale();
+    Vec3 WorkOutPosition() const;
+    Quat WorkOutRotation() const;
+    const Mat4& WorkOutMatrix() const;
+    const Mat4& WorkOutInverse() const;
     mutable bool matrixStale = true;
     mutable bool inverseStale = true;
     mutable bool rotationStale = true;
