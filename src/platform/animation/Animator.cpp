@@ -135,7 +135,7 @@ void Animator::ReleaseBones() {
         }
     }
     bindings.clear();
-    trackBindings.clear();
+    bindingTracks.clear();
     fadeFrom.clear();
     fadeSeconds = 0.0f;
     fadeElapsed = 0.0f;
@@ -155,12 +155,12 @@ void Animator::Bind() {
     // the clone's bones and their rest placements: keep those, since the clone's bones are posed.
     std::vector<BoneBinding> previous = std::move(bindings);
     bindings.clear();
-    trackBindings.clear();
+    bindingTracks.clear();
 
     std::map<std::string, int, std::less<>> byName;
     std::string missing;
     const auto& states = controller->States();
-    trackBindings.resize(states.size());
+    std::vector<std::vector<int>> trackBindings(states.size()); // each track's binding, per state
     for (std::size_t s = 0; s < states.size(); ++s) {
         const AnimationClip* clip = states[s].clip.get();
         if (clip == nullptr) {
@@ -188,6 +188,13 @@ void Animator::Bind() {
                 bindings.push_back(std::move(binding));
             }
             trackBindings[s].push_back(found->second);
+        }
+    }
+    bindingTracks.assign(states.size(), std::vector<int>(bindings.size(), -1));
+    for (std::size_t s = 0; s < states.size(); ++s) {
+        for (std::size_t t = 0; t < trackBindings[s].size(); ++t) {
+            // A bone with two tracks in one clip takes the later one.
+            bindingTracks[s][static_cast<std::size_t>(trackBindings[s][t])] = static_cast<int>(t);
         }
     }
     if (!missing.empty()) {
@@ -249,27 +256,22 @@ void Animator::Evaluate(float deltaSeconds) {
 
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
-    static std::vector<BoneLocal> pose; // scratch, reused: evaluation runs on the main thread only
-    pose.resize(bindings.size());
-    for (std::size_t b = 0; b < bindings.size(); ++b) {
-        pose[b] = bindings[b].rest;
-    }
-    if (current != nullptr && current->clip != nullptr) {
-        const AnimationClip& clip = *current->clip;
-        const float time = clip.LocalTime(stateTime);
-        const std::vector<int>& tracks = trackBindings[static_cast<std::size_t>(state)];
-        for (std::size_t t = 0; t < clip.tracks.size() && t < tracks.size(); ++t) {
-            const auto b = static_cast<std::size_t>(tracks[t]);
-            pose[b] = clip.Sample(clip.tracks[t], time, bindings[b].rest);
-        }
-    }
+    const AnimationClip* clip = current != nullptr ? current->clip.get() : nullptr;
+    const std::vector<int>* moving =
+        clip != nullptr ? &bindingTracks[static_cast<std::size_t>(state)] : nullptr;
+    const float time = clip != nullptr ? clip->LocalTime(stateTime) : 0.0f;
     const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
     for (std::size_t b = 0; b < bindings.size(); ++b) {
         SceneObject* bone = bindings[b].bone.Get();
         if (bone == nullptr) {
             continue;
         }
-        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose[b], weight) : pose[b]);
+        const int track = moving != nullptr ? (*moving)[b] : -1;
+        const BoneLocal pose =
+            track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size()
+                ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
+                : bindings[b].rest;
+        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
     }
 }
 

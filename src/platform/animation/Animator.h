@@ -87,9 +87,9 @@ private:
     float stateTime = 0.0f;
 
     // Bones: one binding per bone name any clip of the controller moves, and for each state the
-    // binding of each of its clip's tracks (-1 for a bone not found).
+    // track of its clip that moves each binding (-1 for none: the bone rests).
     std::vector<BoneBinding> bindings;
-    std::vector<std::vector<int>> trackBindings;
+    std::vector<std::vector<int>> bindingTracks;
     bool bound = false;
     const SceneObject* boundObject = nullptr;
     const AnimatorController* boundController = nullptr;

@@ -169,12 +169,28 @@ void SceneObject::MarkPlacementStale() {
     }
 }
 
+namespace {
+
+// Bit for bit: -0 and 0 are different placements to whoever reads them.
+template <class V> bool SameBits(const V& a, const V& b) {
+    constexpr std::size_t count = sizeof(V) / sizeof(std::uint32_t);
+    std::uint32_t left[count];
+    std::uint32_t right[count];
+    std::memcpy(left, &a, sizeof left);
+    std::memcpy(right, &b, sizeof right);
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        differ |= left[i] ^ right[i];
+    }
+    return differ == 0;
+}
+
+} // namespace
+
 void SceneObject::SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale) {
     const Quat normalised = glm::normalize(rotation);
-    // Compared bit for bit: -0 and 0 are different placements to whoever reads them.
-    if (std::memcmp(&position, &localPosition, sizeof position) == 0 &&
-        std::memcmp(&normalised, &localRotation, sizeof normalised) == 0 &&
-        std::memcmp(&scale, &localScale, sizeof scale) == 0) {
+    if (SameBits(position, localPosition) && SameBits(normalised, localRotation) &&
+        SameBits(scale, localScale)) {
         return;
     }
     localPosition = position;
