@@ -39,6 +39,7 @@ void Animator::SetController(const AnimatorController* newController) {
             values.push_back(parameter.defaultValue);
         }
     }
+    flagsChanged = true;
     StartState(controller != nullptr ? controller->Choose(values) : -1, false);
 }
 
@@ -68,7 +69,10 @@ void Animator::SetBool(std::string_view name, bool value) {
         }
         return;
     }
-    values[static_cast<std::size_t>(index)] = value;
+    if (values[static_cast<std::size_t>(index)] != value) {
+        values[static_cast<std::size_t>(index)] = value;
+        flagsChanged = true;
+    }
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -91,10 +95,18 @@ std::vector<std::string> Animator::ParameterNames() const {
 }
 
 void Animator::SetOnly(std::string_view name) {
-    // Characters call this every frame: the flags are cleared in place, not looked up by name.
-    std::fill(values.begin(), values.end(), false);
-    if (!name.empty()) {
-        SetBool(name, true);
+    // Characters call this every frame, mostly with the flag already on: the flags are set in place
+    // and a change is noted only where one happens.
+    const int index = !name.empty() && controller != nullptr ? controller->ParameterIndex(name) : -1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool on = static_cast<int>(i) == index;
+        if (values[i] != on) {
+            values[i] = on;
+            flagsChanged = true;
+        }
+    }
+    if (!name.empty() && index < 0) {
+        SetBool(name, true); // not declared: warns once and changes nothing
     }
 }
 
@@ -237,7 +249,11 @@ void Animator::Evaluate(float deltaSeconds) {
         return;
     }
     EnsureBound();
-    const int chosen = controller->Choose(values);
+    if (flagsChanged) {
+        chosenState = controller->Choose(values);
+        flagsChanged = false;
+    }
+    const int chosen = chosenState;
     if (chosen != state) {
         StartState(chosen, true);
     }

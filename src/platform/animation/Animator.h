@@ -83,6 +83,9 @@ private:
 
     const AnimatorController* controller = nullptr;
     std::vector<bool> values; // in the controller's parameter order
+    // The state the flags choose, worked out again only after a flag changed.
+    int chosenState = -1;
+    bool flagsChanged = true;
     int state = -1;
     float stateTime = 0.0f;
 

@@ -7,8 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
-#include <cstring>
 
 // --- creation ----------------------------------------------------------------------------------
 
@@ -172,17 +172,14 @@ void SceneObject::MarkPlacementStale() {
 namespace {
 
 // Bit for bit: -0 and 0 are different placements to whoever reads them.
-template <class V> bool SameBits(const V& a, const V& b) {
-    constexpr std::size_t count = sizeof(V) / sizeof(std::uint32_t);
-    std::uint32_t left[count];
-    std::uint32_t right[count];
-    std::memcpy(left, &a, sizeof left);
-    std::memcpy(right, &b, sizeof right);
-    std::uint32_t differ = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        differ |= left[i] ^ right[i];
-    }
-    return differ == 0;
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameBits(const Quat& a, const Quat& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
 }
 
 } // namespace
