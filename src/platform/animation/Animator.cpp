@@ -40,6 +40,7 @@ void Animator::SetController(const AnimatorController* newController) {
         }
     }
     flagsChanged = true;
+    onlyFlagKnown = false;
     StartState(controller != nullptr ? controller->Choose(values) : -1, false);
 }
 
@@ -72,6 +73,7 @@ void Animator::SetBool(std::string_view name, bool value) {
     if (values[static_cast<std::size_t>(index)] != value) {
         values[static_cast<std::size_t>(index)] = value;
         flagsChanged = true;
+        onlyFlagKnown = false;
     }
 }
 
@@ -95,19 +97,19 @@ std::vector<std::string> Animator::ParameterNames() const {
 }
 
 void Animator::SetOnly(std::string_view name) {
-    // Characters call this every frame, mostly with the flag already on: the flags are set in place
-    // and a change is noted only where one happens.
+    // Characters call this every frame, mostly with the flag already on, which changes nothing.
     const int index = !name.empty() && controller != nullptr ? controller->ParameterIndex(name) : -1;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const bool on = static_cast<int>(i) == index;
-        if (values[i] != on) {
-            values[i] = on;
-            flagsChanged = true;
-        }
+    const bool declared = name.empty() || index >= 0;
+    if (declared && onlyFlagKnown && onlyFlag == index) {
+        return;
     }
-    if (!name.empty() && index < 0) {
-        SetBool(name, true); // not declared: warns once and changes nothing
+    std::fill(values.begin(), values.end(), false);
+    flagsChanged = true;
+    if (!name.empty()) {
+        SetBool(name, true); // an undeclared name warns once and changes nothing
     }
+    onlyFlag = index;
+    onlyFlagKnown = true;
 }
 
 std::string Animator::FlagOn() const {

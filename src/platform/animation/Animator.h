@@ -86,6 +86,9 @@ private:
     // The state the flags choose, worked out again only after a flag changed.
     int chosenState = -1;
     bool flagsChanged = true;
+    // The one flag SetOnly left on (-1: none) while nothing else has set a flag since.
+    int onlyFlag = -1;
+    bool onlyFlagKnown = false;
     int state = -1;
     float stateTime = 0.0f;
 
