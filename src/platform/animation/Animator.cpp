@@ -204,6 +204,9 @@ void Animator::Bind() {
             trackBindings[s].push_back(found->second);
         }
     }
+    for (BoneBinding& binding : bindings) {
+        binding.restTurn = glm::normalize(binding.rest.rotation);
+    }
     bindingTracks.assign(states.size(), std::vector<int>(bindings.size(), -1));
     for (std::size_t s = 0; s < states.size(); ++s) {
         for (std::size_t t = 0; t < trackBindings[s].size(); ++t) {
@@ -285,10 +288,15 @@ void Animator::Evaluate(float deltaSeconds) {
             continue;
         }
         const int track = moving != nullptr ? (*moving)[b] : -1;
+        const bool moved = track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size();
+        if (!moved && !blending) {
+            const BoneLocal& rest = bindings[b].rest;
+            bone->SetNormalisedLocalPlacement(rest.position, bindings[b].restTurn, rest.scale);
+            continue;
+        }
         const BoneLocal pose =
-            track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size()
-                ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
-                : bindings[b].rest;
+            moved ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
+                  : bindings[b].rest;
         Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
     }
 }

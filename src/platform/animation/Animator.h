@@ -75,6 +75,7 @@ private:
         std::string name;
         Ref<SceneObject> bone;
         BoneLocal rest;
+        Quat restTurn = Maths::Identity; // the rest rotation as the bone keeps it (normalised)
     };
 
     void EnsureBound();

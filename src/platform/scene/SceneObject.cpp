@@ -185,7 +185,11 @@ bool SameBits(const Quat& a, const Quat& b) {
 } // namespace
 
 void SceneObject::SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale) {
-    const Quat normalised = glm::normalize(rotation);
+    SetNormalisedLocalPlacement(position, glm::normalize(rotation), scale);
+}
+
+void SceneObject::SetNormalisedLocalPlacement(const Vec3& position, const Quat& normalised,
+                                              const Vec3& scale) {
     if (SameBits(position, localPosition) && SameBits(normalised, localRotation) &&
         SameBits(scale, localScale)) {
         return;

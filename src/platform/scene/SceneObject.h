@@ -63,6 +63,9 @@ public:
     // the local values exactly as they are counts as no move, so a pose held frame after frame moves
     // nothing.
     void SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale);
+    // The same with the rotation already normalised (glm::normalize of the one SetLocalPlacement
+    // would be given), for a placement set again and again.
+    void SetNormalisedLocalPlacement(const Vec3& position, const Quat& normalised, const Vec3& scale);
 
     // World values are kept until something on the way to the top moves (asked for very often).
     Vec3 Position() const { return positionStale ? WorkOutPosition() : cachedPosition; }
