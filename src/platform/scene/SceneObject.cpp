@@ -7,7 +7,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 
 // --- creation ----------------------------------------------------------------------------------
@@ -169,31 +168,7 @@ void SceneObject::MarkPlacementStale() {
     }
 }
 
-namespace {
-
-// Bit for bit: -0 and 0 are different placements to whoever reads them.
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool SameBits(const Vec3& a, const Vec3& b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
-bool SameBits(const Quat& a, const Quat& b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
-}
-
-} // namespace
-
-void SceneObject::SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale) {
-    SetNormalisedLocalPlacement(position, glm::normalize(rotation), scale);
-}
-
-void SceneObject::SetNormalisedLocalPlacement(const Vec3& position, const Quat& normalised,
-                                              const Vec3& scale) {
-    if (SameBits(position, localPosition) && SameBits(normalised, localRotation) &&
-        SameBits(scale, localScale)) {
-        return;
-    }
+void SceneObject::Place(const Vec3& position, const Quat& normalised, const Vec3& scale) {
     localPosition = position;
     localRotation = normalised;
     localScale = scale;

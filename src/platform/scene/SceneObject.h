@@ -4,6 +4,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,11 +62,18 @@ public:
     }
     // All three at once (the rotation normalised, as SetLocalRotation does). A placement that leaves
     // the local values exactly as they are counts as no move, so a pose held frame after frame moves
-    // nothing.
-    void SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale);
+    // nothing. Bones are placed this way every frame, so the test is in line.
+    void SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+        SetNormalisedLocalPlacement(position, glm::normalize(rotation), scale);
+    }
     // The same with the rotation already normalised (glm::normalize of the one SetLocalPlacement
     // would be given), for a placement set again and again.
-    void SetNormalisedLocalPlacement(const Vec3& position, const Quat& normalised, const Vec3& scale);
+    void SetNormalisedLocalPlacement(const Vec3& position, const Quat& normalised, const Vec3& scale) {
+        if (!SameBits(position, localPosition) || !SameBits(normalised, localRotation) ||
+            !SameBits(scale, localScale)) {
+            Place(position, normalised, scale);
+        }
+    }
 
     // World values are kept until something on the way to the top moves (asked for very often).
     Vec3 Position() const { return positionStale ? WorkOutPosition() : cachedPosition; }
@@ -175,6 +183,17 @@ private:
     // and everything below it stale; an object all stale has everything below it all stale too (an
     // object's world values are only ever worked out from its parent's), so marking stops there.
     void MarkPlacementStale();
+    void Place(const Vec3& position, const Quat& normalised, const Vec3& scale);
+    // Bit for bit: -0 and 0 are different placements to whoever reads them.
+    static bool SameBits(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
+    static bool SameBits(const Vec3& a, const Vec3& b) {
+        return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+    }
+    static bool SameBits(const Quat& a, const Quat& b) {
+        return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+    }
     Vec3 WorkOutPosition() const;
     Quat WorkOutRotation() const;
     const Mat4& WorkOutMatrix() const;
