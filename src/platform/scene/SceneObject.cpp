@@ -386,6 +386,8 @@ public:
         copy->localPosition = original.localPosition;
         copy->localRotation = original.localRotation;
         copy->localScale = original.localScale;
+        copy->components.reserve(original.components.size());
+        copy->children.reserve(original.children.size());
         map.Add(&original, copy.get());
         for (const auto& source : original.components) {
             if (source->destroyed) {
