@@ -60,6 +60,29 @@ Vec3 Load(const float* value) {
     return Vec3(value[0], value[1], value[2]);
 }
 
+// The nearest point of the mesh to `point` within `extents`, as findNearestPoly gives it, looked for
+// in a narrow box first. A polygon the narrow box leaves out lies wholly more than `NarrowExtent`
+// away across (so the point is not over it either), which puts it further off than anything found
+// nearer than `NarrowFound`: such a find is the one the whole box gives, the same polygon met first in
+// the same order. Only a point further off the mesh than that searches the whole box, the costly part
+// with the many small polygons of a grid map.
+constexpr float NarrowExtent = 0.5f;
+constexpr float NarrowFound = 0.9f * NarrowExtent;
+
+void FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* point,
+                 const float* extents, dtPolyRef& ref, float* nearest) {
+    if (extents[0] > NarrowExtent && extents[2] > NarrowExtent) {
+        const float narrow[3] = {NarrowExtent, extents[1], NarrowExtent};
+        ref = 0;
+        query.findNearestPoly(point, narrow, &filter, &ref, nearest);
+        if (ref != 0 && dtVdistSqr(point, nearest) < NarrowFound * NarrowFound) {
+            return;
+        }
+    }
+    ref = 0;
+    query.findNearestPoly(point, extents, &filter, &ref, nearest);
+}
+
 } // namespace
 
 struct AgentCrowd::Agent {
@@ -229,7 +252,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     Store(at, grid);
     dtPolyRef ref = 0;
     float nearest[3];
-    mesh.Query()->findNearestPoly(at, PlacementExtents, &mesh.Filter(), &ref, nearest);
+    FindNearest(*mesh.Query(), mesh.Filter(), at, PlacementExtents, ref, nearest);
     if (ref == 0) {
         agent.velocity = Vec3(0.0f);
         return false; // no ground near: it stands still until a mesh appears here
@@ -312,13 +335,13 @@ bool AgentCrowd::Plan(Agent& agent, const Vec3& requested) {
     dtPolyRef start = agent.corridor.getFirstPoly();
     float from[3] = {position[0], position[1], position[2]};
     if (start == 0 || !query->isValidPolyRef(start, filter)) {
-        query->findNearestPoly(position, PlacementExtents, filter, &start, from);
+        FindNearest(*query, *filter, position, PlacementExtents, start, from);
     }
     float goal[3];
     Store(goal, requested);
     dtPolyRef end = 0;
     float endPosition[3];
-    query->findNearestPoly(goal, DestinationExtents, filter, &end, endPosition);
+    FindNearest(*query, *filter, goal, DestinationExtents, end, endPosition);
     if (start == 0 || end == 0) {
         Halt(agent);
         return false;
