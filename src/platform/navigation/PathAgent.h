@@ -8,7 +8,8 @@
 class NavigationWorld;
 namespace nav {
 class AgentCrowd;
-}
+class AgentSlots;
+} // namespace nav
 
 // Walks its scene object over the navigation mesh: it plans a path to its destination, moves the object
 // along it every frame (avoiding other agents), turns the object towards its motion at `angularSpeed`,
@@ -63,6 +64,7 @@ public:
 private:
     friend class NavigationWorld;
     friend class nav::AgentCrowd;
+    friend class nav::AgentSlots;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -85,15 +85,11 @@ void FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const
 
 } // namespace
 
-struct AgentCrowd::Agent {
-    PathAgent* owner = nullptr;
-    int crowdIndex = -1;
+struct AgentCrowd::Agent final : AgentEntry {
     dtPathCorridor corridor;
-    Mode mode = Mode::Idle;
     Vec3 requested{0.0f};   // the destination asked for, grid frame
     bool truncated = false; // the path stopped short for lack of room, not for lack of a way
     Vec3 drive{0.0f};       // grid frame, while driven by a velocity
-    Vec3 velocity{0.0f};    // world, as reported
     Vec3 written{0.0f};     // world position last written to the object
     Vec3 lastGrid{0.0f};
     std::uint64_t triedRevision = std::numeric_limits<std::uint64_t>::max();
@@ -122,27 +118,19 @@ AgentCrowd::AgentCrowd(TiledNavMesh& navMesh) : mesh(navMesh) {}
 AgentCrowd::~AgentCrowd() = default;
 
 AgentCrowd::Agent* AgentCrowd::At(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(agents.size())) {
-        return nullptr;
-    }
-    return agents[static_cast<std::size_t>(slot)].get();
+    return static_cast<Agent*>(Entry(slot));
+}
+
+AgentCrowd::Agent* AgentCrowd::In(const std::unique_ptr<AgentEntry>& entry) {
+    return static_cast<Agent*>(entry.get());
 }
 
 int AgentCrowd::Add(PathAgent& owner) {
-    auto agent = std::make_unique<Agent>();
-    agent->owner = &owner;
-    agent->corridor.init(MaxPath);
-    int slot;
-    if (!freeSlots.empty()) {
-        slot = freeSlots.back();
-        freeSlots.pop_back();
-        agents[static_cast<std::size_t>(slot)] = std::move(agent);
-    } else {
-        slot = static_cast<int>(agents.size());
-        agents.push_back(std::move(agent));
-    }
-    ++live;
-    Agent& added = *agents[static_cast<std::size_t>(slot)];
+    auto made = std::make_unique<Agent>();
+    Agent& added = *made;
+    added.owner = &owner;
+    added.corridor.init(MaxPath);
+    const int slot = Insert(std::move(made));
     if (!mesh.Empty()) {
         Place(added, owner.Object()->Position());
     }
@@ -155,9 +143,7 @@ void AgentCrowd::Remove(int slot) {
         return;
     }
     Unplace(*agent);
-    agents[static_cast<std::size_t>(slot)].reset();
-    freeSlots.push_back(slot);
-    --live;
+    Erase(slot);
 }
 
 bool AgentCrowd::MakeCrowd(int wanted) {
@@ -183,8 +169,8 @@ bool AgentCrowd::MakeCrowd(int wanted) {
 
 void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
     // Everything the agents held (crowd slots, corridors) points into the old polygons.
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             if (agent->mode == Mode::Path) {
                 agent->owner->wantsDestination = true;
             }
@@ -200,14 +186,14 @@ void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
         return;
     }
     int wanted = FirstCapacity;
-    while (wanted < live) {
+    while (wanted < Count()) {
         wanted *= 2;
     }
     if (!MakeCrowd(wanted)) {
         return;
     }
-    for (auto& agent : agents) {
-        if (agent) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry)) {
             Place(*agent, agent->owner->Object()->Position());
         }
     }
@@ -269,9 +255,9 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     if (index < 0) {
         // Full: a crowd twice the size takes every agent over where it stands.
         std::vector<std::pair<Agent*, Vec3>> placed;
-        for (auto& other : agents) {
-            if (other && other->crowdIndex >= 0) {
-                placed.emplace_back(other.get(), Load(crowd->getAgent(other->crowdIndex)->npos));
+        for (const auto& entry : Entries()) {
+            if (Agent* other = In(entry); other != nullptr && other->crowdIndex >= 0) {
+                placed.emplace_back(other, Load(crowd->getAgent(other->crowdIndex)->npos));
             }
         }
         if (!MakeCrowd(capacity * 2)) {
@@ -540,11 +526,11 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
 }
 
 void AgentCrowd::Step(float seconds) {
-    for (auto& entry : agents) {
+    for (const auto& entry : Entries()) {
         if (!entry) {
             continue;
         }
-        Agent& agent = *entry;
+        Agent& agent = *In(entry);
         const Vec3 now = agent.owner->Object()->Position();
         if (agent.crowdIndex < 0) {
             if (!mesh.Empty() && (agent.triedRevision != mesh.Revision() ||
@@ -564,14 +550,14 @@ void AgentCrowd::Step(float seconds) {
     if (!(seconds > 0.0f) || !crowd) {
         return;
     }
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             Steer(*agent, seconds);
         }
     }
     crowd->update(seconds, nullptr);
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             Follow(*agent, seconds);
         }
     }
@@ -622,11 +608,6 @@ void AgentCrowd::ResetPath(int slot) {
     }
 }
 
-Vec3 AgentCrowd::Velocity(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr ? agent->velocity : Vec3(0.0f);
-}
-
 void AgentCrowd::SetVelocity(int slot, const Vec3& world) {
     Agent* agent = At(slot);
     if (agent == nullptr || agent->crowdIndex < 0) {
@@ -655,21 +636,6 @@ bool AgentCrowd::Warp(int slot, const Vec3& world) {
     return Place(*agent, world);
 }
 
-bool AgentCrowd::OnMesh(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->crowdIndex >= 0;
-}
-
-bool AgentCrowd::HasPath(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->mode == Mode::Path;
-}
-
-bool AgentCrowd::PathPending(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->owner->wantsDestination;
-}
-
 std::vector<Vec3> AgentCrowd::Corners(int slot) const {
     std::vector<Vec3> out;
     const Agent* agent = At(slot);
@@ -695,12 +661,7 @@ float AgentCrowd::RemainingDistance(int slot) const {
     if (agent->owner->wantsDestination) {
         return std::numeric_limits<float>::infinity(); // not planned yet
     }
-    const std::vector<Vec3> corners = Corners(slot);
-    float total = 0.0f;
-    for (std::size_t i = 1; i < corners.size(); ++i) {
-        total += Maths::Distance(corners[i - 1], corners[i]);
-    }
-    return total;
+    return PathLength(Corners(slot));
 }
 
 } // namespace nav
