@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -91,6 +92,10 @@ struct AgentCrowd::Agent final : AgentEntry {
     bool truncated = false; // the path stopped short for lack of room, not for lack of a way
     Vec3 drive{0.0f};       // grid frame, while driven by a velocity
     Vec3 written{0.0f};     // world position last written to the object
+    // The object's parent's placement when the object was last written, and its inverse.
+    bool parentKnown = false;
+    Mat4 parentPlacement{1.0f};
+    Mat4 parentInverse{1.0f};
     Vec3 lastGrid{0.0f};
     std::uint64_t triedRevision = std::numeric_limits<std::uint64_t>::max();
     Vec3 triedAt{std::numeric_limits<float>::max()};
@@ -306,8 +311,24 @@ void AgentCrowd::Relocate(Agent& agent, const Vec3& world) {
 
 void AgentCrowd::WriteObject(Agent& agent, const float* grid) {
     SceneObject* object = agent.owner->Object();
-    object->SetPosition(frame.ToWorld(Load(grid)));
-    agent.written = object->Position();
+    const Vec3 world = frame.ToWorld(Load(grid));
+    const SceneObject* parent = object->Parent();
+    if (parent == nullptr) {
+        object->SetPosition(world);
+        agent.written = object->Position();
+    } else {
+        // What SetPosition and Position work out, with the parent's inverse kept while the parent stays
+        // where it was (it mostly does: a body under its animal): inverting it is most of the cost.
+        const Mat4 above = parent->LocalToWorld();
+        if (!agent.parentKnown || std::memcmp(&above, &agent.parentPlacement, sizeof above) != 0) {
+            agent.parentKnown = true;
+            agent.parentPlacement = above;
+            agent.parentInverse = glm::inverse(above);
+        }
+        const Vec3 local(agent.parentInverse * Vec4(world, 1.0f));
+        object->SetLocalPosition(local);
+        agent.written = Vec3(above * Vec4(local, 1.0f));
+    }
     agent.lastGrid = Load(grid);
 }
 
@@ -520,8 +541,16 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     const Vec3 flat(agent.velocity.x, 0.0f, agent.velocity.z);
     if (glm::length(flat) > 1e-3f && agent.owner->angularSpeed > 0.0f) {
         const Quat facing = Maths::LookRotation(flat);
-        object->SetRotation(
-            Maths::RotateTowards(object->Rotation(), facing, agent.owner->angularSpeed * seconds));
+        const float turn = agent.owner->angularSpeed * seconds;
+        if (const SceneObject* parent = object->Parent()) {
+            // What Rotation and SetRotation work out, with the parent's rotation looked up once.
+            const Quat above = parent->Rotation();
+            const Quat turned =
+                Maths::RotateTowards(glm::normalize(above * object->LocalRotation()), facing, turn);
+            object->SetLocalRotation(glm::inverse(above) * turned);
+        } else {
+            object->SetRotation(Maths::RotateTowards(object->Rotation(), facing, turn));
+        }
     }
 }
 
