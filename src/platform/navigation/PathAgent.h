@@ -69,9 +69,10 @@ private:
     void OnEnable() override;
     void OnDisable() override;
 
-    NavigationWorld* World() const;
-
     Vec3 destination{0.0f};
     bool wantsDestination = false; // a destination to plan once placed
-    int slot = -1;                 // the agent's entry in the navigation world while enabled
+    // While enabled: the agents of the navigation world it joined (which outlives every scene object)
+    // and its entry among them.
+    nav::AgentCrowd* crowd = nullptr;
+    int slot = -1;
 };

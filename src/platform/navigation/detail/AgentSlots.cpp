@@ -4,13 +4,6 @@
 
 namespace nav {
 
-AgentEntry* AgentSlots::Entry(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(entries.size())) {
-        return nullptr;
-    }
-    return entries[static_cast<std::size_t>(slot)].get();
-}
-
 int AgentSlots::Insert(std::unique_ptr<AgentEntry> agent) {
     int slot;
     if (!freeSlots.empty()) {
@@ -34,24 +27,9 @@ void AgentSlots::Erase(int slot) {
     --live;
 }
 
-bool AgentSlots::OnMesh(int slot) const {
-    const AgentEntry* agent = Entry(slot);
-    return agent != nullptr && agent->crowdIndex >= 0;
-}
-
-bool AgentSlots::HasPath(int slot) const {
-    const AgentEntry* agent = Entry(slot);
-    return agent != nullptr && agent->mode == AgentEntry::Mode::Path;
-}
-
 bool AgentSlots::PathPending(int slot) const {
     const AgentEntry* agent = Entry(slot);
     return agent != nullptr && agent->owner->wantsDestination;
-}
-
-Vec3 AgentSlots::Velocity(int slot) const {
-    const AgentEntry* agent = Entry(slot);
-    return agent != nullptr ? agent->velocity : Vec3(0.0f);
 }
 
 float PathLength(const std::vector<Vec3>& points) {

@@ -33,17 +33,32 @@ public:
 
     int Count() const { return live; }
 
-    bool OnMesh(int slot) const;
-    bool HasPath(int slot) const;
+    // Asked many times a frame (every animal asks whether it moves): kept inline.
+    bool OnMesh(int slot) const {
+        const AgentEntry* agent = Entry(slot);
+        return agent != nullptr && agent->crowdIndex >= 0;
+    }
+    bool HasPath(int slot) const {
+        const AgentEntry* agent = Entry(slot);
+        return agent != nullptr && agent->mode == AgentEntry::Mode::Path;
+    }
+    Vec3 Velocity(int slot) const {
+        const AgentEntry* agent = Entry(slot);
+        return agent != nullptr ? agent->velocity : Vec3(0.0f);
+    }
     // A destination waits for the agent to be placed on a mesh.
     bool PathPending(int slot) const;
-    Vec3 Velocity(int slot) const;
 
 protected:
     ~AgentSlots() = default;
 
     // The agent in `slot`, or none for a slot out of range or free.
-    AgentEntry* Entry(int slot) const;
+    AgentEntry* Entry(int slot) const {
+        if (slot < 0 || slot >= static_cast<int>(entries.size())) {
+            return nullptr;
+        }
+        return entries[static_cast<std::size_t>(slot)].get();
+    }
     int Insert(std::unique_ptr<AgentEntry> agent);
     void Erase(int slot);
     // Every slot in order, free ones empty.
