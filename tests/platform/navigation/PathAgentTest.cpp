@@ -276,6 +276,45 @@ TEST(PathAgent, FollowsItsObjectWhenTheGameMovesIt) {
     EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(8.5f, 2.5f)), 0.05f);
 }
 
+// The game's animals walk a body under their own root object, which may stand turned and may be moved
+// as a whole: the body is still written where the agent walks in the world, turned to face its way.
+TEST(PathAgent, ABodyUnderATurnedParentMovedMidWayStillWalksAndFacesItsWay) {
+    HeadlessWorld world(Options());
+    NavTestGround ground;
+    ground.Field(16, 16);
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    SceneObject* root = SceneObject::Create("Animal");
+    root->SetPosition(ground.At(2.0f, 2.0f));
+    root->SetEulerAngles(Vec3(0.0f, 90.0f, 0.0f));
+    PathAgent* agent = MakeAgent(ground.At(2.0f, 2.0f));
+    SceneObject* body = agent->Object();
+    body->SetParent(root, true);
+    world.Frames(1);
+    const Vec3 goal = ground.At(12.0f, 4.0f);
+    ASSERT_TRUE(agent->SetDestination(goal));
+    world.GameSeconds(0.5);
+    // The whole animal is shifted: its body is taken up from there and still heads for the goal.
+    root->SetPosition(root->Position() + Vec3(0.0f, 0.0f, 3.0f));
+    const Vec3 shifted = body->Position();
+    world.Frames(1);
+    EXPECT_LT(Horizontal(body->Position(), shifted), 0.1f);
+    int frames = 0;
+    const bool arrived = world.StepUntil(
+        [&] {
+            // Every frame the body faces the way it moves (it turns at 360 degrees a second, so once
+            // turned from where its parent faced it keeps up with the path).
+            const Vec3 moving = agent->Velocity();
+            if (glm::length(moving) > 0.5f && ++frames > 30) {
+                EXPECT_GT(glm::dot(body->Forward(), glm::normalize(moving)), 0.95f);
+            }
+            return !agent->HasPath();
+        },
+        10.0);
+    ASSERT_TRUE(arrived);
+    EXPECT_LT(Horizontal(body->Position(), goal), 0.05f);
+    EXPECT_NEAR(body->Position().y, 1.0f, 0.06f);
+}
+
 // A wall raised across the way while the agent walks (constructions placed after it set off), and
 // another one far off its way: it goes round the first through the gap left, never through it, and
 // still arrives.
