@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -827,69 +828,58 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         return;
     }
     const ShapeData& self = shapes[slot];
-    const bool selfIsTrigger = identities[slot].isTrigger;
-    const RigidBody* selfBody = bodies[slot];
     const CellRange range = RangeOf(box);
     // Every list of the cells this collider covers, except those holding colliders that begin further
-    // left or down, which were met in an earlier cell unless this is the first cell that way.
-    auto forEachList = [&](auto&& visit) {
-        for (int z = range.z0; z <= range.z1; ++z) {
-            for (int x = range.x0; x <= range.x1; ++x) {
-                const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-                const bool firstColumn = x == range.x0;
-                const bool firstRow = z == range.z0;
-                for (int list = 0; list < 4; ++list) {
-                    if (((list & 1) == 0 || firstColumn) && ((list & 2) == 0 || firstRow)) {
-                        visit(cell.statics[list], cell.moving[list]);
+    // left or down, which were met in an earlier cell unless this is the first cell that way. In each
+    // cell a list's scenery comes before its bodies.
+    listsScratch.clear();
+    std::size_t most = 0;
+    for (int z = range.z0; z <= range.z1; ++z) {
+        for (int x = range.x0; x <= range.x1; ++x) {
+            const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
+            const bool firstColumn = x == range.x0;
+            const bool firstRow = z == range.z0;
+            for (int list = 0; list < 4; ++list) {
+                if (((list & 1) == 0 || firstColumn) && ((list & 2) == 0 || firstRow)) {
+                    if (cell.statics[list].Size() != 0) {
+                        listsScratch.push_back({&cell.statics[list], false});
+                        most += cell.statics[list].Size();
+                    }
+                    if (cell.moving[list].Size() != 0) {
+                        listsScratch.push_back({&cell.moving[list], true});
+                        most += cell.moving[list].Size();
                     }
                 }
             }
         }
-    };
-
+    }
+    found.resize(most + 4); // the sphere test writes a little past what it finds
+    std::size_t count = 0;
+    // Of two bodies, the one in the lower slot keeps the pair.
     if (self.IsSphere()) {
         // Nearly every body's trigger: four colliders of a list are tested at once.
-        std::size_t most = 0;
-        forEachList([&most](const Physics::CellList& statics, const Physics::CellList& moving) {
-            most += statics.Size() + moving.Size();
-        });
-        found.resize(most);
-        Physics::SphereQuery scenery;
-        scenery.bounds = box;
-        scenery.centre = self.box.centre;
-        scenery.radius = self.radius;
-        scenery.isTrigger = selfIsTrigger;
-        // Of two bodies, the one in the lower slot keeps the pair.
-        Physics::SphereQuery others = scenery;
-        others.firstSlot = slot;
-        others.body = selfBody;
-        others.bodies = bodies.data();
-        std::size_t count = 0;
-        forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
-            statics.FindTouching(scenery, found.data(), count);
-            moving.FindTouching(others, found.data(), count);
-        });
-        found.resize(count);
-        return;
+        Physics::SphereQuery query;
+        query.bounds = box;
+        query.centre = self.box.centre;
+        query.radius = self.radius;
+        query.isTrigger = identities[slot].isTrigger;
+        query.firstSlot = slot;
+        query.body = bodies[slot];
+        query.bodies = bodies.data();
+        Physics::CellList::FindTouching(query, listsScratch.data(), listsScratch.size(), found.data(), count);
+    } else {
+        // A box: the farmer's or an animal's body.
+        Physics::BoxQuery query;
+        query.bounds = box;
+        query.box = self.box;
+        query.upright = self.box.axes[1] == Maths::Up;
+        query.isTrigger = identities[slot].isTrigger;
+        query.firstSlot = slot;
+        query.body = bodies[slot];
+        query.bodies = bodies.data();
+        Physics::CellList::FindTouching(query, listsScratch.data(), listsScratch.size(), found.data(), count);
     }
-
-    // A box: the farmer's or an animal's body.
-    auto test = [&](const Physics::CellItem& item, bool isBody) {
-        if ((!selfIsTrigger && !item.isTrigger) ||
-            (isBody && (item.slot <= slot || bodies[item.slot] == selfBody))) {
-            return;
-        }
-        const bool meet = item.isSphere
-                              ? Physics::Overlap(Physics::Sphere{item.box.centre, item.radius}, self.box)
-                              : Physics::Overlap(self.box, item.box);
-        if (meet) {
-            found.push_back(item.slot);
-        }
-    };
-    forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
-        statics.ForEachMeeting(box, [&](const Physics::CellItem& item) { test(item, false); });
-        moving.ForEachMeeting(box, [&](const Physics::CellItem& item) { test(item, true); });
-    });
+    found.resize(count);
 }
 
 void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found) {
@@ -897,47 +887,63 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     auto pairEvent = [&](std::uint32_t other) {
         return PairEvent{slot, other, generation, identities[other].generation};
     };
+    // A pair still overlapping keeps what it was told; only those whose enter is still due are due again.
+    auto goOn = [&](Partner& entry) {
+        entry.fresh = !entry.delivered;
+        if (!entry.delivered) {
+            enters.push_back(pairEvent(entry.slot));
+        }
+    };
     std::vector<Partner>& old = proxies[slot].owned;
-    // Most steps a body overlaps what it overlapped before, in the same order: nothing enters or
-    // leaves, and only the pairs whose enter is still due are due again.
-    if (found.size() == old.size()) {
-        std::size_t same = 0;
-        while (same < old.size() && old[same].slot == found[same]) {
-            ++same;
-        }
-        if (same == old.size()) {
-            for (Partner& entry : old) {
-                entry.fresh = !entry.delivered;
-                if (!entry.delivered) {
-                    enters.push_back(pairEvent(entry.slot));
-                }
-            }
-            return;
-        }
+    // Most steps a body overlaps what it overlapped before in the same order, or gains or loses a few
+    // somewhere in the middle: the runs the two lists begin and end with are matched in place, and
+    // only what lies between them is matched by marks.
+    const std::size_t shorter = std::min(old.size(), found.size());
+    std::size_t head = 0;
+    while (head < shorter && old[head].slot == found[head]) {
+        ++head;
     }
-    // Mark the old partners, then match this step's overlaps against the marks.
+    for (std::size_t i = 0; i < head; ++i) {
+        goOn(old[i]);
+    }
+    if (head == old.size() && head == found.size()) {
+        return;
+    }
+    std::size_t tail = 0;
+    while (tail < shorter - head && old[old.size() - 1 - tail].slot == found[found.size() - 1 - tail]) {
+        ++tail;
+    }
+    const std::size_t oldEnd = old.size() - tail;
+    const std::size_t foundEnd = found.size() - tail;
+
+    // Mark the old partners between the runs, then match this step's overlaps against the marks.
     const std::uint32_t mark = NextStamp();
-    for (std::size_t i = 0; i < old.size(); ++i) {
+    for (std::size_t i = head; i < oldEnd; ++i) {
         stamps[old[i].slot] = mark;
         places[old[i].slot] = static_cast<std::uint32_t>(i);
     }
-    mergeScratch.clear();
-    for (std::uint32_t other : found) {
+    mergeScratch.resize(found.size());
+    std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(head), mergeScratch.begin());
+    for (std::size_t i = head; i < foundEnd; ++i) {
+        const std::uint32_t other = found[i];
         if (stamps[other] == mark) {
             Partner entry = old[places[other]];
             stamps[other] = 0; // still overlapping: not a leave
-            entry.fresh = !entry.delivered;
-            mergeScratch.push_back(entry);
-            if (!entry.delivered) {
-                enters.push_back(pairEvent(other));
-            }
+            goOn(entry);
+            mergeScratch[i] = entry;
         } else {
-            mergeScratch.push_back({other, false, true});
+            mergeScratch[i] = {other, false, true};
             proxies[other].holders.push_back(slot);
             enters.push_back(pairEvent(other));
         }
     }
-    for (const Partner& entry : old) {
+    for (std::size_t i = 0; i < tail; ++i) {
+        Partner& entry = mergeScratch[foundEnd + i];
+        entry = old[oldEnd + i];
+        goOn(entry);
+    }
+    for (std::size_t i = head; i < oldEnd; ++i) {
+        const Partner& entry = old[i];
         if (stamps[entry.slot] == mark) {
             EraseHolder(proxies[entry.slot].holders, slot);
             if (entry.delivered) {
@@ -1033,7 +1039,11 @@ void PhysicsWorld::DeliverStays() {
         if (identities[owner].generation != ownerGenerations[i] || identities[owner].collider == nullptr) {
             continue;
         }
-        partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
+        const std::vector<Partner>& owned = proxies[owner].owned;
+        partnerScratch.resize(owned.size());
+        if (!owned.empty()) {
+            std::memcpy(partnerScratch.data(), owned.data(), owned.size() * sizeof(Partner));
+        }
         if (runScratch.size() < partnerScratch.size()) {
             runScratch.resize(partnerScratch.size());
             runEntries.resize(partnerScratch.size());
@@ -1052,6 +1062,25 @@ void PhysicsWorld::DeliverStays() {
             Component* single = SingleStayListener(owner);
             std::size_t runLength = 0;
             std::size_t end = next;
+            if (single != nullptr && removals == base) {
+                // Nothing has left since the copy, and nothing runs while the run is gathered.
+                const Partner* partners = partnerScratch.data();
+                Collider* const* quietOnes = quietColliders.data();
+                const std::size_t size = partnerScratch.size();
+                for (; end < size; ++end) {
+                    const Partner entry = partners[end];
+                    if (entry.fresh || !entry.delivered) {
+                        continue;
+                    }
+                    Collider* quiet = quietOnes[entry.slot];
+                    if (quiet == nullptr) {
+                        break; // its side hears stays
+                    }
+                    run[runLength] = quiet;
+                    runAt[runLength] = static_cast<std::uint32_t>(end);
+                    ++runLength;
+                }
+            }
             for (; single != nullptr && end < partnerScratch.size(); ++end) {
                 const Partner& entry = partnerScratch[end];
                 if (entry.fresh || !entry.delivered || !stillThere(entry)) {

@@ -260,6 +260,7 @@ private:
     std::vector<LeaveEvent> queuedLeaves; // pairs ended while notifications were going out
     std::unordered_map<std::uint64_t, CarriedPair> carried;
     std::vector<std::uint32_t> foundScratch;
+    std::vector<Physics::ListToRead> listsScratch;
     std::vector<Partner> mergeScratch;
     std::vector<Partner> partnerScratch;
     std::vector<std::uint32_t> ownerScratch;
