@@ -395,6 +395,7 @@ void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
     proxy.shapeDirty = false;
     identities[slot].layer = object.layer;
     identities[slot].isTrigger = collider.isTrigger;
+    identities[slot].staysIgnoredFrom = collider.staysIgnoredFrom;
 
     // The world matrix's columns are the object's axes times its world scale. They are square to each
     // other unless a parent's uneven scale shears a turned child; the box then keeps the first axis and
@@ -1074,7 +1075,14 @@ void PhysicsWorld::DeliverStays() {
                     }
                     Collider* quiet = quietOnes[entry.slot];
                     if (quiet == nullptr) {
-                        break; // its side hears stays
+                        const StaySides sides = WhoHearsStay(owner, entry.slot);
+                        if (sides == StaySides::Neither) {
+                            continue;
+                        }
+                        if (sides == StaySides::Both) {
+                            break; // its side hears stays
+                        }
+                        quiet = identities[entry.slot].collider;
                     }
                     run[runLength] = quiet;
                     runAt[runLength] = static_cast<std::uint32_t>(end);
@@ -1088,7 +1096,14 @@ void PhysicsWorld::DeliverStays() {
                 }
                 Collider* quiet = quietColliders[entry.slot];
                 if (quiet == nullptr) {
-                    break; // its side hears stays
+                    const StaySides sides = WhoHearsStay(owner, entry.slot);
+                    if (sides == StaySides::Neither) {
+                        continue;
+                    }
+                    if (sides == StaySides::Both) {
+                        break; // its side hears stays
+                    }
+                    quiet = identities[entry.slot].collider;
                 }
                 run[runLength] = quiet;
                 runAt[runLength] = static_cast<std::uint32_t>(end);
@@ -1120,6 +1135,24 @@ void PhysicsWorld::DeliverStays() {
             }
         }
     }
+}
+
+bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) const {
+    const int mask = identities[slot].staysIgnoredFrom;
+    if (mask == 0) {
+        return false;
+    }
+    const int layer = other.Object()->layer; // as it is now: a callback may have changed it
+    return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
+}
+
+PhysicsWorld::StaySides PhysicsWorld::WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const {
+    // Of a pair whose partner side has listeners for stays: when that side does without this stay, the
+    // owner's side alone may hear it, or neither.
+    if (!IgnoresStayFrom(partner, *identities[owner].collider)) {
+        return StaySides::Both;
+    }
+    return IgnoresStayFrom(owner, *identities[partner].collider) ? StaySides::Neither : StaySides::OwnerOnly;
 }
 
 bool PhysicsWorld::HearsStays(std::uint32_t slot) const {
@@ -1265,6 +1298,11 @@ inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, boo
         Kind == EventKind::Stay ? stayLists[slot] : listenerLists[slot];
     if (listeners.empty() || identities[slot].gatheredStep != step) {
         return; // (a collider that joined during the notifications is told from the next step on)
+    }
+    if constexpr (Kind == EventKind::Stay) {
+        if (IgnoresStayFrom(slot, other)) {
+            return;
+        }
     }
     // Both colliders of a live pair are registered, so their objects are active; after a callback
     // took a collider out, look again.

@@ -74,6 +74,7 @@ private:
         std::uint32_t generation = 0; // grows when the slot is freed, so stale events are recognised
         int layer = 0;
         bool isTrigger = false;
+        int staysIgnoredFrom = 0;
         // Which of the object's components hear its notifications (listenerLists) is known for this
         // version of the object's component list.
         bool listenersKnown = false;
@@ -200,6 +201,9 @@ private:
     void DeliverEnter(const PairEvent& event);
     void DeliverStays();
     bool HearsStays(std::uint32_t slot) const;
+    enum class StaySides { Both, OwnerOnly, Neither };
+    StaySides WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const;
+    bool IgnoresStayFrom(std::uint32_t slot, const Collider& other) const;
     Component* SingleStayListener(std::uint32_t slot) const;
     template <EventKind Kind> void DeliverPairTo(std::uint32_t owner, std::uint32_t partner);
     void DeliverLeave(const LeaveEvent& event);
