@@ -177,7 +177,11 @@ inline Float4 PositivePart(Float4 v) {
 }
 // Bit n set when lane n of the mask is.
 inline unsigned Bits(Int4 mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps((Float4)mask));
+#else
     return static_cast<unsigned>((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
+#endif
 }
 
 } // namespace
@@ -190,19 +194,18 @@ struct CellList::PreparedSphere {
     Float4 centre[3];
     Float4 reach;
     Int4 firstSlot;
-    bool isTrigger = false;
     const RigidBody* body = nullptr;
     const RigidBody* const* bodies = nullptr;
 };
 
-template <bool Bodies>
+template <bool Bodies, bool TriggersOnly>
 void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const {
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
         const Block& block = blocks[b];
         Int4 mask = (Load(block.minX) <= query.highX) & (query.lowX <= Load(block.maxX)) &
                     (Load(block.minZ) <= query.highZ) & (query.lowZ <= Load(block.maxZ));
-        if (!query.isTrigger) {
+        if constexpr (TriggersOnly) {
             mask &= (Load(block.flags) & Splat(static_cast<std::int32_t>(TriggerFlag))) != Splat(0);
         }
         if constexpr (Bodies) {
@@ -260,7 +263,6 @@ void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, s
     }
     prepared.reach = Splat(query.radius - ContactSlop);
     prepared.firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
-    prepared.isTrigger = query.isTrigger;
     prepared.body = query.body;
     prepared.bodies = query.bodies;
     for (std::size_t i = 0; i < listCount; ++i) {
@@ -268,10 +270,17 @@ void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, s
         if (list.count == 0) {
             continue;
         }
-        if (lists[i].bodies) {
-            list.FindTouchingSphere<true>(prepared, out, found);
+        // Only a trigger pairs with anything; a plain collider pairs with triggers only.
+        if (query.isTrigger) {
+            if (lists[i].bodies) {
+                list.FindTouchingSphere<true, false>(prepared, out, found);
+            } else {
+                list.FindTouchingSphere<false, false>(prepared, out, found);
+            }
+        } else if (lists[i].bodies) {
+            list.FindTouchingSphere<true, true>(prepared, out, found);
         } else {
-            list.FindTouchingSphere<false>(prepared, out, found);
+            list.FindTouchingSphere<false, true>(prepared, out, found);
         }
     }
 }

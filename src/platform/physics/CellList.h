@@ -94,7 +94,7 @@ private:
         std::uint32_t flags[4];
     };
     struct PreparedSphere; // the query's values four times over
-    template <bool Bodies>
+    template <bool Bodies, bool TriggersOnly>
     void FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const;
     void FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out, std::size_t& found) const;
     CellItem ItemAt(std::size_t index) const;
