@@ -80,13 +80,16 @@ void CellList::Empty(Block& block, int lane) {
 
 void CellList::Add(const CellItem& item) {
     const int lane = static_cast<int>(count % 4);
+    const std::size_t index = count / 4;
     if (lane == 0) {
-        blocks.emplace_back();
+        if (index == blocks.size()) {
+            blocks.emplace_back();
+        }
         for (int l = 0; l < 4; ++l) {
-            Empty(blocks.back(), l);
+            Empty(blocks[index], l);
         }
     }
-    Write(blocks.back(), lane, item);
+    Write(blocks[index], lane, item);
     ++count;
 }
 
@@ -101,16 +104,12 @@ void CellList::Remove(std::uint32_t slot) {
         }
         Empty(blocks[last / 4], static_cast<int>(last % 4));
         --count;
-        if (count % 4 == 0) {
-            blocks.pop_back();
-        }
         return;
     }
 }
 
 void CellList::Clear() {
-    blocks.clear();
-    count = 0;
+    count = 0; // the blocks stay for the next use: a body's list is filled again every step
 }
 
 CellItem CellList::ItemAt(std::size_t index) const {

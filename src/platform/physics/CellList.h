@@ -79,7 +79,9 @@ public:
     }
 
 private:
+    // Only the lanes below `count` hold colliders; the rest of the last block meets nothing.
     struct alignas(16) Block {
+        Block() {} // left unset: Add fills every lane
         float minX[4];
         float maxX[4];
         float minZ[4];

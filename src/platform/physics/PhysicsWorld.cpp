@@ -833,23 +833,36 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
     // Every list of the cells this collider covers, except those holding colliders that begin further
     // left or down, which were met in an earlier cell unless this is the first cell that way. In each
     // cell a list's scenery comes before its bodies.
-    listsScratch.clear();
+    const auto covered =
+        static_cast<std::size_t>(range.x1 - range.x0 + 1) * static_cast<std::size_t>(range.z1 - range.z0 + 1);
+    if (listsScratch.size() < covered * 8) {
+        listsScratch.resize(covered * 8);
+    }
+    Physics::ListToRead* lists = listsScratch.data();
+    std::size_t listCount = 0;
     std::size_t most = 0;
+    auto take = [&](const Physics::CellList& list, bool ofBodies) {
+        if (list.Size() != 0) {
+            lists[listCount++] = {&list, ofBodies};
+            most += list.Size();
+        }
+    };
     for (int z = range.z0; z <= range.z1; ++z) {
+        const Cell* row = &cells[static_cast<std::size_t>(z * cellsX)];
         for (int x = range.x0; x <= range.x1; ++x) {
-            const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-            const bool firstColumn = x == range.x0;
-            const bool firstRow = z == range.z0;
-            for (int list = 0; list < 4; ++list) {
-                if (((list & 1) == 0 || firstColumn) && ((list & 2) == 0 || firstRow)) {
-                    if (cell.statics[list].Size() != 0) {
-                        listsScratch.push_back({&cell.statics[list], false});
-                        most += cell.statics[list].Size();
-                    }
-                    if (cell.moving[list].Size() != 0) {
-                        listsScratch.push_back({&cell.moving[list], true});
-                        most += cell.moving[list].Size();
-                    }
+            const Cell& cell = row[x];
+            take(cell.statics[0], false);
+            take(cell.moving[0], true);
+            if (x == range.x0) {
+                take(cell.statics[1], false);
+                take(cell.moving[1], true);
+            }
+            if (z == range.z0) {
+                take(cell.statics[2], false);
+                take(cell.moving[2], true);
+                if (x == range.x0) {
+                    take(cell.statics[3], false);
+                    take(cell.moving[3], true);
                 }
             }
         }
@@ -867,7 +880,7 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         query.firstSlot = slot;
         query.body = bodies[slot];
         query.bodies = bodies.data();
-        Physics::CellList::FindTouching(query, listsScratch.data(), listsScratch.size(), found.data(), count);
+        Physics::CellList::FindTouching(query, lists, listCount, found.data(), count);
     } else {
         // A box: the farmer's or an animal's body.
         Physics::BoxQuery query;
@@ -878,7 +891,7 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         query.firstSlot = slot;
         query.body = bodies[slot];
         query.bodies = bodies.data();
-        Physics::CellList::FindTouching(query, listsScratch.data(), listsScratch.size(), found.data(), count);
+        Physics::CellList::FindTouching(query, lists, listCount, found.data(), count);
     }
     found.resize(count);
 }
@@ -901,11 +914,8 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     // only what lies between them is matched by marks.
     const std::size_t shorter = std::min(old.size(), found.size());
     std::size_t head = 0;
-    while (head < shorter && old[head].slot == found[head]) {
-        ++head;
-    }
-    for (std::size_t i = 0; i < head; ++i) {
-        goOn(old[i]);
+    for (; head < shorter && old[head].slot == found[head]; ++head) {
+        goOn(old[head]);
     }
     if (head == old.size() && head == found.size()) {
         return;
