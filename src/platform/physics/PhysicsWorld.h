@@ -33,7 +33,9 @@ class SceneObject;
 // that never react, such as colliders, bodies and renderers, are skipped, and so are stay
 // notifications to components that leave OnTriggerStay empty; a component added to an object during
 // the notifications hears that object's notifications from the next step on. Stays from colliders
-// that nobody on their side hears go to a component several at a time: Component::OnTriggerStays.)
+// that nobody on their side hears go to a component several at a time: Component::OnTriggerStays. A side
+// whose collider does without stays from the other collider's layer, Collider::staysIgnoredFrom, is
+// not told them.)
 //
 // A collider that is disabled, destroyed or whose object is deactivated leaves all its pairs at once:
 // both sides get OnTriggerLeave right then (when that happens inside a trigger notification, just after
