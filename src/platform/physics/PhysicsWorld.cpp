@@ -915,7 +915,9 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     const std::size_t shorter = std::min(old.size(), found.size());
     std::size_t head = 0;
     for (; head < shorter && old[head].slot == found[head]; ++head) {
-        goOn(old[head]);
+        if (!old[head].Settled()) {
+            goOn(old[head]);
+        }
     }
     if (head == old.size() && head == found.size()) {
         return;
@@ -1080,7 +1082,7 @@ void PhysicsWorld::DeliverStays() {
                 const std::size_t size = partnerScratch.size();
                 for (; end < size; ++end) {
                     const Partner entry = partners[end];
-                    if (entry.fresh || !entry.delivered) {
+                    if (!entry.Settled()) {
                         continue;
                     }
                     Collider* quiet = quietOnes[entry.slot];

@@ -8,7 +8,9 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -95,7 +97,18 @@ private:
         std::uint32_t slot = 0;
         bool delivered = false; // its enter notification has gone out
         bool fresh = false;     // entered this step: no stay notification yet
+        // Delivered and not fresh, as nearly every pair is: both flags read at once.
+        bool Settled() const {
+            const bool settled[2] = {true, false};
+            std::uint16_t flags = 0;
+            std::uint16_t wanted = 0;
+            std::memcpy(&flags, &delivered, sizeof flags);
+            std::memcpy(&wanted, settled, sizeof wanted);
+            return flags == wanted;
+        }
     };
+    static_assert(offsetof(Partner, fresh) == offsetof(Partner, delivered) + 1 && sizeof(bool) == 1,
+                  "Partner::Settled reads both flags at once");
     struct CellRange {
         int x0 = 0;
         int z0 = 0;
