@@ -1154,7 +1154,11 @@ bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) co
     if (mask == 0) {
         return false;
     }
-    const int layer = other.Object()->layer; // as it is now: a callback may have changed it
+    const SceneObject* object = other.Object();
+    if (object == nullptr) {
+        return false;
+    }
+    const int layer = object->layer; // as it is now: a callback may have changed it
     return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
 }
 
