@@ -1255,11 +1255,16 @@ bool PhysicsWorld::IsSilent(const Component& component) {
 void PhysicsWorld::GatherListeners() {
     // Every object told something this step has its list of listeners brought up to date, before any
     // callback: looked at again only when its components changed, which for a tile is never.
-    involved.clear();
-    auto note = [this](std::uint32_t slot) {
-        if (identities[slot].gatheredStep != step) {
-            identities[slot].gatheredStep = step;
-            involved.push_back(slot);
+    // Each collider is noted once, so there are never more than there are slots.
+    involved.resize(identities.size());
+    Identity* const ids = identities.data();
+    std::uint32_t* const noted = involved.data();
+    const std::uint64_t now = step;
+    std::size_t notedCount = 0;
+    auto note = [&](std::uint32_t slot) {
+        if (ids[slot].gatheredStep != now) {
+            ids[slot].gatheredStep = now;
+            noted[notedCount++] = slot;
         }
     };
     for (const PairEvent& event : enters) {
@@ -1271,10 +1276,13 @@ void PhysicsWorld::GatherListeners() {
         if (!owned.empty()) {
             note(owner);
         }
-        for (const Partner& entry : owned) {
-            note(entry.slot);
+        const Partner* entries = owned.data();
+        const std::size_t size = owned.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            note(entries[i].slot);
         }
     }
+    involved.resize(notedCount);
     quietColliders.resize(identities.size());
     for (std::size_t i = 0; i < involved.size(); ++i) {
         if (i + 8 < involved.size()) {
