@@ -20,9 +20,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace nav {
 
@@ -107,6 +112,97 @@ ColumnScratch& ThreadScratch() {
     thread_local ColumnScratch scratch;
     return scratch;
 }
+
+// The cores this process may run on: a phone's few, or what `taskset` left it, rather than every
+// core of the machine. More threads than cores only take turns and slow the thread that waits.
+int UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return CPU_COUNT(&cores);
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads that help full builds. They are started by the first build that wants them and wait for
+// the next one, so no round start pays for starting threads and each keeps its scratch memory warm.
+// One build uses them at a time: a build that finds them busy (another mesh building on another
+// thread) works alone.
+class BuildHelpers {
+public:
+    // The helpers of this process. A child forked after a build (the simulator's workers) has none of
+    // its parent's threads, so it starts helpers of its own and leaves the copied ones untouched.
+    static BuildHelpers& Shared() {
+        static std::mutex guard;
+        static BuildHelpers* helpers = nullptr;
+        static pid_t owner = 0;
+        const std::lock_guard<std::mutex> hold(guard);
+        if (helpers == nullptr || owner != ::getpid()) {
+            helpers = new BuildHelpers; // kept to the end of the process, whose exit ends its threads
+            owner = ::getpid();
+        }
+        return *helpers;
+    }
+    BuildHelpers() = default;
+    BuildHelpers(const BuildHelpers&) = delete;
+    BuildHelpers& operator=(const BuildHelpers&) = delete;
+    // Runs `job` on `count` helpers and returns at once; false (nothing started) while another build
+    // holds them. Every start is followed by a Join on the same thread.
+    bool TryStart(int count, const std::function<void()>& work) {
+        if (!busy.try_lock()) {
+            return false;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            while (static_cast<int>(threads.size()) < count) {
+                threads.emplace_back([this, id = static_cast<int>(threads.size())] { Serve(id); });
+            }
+            job = &work;
+            wanted = count;
+            running = count;
+            ++generation;
+        }
+        wake.notify_all();
+        return true;
+    }
+
+    // Waits until every helper of the last start has returned from its job.
+    void Join() {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [this] { return running == 0; });
+            job = nullptr;
+        }
+        busy.unlock();
+    }
+
+private:
+    void Serve(int id) {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [&] { return generation != seen && id < wanted; });
+            seen = generation;
+            const std::function<void()>* work = job;
+            hold.unlock();
+            (*work)();
+            hold.lock();
+            if (--running == 0) {
+                finished.notify_all();
+            }
+        }
+    }
+
+    std::mutex busy; // held from a start to its join
+    std::mutex lock; // guards everything below
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    const std::function<void()>* job = nullptr;
+    std::uint64_t generation = 0;
+    int wanted = 0;
+    int running = 0;
+};
 
 } // namespace
 
@@ -201,64 +297,85 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
             perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
         }
     }
-    // Tiles are voxelised and cut into polygons independently, so they are shared out between threads;
-    // the cache and the polygon mesh take them on this thread afterwards, in tile order.
+    // Tiles are voxelised and cut into polygons independently, so they are shared out between threads.
+    // The cache and the polygon mesh take them on this thread, in tile order, as soon as each is
+    // ready: adding overlaps the helpers' work instead of waiting for the last tile.
     const int tileTotal = tilesX * tilesY;
     std::vector<std::vector<Layer>> layers(static_cast<std::size_t>(tileTotal));
     std::vector<std::vector<TilePolygons>> polygons(static_cast<std::size_t>(tileTotal));
+    std::vector<std::atomic<bool>> ready(static_cast<std::size_t>(tileTotal));
     std::atomic<int> nextTile{0};
-    const auto work = [&] {
+    const auto buildTile = [&](int index) {
+        const auto slot = static_cast<std::size_t>(index);
+        if (!perTile[slot].empty()) {
+            RasterizeTile(index % tilesX, index / tilesX, perTile[slot], layers[slot]);
+        }
+        for (const Layer& layer : layers[slot]) {
+            polygons[slot].push_back(BuildPolygons(layer));
+        }
+        ready[slot].store(true, std::memory_order_release);
+        ready[slot].notify_one();
+    };
+    const std::function<void()> work = [&] {
         for (int index = nextTile++; index < tileTotal; index = nextTile++) {
-            const auto& list = perTile[static_cast<std::size_t>(index)];
-            auto& tileLayers = layers[static_cast<std::size_t>(index)];
-            if (!list.empty()) {
-                RasterizeTile(index % tilesX, index / tilesX, list, tileLayers);
-            }
-            for (const Layer& layer : tileLayers) {
-                polygons[static_cast<std::size_t>(index)].push_back(BuildPolygons(layer));
-            }
+            buildTile(index);
         }
     };
     int threads = settings.buildThreads;
     if (threads <= 0) {
-        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        threads = std::min(8, UsableCores());
     }
     threads = std::clamp(threads, 1, std::max(1, tileTotal / 8));
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i) {
-        helpers.emplace_back(work);
+    BuildHelpers& helpers = BuildHelpers::Shared();
+    const bool helped = threads > 1 && helpers.TryStart(threads - 1, work);
+
+    int added = 0; // tiles before this one are in the cache and the mesh
+    core::Status outcome = core::Success();
+    const auto addReady = [&](bool waitForIt) {
+        while (added < tileTotal && outcome) {
+            const auto slot = static_cast<std::size_t>(added);
+            if (!ready[slot].load(std::memory_order_acquire)) {
+                if (!waitForIt) {
+                    return;
+                }
+                ready[slot].wait(false, std::memory_order_acquire);
+            }
+            if (core::Status stored = AddTileLayers(layers[slot]); !stored) {
+                outcome = stored;
+                nextTile = tileTotal; // the helpers take no further tile
+                return;
+            }
+            for (TilePolygons& tile : polygons[slot]) {
+                if (tile.data != nullptr &&
+                    dtStatusFailed(navMesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                    dtFree(tile.data);
+                }
+                tile.data = nullptr;
+            }
+            ++added;
+        }
+    };
+    // This thread builds tiles too, taking in finished ones between its own.
+    for (int index = nextTile++; index < tileTotal; index = nextTile++) {
+        buildTile(index);
+        addReady(false);
     }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
+    addReady(true);
+    if (helped) {
+        helpers.Join();
     }
-    const auto freePolygons = [&](int from) {
-        for (int rest = from; rest < tileTotal; ++rest) {
+    if (!outcome) {
+        // What the cache and the mesh never took (the failed tile's layers are freed already).
+        for (int rest = added; rest < tileTotal; ++rest) {
+            for (Layer& layer : layers[static_cast<std::size_t>(rest)]) {
+                dtFree(layer.data);
+            }
             for (TilePolygons& tile : polygons[static_cast<std::size_t>(rest)]) {
                 dtFree(tile.data);
             }
         }
-    };
-    for (int index = 0; index < tileTotal; ++index) {
-        if (core::Status added = AddTileLayers(layers[static_cast<std::size_t>(index)]); !added) {
-            for (int rest = index + 1; rest < tileTotal; ++rest) {
-                for (Layer& layer : layers[static_cast<std::size_t>(rest)]) {
-                    dtFree(layer.data);
-                }
-            }
-            freePolygons(0);
-            Clear();
-            return added;
-        }
-    }
-    for (int index = 0; index < tileTotal; ++index) {
-        for (TilePolygons& tile : polygons[static_cast<std::size_t>(index)]) {
-            if (tile.data != nullptr &&
-                dtStatusFailed(navMesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-                dtFree(tile.data);
-            }
-            tile.data = nullptr;
-        }
+        Clear();
+        return outcome;
     }
     ++revision;
     return core::Success();
