@@ -14,8 +14,23 @@
 namespace {
 
 // A round start's map work, done in one frame of the game: clone "Map", build the map into it and
-// turn it, then (with `withNavigation`) rebuild the navigation mesh over it. Rounds are the
-// benchmark's argument; every iteration draws a new map.
+// turn it, then (with `withNavigation`) rebuild the navigation mesh over it. Out of line, so that a
+// profiler can be pointed at the timed work alone
+// (valgrind --tool=callgrind --toggle-collect='*TimedRoundStart*').
+[[gnu::noinline]] void TimedRoundStart(Gameplay& gameplay, unsigned seed, bool withNavigation) {
+    gameplay.CloneMap();
+    gameplay.SetUpRound();
+    Random::Seed(seed);
+    gameplay.DrawLandNames();
+    gameplay.SetMapBudgets();
+    gameplay.BuildMap();
+    if (withNavigation) {
+        gameplay.BuildNavigation();
+    }
+}
+
+// Rounds are the benchmark's argument; every iteration draws a new map, and the last one is
+// destroyed as a round's end destroys it, outside the timing.
 void RoundMap(benchmark::State& state, bool withNavigation) {
     Resources::Clear();
     Engine engine(std::make_unique<HeadlessBackend>());
@@ -31,15 +46,7 @@ void RoundMap(benchmark::State& state, bool withNavigation) {
     unsigned seed = 1;
     long long tiles = 0;
     for (auto _ : state) {
-        gameplay->CloneMap();
-        gameplay->SetUpRound();
-        Random::Seed(seed++);
-        gameplay->DrawLandNames();
-        gameplay->SetMapBudgets();
-        gameplay->BuildMap();
-        if (withNavigation) {
-            gameplay->BuildNavigation();
-        }
+        TimedRoundStart(*gameplay, seed++, withNavigation);
         state.PauseTiming();
         tiles += gameplay->map->Find("StaticObjects/Lands")->ChildCount();
         DestroyImmediate(gameplay->map.Get());

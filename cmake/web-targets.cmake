@@ -80,10 +80,10 @@ if(EXISTS /usr/src/googletest/CMakeLists.txt)
     add_dependencies(wildacre-navigation-tests wildacre-navigation)
 endif()
 
-# The game's suites whose animals and rounds walk the navigation mesh, under node against the browser
-# build's navigation (run by tests/web).
+# The game's suites whose animals, rounds and building farmer walk the navigation mesh, under node
+# against the browser build's navigation (run by tests/web).
 if(TARGET gtest)
-    set(web_game_suites animals round)
+    set(web_game_suites animals round constructions)
     foreach(suite ${web_game_suites})
         file(GLOB_RECURSE suite_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${suite}/*.cpp)
         add_executable(wildacre-${suite}-tests ${suite_tests} ${CMAKE_SOURCE_DIR}/tests/support/HeadlessWorld.cpp

@@ -68,6 +68,11 @@ void BehaviorZone::Start() {
     const SceneObject* root = body ? body->Parent() : nullptr;
     thisOwner = root ? root->GetComponent<Animal>() : nullptr;
     active = true;
+    // Stays from what lies on the layer ray casts ignore take no turn (OnTriggerStay): the volume's
+    // object, which hears its notifications through this component alone, need not be told them.
+    if (Collider* volume = Object()->GetComponent<Collider>()) {
+        volume->staysIgnoredFrom |= 1 << Layers::IgnoreRaycast;
+    }
 }
 
 bool BehaviorZone::IsObstacle(const Collider& collider) {

@@ -175,6 +175,7 @@ public:
     void GenerateTree(const std::string& type, Vec3 location);
     std::string ChooseLand();
     static std::vector<int> FindDivisor(int number);
+    static void FindDivisor(int number, std::vector<int>& divisors); // the same list, into `divisors`
     static bool IsOverlapZeroLocation(Vec3 location, int width, int length);
     static float Percentage();
 
@@ -216,9 +217,12 @@ private:
     bool HasConstructionOn(const SceneObject& tile) const;
 
     // Each land kind's tile made ready once, box and shading included, and cloned for every cell
-    // (GameplayMap.cpp); copies of this component share them.
+    // (GameplayMap.cpp); copies of this component share them. None when the kind has no template.
     struct LandTemplates;
     std::shared_ptr<LandTemplates> landTemplates;
-    const SceneObject* ReadyLand(const SceneObject& source, bool flat);
-    const SceneObject* ReadyTree(const SceneObject& source);
+    LandTemplates& Templates();
+    const SceneObject* ReadyLand(const std::string& kind, bool flat);
+    const SceneObject* ReadyTree(const std::string& kind);
+    const SceneObject* ReadyMarker();
+    SceneObject* LandContainer(); // "StaticObjects/Lands" of the current map, looked up once per map
 };

@@ -42,37 +42,67 @@ int FloorSquareRoot(long long value) {
 
 } // namespace
 
-// Detached copies of the land tiles and trees, with no callbacks: an object cloned from one comes to
-// life exactly as one cloned from the template and given its box (and shading) afterwards.
+// Detached copies of the land tiles, trees and tree markers, with no callbacks: an object cloned from
+// one comes to life exactly as one cloned from the template and given its box (and shading)
+// afterwards. They are found by land kind, so no cell pays for building a resource path and looking
+// it up; the map's tile container is looked up once per map.
 struct Gameplay::LandTemplates {
-    enum class Variant { RaisedLand, FlatLand, Tree };
+    enum class Variant { RaisedLand, FlatLand, Tree, Marker };
     struct Ready {
-        const SceneObject* source = nullptr; // the template
+        std::string kind; // the land kind; empty for the marker
         Variant variant = Variant::RaisedLand;
         const SceneObject* object = nullptr;
     };
     std::unique_ptr<SceneObject> holder = SceneObject::CreateDetached("LandTemplates");
     std::vector<Ready> ready;
+    Ref<SceneObject> mapSeen; // the map whose "StaticObjects/Lands" is `landContainer`
+    Ref<SceneObject> landContainer;
+    // The block splitter's lists of side divisors and splits, reused from block to block.
+    struct Split {
+        int a;
+        int b;
+    };
+    std::vector<int> widths;
+    std::vector<int> lengths;
+    std::vector<Split> splits;
 
-    const SceneObject* Find(const SceneObject& source, Variant variant) const {
+    const SceneObject* Find(std::string_view kind, Variant variant) const {
         for (const Ready& entry : ready) {
-            if (entry.source == &source && entry.variant == variant) {
+            if (entry.variant == variant && entry.kind == kind) {
                 return entry.object;
             }
         }
         return nullptr;
     }
+    // A copy of the template at `path` under the holder, or none when there is no such template.
+    SceneObject* Add(const std::string& path, std::string_view kind, Variant variant) {
+        const SceneObject* source = Resources::LoadTemplate(path);
+        if (source == nullptr) {
+            return nullptr;
+        }
+        SceneObject* copy = Instantiate(source, holder.get());
+        ready.push_back({std::string(kind), variant, copy});
+        return copy;
+    }
 };
 
-const SceneObject* Gameplay::ReadyLand(const SceneObject& source, bool flat) {
+Gameplay::LandTemplates& Gameplay::Templates() {
     if (!landTemplates) {
         landTemplates = std::make_shared<LandTemplates>();
     }
+    return *landTemplates;
+}
+
+const SceneObject* Gameplay::ReadyLand(const std::string& kind, bool flat) {
+    LandTemplates& templates = Templates();
     const auto variant = flat ? LandTemplates::Variant::FlatLand : LandTemplates::Variant::RaisedLand;
-    if (const SceneObject* found = landTemplates->Find(source, variant)) {
+    if (const SceneObject* found = templates.Find(kind, variant)) {
         return found;
     }
-    SceneObject* tile = Instantiate(&source, landTemplates->holder.get());
+    SceneObject* tile = templates.Add(LandPrefix + kind, kind, variant);
+    if (tile == nullptr) {
+        return nullptr;
+    }
     AddScenery(tile, Vec3(1.0f), Vec3(0.0f, 0.5f, 0.0f));
     if (flat) {
         // Flat ground has nothing below it to shade: it only receives shadows.
@@ -80,22 +110,40 @@ const SceneObject* Gameplay::ReadyLand(const SceneObject& source, bool flat) {
             renderer->castShadows = false;
         }
     }
-    landTemplates->ready.push_back({&source, variant, tile});
     return tile;
 }
 
-const SceneObject* Gameplay::ReadyTree(const SceneObject& source) {
-    if (!landTemplates) {
-        landTemplates = std::make_shared<LandTemplates>();
-    }
-    if (const SceneObject* found = landTemplates->Find(source, LandTemplates::Variant::Tree)) {
+const SceneObject* Gameplay::ReadyTree(const std::string& kind) {
+    LandTemplates& templates = Templates();
+    if (const SceneObject* found = templates.Find(kind, LandTemplates::Variant::Tree)) {
         return found;
     }
     // The box fitted to the model in its own space, as a live tree's box would be when it is added.
-    SceneObject* tree = Instantiate(&source, landTemplates->holder.get());
-    tree->AddComponent<BoxCollider>()->FitToMesh();
-    landTemplates->ready.push_back({&source, LandTemplates::Variant::Tree, tree});
+    SceneObject* tree = templates.Add(TreePrefix + kind + "Tree", kind, LandTemplates::Variant::Tree);
+    if (tree != nullptr) {
+        tree->AddComponent<BoxCollider>()->FitToMesh();
+    }
     return tree;
+}
+
+const SceneObject* Gameplay::ReadyMarker() {
+    LandTemplates& templates = Templates();
+    if (const SceneObject* found = templates.Find("", LandTemplates::Variant::Marker)) {
+        return found;
+    }
+    return templates.Add(TreeMarkerPath, "", LandTemplates::Variant::Marker);
+}
+
+SceneObject* Gameplay::LandContainer() {
+    LandTemplates& templates = Templates();
+    if (!map) {
+        return nullptr;
+    }
+    if (templates.mapSeen.Get() != map.Get() || !templates.landContainer) {
+        templates.mapSeen = map.Get();
+        templates.landContainer = map->Find("StaticObjects/Lands");
+    }
+    return templates.landContainer.Get();
 }
 
 void Gameplay::BuildNavigation() {
@@ -139,7 +187,13 @@ int Gameplay::GenerateWidth(int cells) {
 }
 
 std::vector<int> Gameplay::FindDivisor(int number) {
-    std::vector<int> divisors{1};
+    std::vector<int> divisors;
+    FindDivisor(number, divisors);
+    return divisors;
+}
+
+void Gameplay::FindDivisor(int number, std::vector<int>& divisors) {
+    divisors.assign(1, 1);
     const int root = FloorSquareRoot(number);
     for (int i = 2; i <= root; ++i) {
         if (number % i == 0) {
@@ -147,7 +201,6 @@ std::vector<int> Gameplay::FindDivisor(int number) {
             divisors.push_back(number / i);
         }
     }
-    return divisors;
 }
 
 bool Gameplay::IsOverlapZeroLocation(Vec3 location, int width, int length) {
@@ -171,14 +224,14 @@ void Gameplay::GenerateMap(int width, int length, Vec3 location, int floor) {
 }
 
 void Gameplay::GenerateMapContent(int width, int length, Vec3 location, int floor) {
-    const std::vector<int> widths = FindDivisor(width);
-    const std::vector<int> lengths = FindDivisor(length);
-    struct Split {
-        int a;
-        int b;
-    };
-    std::vector<Split> splits;
-    splits.reserve(widths.size() * lengths.size());
+    // The lists are needed only until the split is drawn, so every block reuses the same ones.
+    LandTemplates& scratch = Templates();
+    std::vector<int>& widths = scratch.widths;
+    std::vector<int>& lengths = scratch.lengths;
+    FindDivisor(width, widths);
+    FindDivisor(length, lengths);
+    std::vector<LandTemplates::Split>& splits = scratch.splits;
+    splits.clear();
     for (int a : widths) {
         for (int b : lengths) {
             // Sub-blocks keep their sides within a factor of three of each other.
@@ -187,7 +240,8 @@ void Gameplay::GenerateMapContent(int width, int length, Vec3 location, int floo
             }
         }
     }
-    const Split split = splits[static_cast<std::size_t>(Random::Range(0, static_cast<int>(splits.size())))];
+    const LandTemplates::Split split =
+        splits[static_cast<std::size_t>(Random::Range(0, static_cast<int>(splits.size())))];
     const int columns = width / split.a;
     const int rows = length / split.b;
     if (columns * rows <= 1) {
@@ -208,13 +262,13 @@ void Gameplay::GenerateMapContent(int width, int length, Vec3 location, int floo
 
 void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, bool isBase) {
     const std::string kind = ChooseLand();
-    SceneObject* container = map ? map->Find("StaticObjects/Lands") : nullptr;
-    const SceneObject* tileTemplate = Resources::LoadTemplate(LandPrefix + kind);
-    if (container == nullptr || tileTemplate == nullptr) {
+    SceneObject* container = LandContainer();
+    const SceneObject* ready = container != nullptr ? ReadyLand(kind, floor == 0) : nullptr;
+    if (ready == nullptr) {
         Log::Error("the map has no land container or no land tile \"" + kind + "\"");
         return;
     }
-    SceneObject* tile = Instantiate(ReadyLand(*tileTemplate, floor == 0), container);
+    SceneObject* tile = Instantiate(ready, container);
     tile->SetLocalPosition(location);
     tile->SetLocalRotation(Maths::Identity);
     tile->SetLocalScale(Vec3(static_cast<float>(width), 1.0f, static_cast<float>(length)));
@@ -257,13 +311,13 @@ void Gameplay::GenerateLand(int width, int length, Vec3 location, int floor, boo
 void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
     treeValue -= 1;
     const Vec3 point(location.x, location.y + 1.0f, location.z);
-    const SceneObject* treeTemplate = Resources::LoadTemplate(TreePrefix + type + "Tree");
-    const SceneObject* markerTemplate = Resources::LoadTemplate(TreeMarkerPath);
-    if (!trees || treeTemplate == nullptr || markerTemplate == nullptr) {
+    const SceneObject* readyTree = trees ? ReadyTree(type) : nullptr;
+    const SceneObject* readyMarker = trees ? ReadyMarker() : nullptr;
+    if (readyTree == nullptr || readyMarker == nullptr) {
         Log::Error("the map has no tree container or no tree \"" + type + "Tree\"");
         return;
     }
-    SceneObject* tree = Instantiate(ReadyTree(*treeTemplate), trees.Get());
+    SceneObject* tree = Instantiate(readyTree, trees.Get());
     tree->SetLocalPosition(point);
     tree->SetLocalRotation(Maths::Identity);
     const float scale = Random::Range(1.0f, 2.0f);
@@ -276,7 +330,7 @@ void Gameplay::GenerateTree(const std::string& type, Vec3 location) {
     collider->SetSize(Vec3(0.7f / scale, collider->Size().y, 0.7f / scale));
     collider->SetCenter(Vec3(0.0f, collider->Center().y, 0.0f));
 
-    SceneObject* marker = Instantiate(markerTemplate, trees.Get());
+    SceneObject* marker = Instantiate(readyMarker, trees.Get());
     marker->SetLocalPosition(point);
     marker->SetLocalRotation(Maths::Identity);
 }

@@ -71,19 +71,27 @@ public:
     // Where the finger goes to put the lifted preview on a tile: over a part of the tile's top that
     // the camera sees (a wall in front may hide the rest), as a player would aim.
     Vec2 AimAt(const SceneObject* tile) const {
-        const Vec3 top = tile->Position() + Vec3(0.0f, 1.0f, 0.0f);
-        for (const Vec2 offset :
-             {Vec2(0.0f), Vec2(0.3f, 0.3f), Vec2(-0.3f, 0.3f), Vec2(0.3f, -0.3f), Vec2(-0.3f, -0.3f),
-              Vec2(0.0f, 0.35f), Vec2(0.35f, 0.0f), Vec2(0.0f, -0.35f), Vec2(-0.35f, 0.0f)}) {
-            const Vec3 point = top + tile->Rotation() * Vec3(offset.x, 0.0f, offset.y);
-            RaycastHit hit;
-            Physics::SyncTransforms();
-            if (Physics::RaycastFromScreen(FarmerCamera(), ScreenOf(point), hit) && hit.object == tile) {
-                return ScreenOf(point) - Vec2(0.0f, Construction::DragLiftPixels);
-            }
+        Vec2 screen;
+        if (!SeenPoint(tile, screen)) {
+            const Vec3 top = tile->Position() + Vec3(0.0f, 1.0f, 0.0f);
+            ADD_FAILURE() << "the camera sees no part of the tile at " << top.x << ", " << top.z;
+            screen = ScreenOf(top);
         }
-        ADD_FAILURE() << "the camera sees no part of the tile at " << top.x << ", " << top.z;
-        return ScreenOf(top) - Vec2(0.0f, Construction::DragLiftPixels);
+        return screen - Vec2(0.0f, Construction::DragLiftPixels);
+    }
+
+    // Whether the camera sees some of the tile's top. The farmer's body hides the tile he stands on
+    // and the ones just beyond him from the camera behind him.
+    bool Sees(const SceneObject* tile) const {
+        Vec2 screen;
+        return SeenPoint(tile, screen);
+    }
+
+    // Puts the farmer back at `spot`, facing as he was, and lets the camera catch up with him. Work
+    // takes him next to the site, which may be on or just in front of the tile of the next drop.
+    void ReturnTo(const Vec3& spot) {
+        EXPECT_TRUE(Agent().Warp(spot));
+        world.GameSeconds(0.6);
     }
 
     // Drags the item onto a tile: the preview, lifted above the finger, lands on the tile's top.
@@ -140,5 +148,22 @@ public:
             tiles.push_back(Neighbour(tiles.back(), slot));
         }
         return tiles;
+    }
+
+private:
+    bool SeenPoint(const SceneObject* tile, Vec2& screen) const {
+        const Vec3 top = tile->Position() + Vec3(0.0f, 1.0f, 0.0f);
+        Physics::SyncTransforms();
+        for (const Vec2 offset :
+             {Vec2(0.0f), Vec2(0.3f, 0.3f), Vec2(-0.3f, 0.3f), Vec2(0.3f, -0.3f), Vec2(-0.3f, -0.3f),
+              Vec2(0.0f, 0.35f), Vec2(0.35f, 0.0f), Vec2(0.0f, -0.35f), Vec2(-0.35f, 0.0f)}) {
+            const Vec3 point = top + tile->Rotation() * Vec3(offset.x, 0.0f, offset.y);
+            RaycastHit hit;
+            if (Physics::RaycastFromScreen(FarmerCamera(), ScreenOf(point), hit) && hit.object == tile) {
+                screen = ScreenOf(point);
+                return true;
+            }
+        }
+        return false;
     }
 };

@@ -17,7 +17,8 @@ const Vec3 SlotSteps[4] = {{-0.70710677f, 0.0f, -0.70710677f},
                            {0.70710677f, 0.0f, 0.70710677f},
                            {0.70710677f, 0.0f, -0.70710677f}};
 
-// A free tile two or three steps from the farmer whose four neighbours are free too.
+// A free tile two or three steps from the farmer whose four neighbours are free too. The walls round it
+// are built from where he stands now (see ReturnTo): from there the camera sees the tile past them.
 SceneObject* OpenTile(const BuildRound& round) {
     for (SceneObject* tile : round.FreeTilesNear(round.Body()->Position())) {
         const float distance = Maths::Distance(tile->Position() + Vec3(0, 1, 0), round.Body()->Position());
@@ -68,8 +69,10 @@ TEST(Gate, LinesUpWithWallsAtSlotsZeroAndTwoOnly) {
         round.farmer->GoldUpdate(1000);
         SceneObject* tile = OpenTile(round);
         ASSERT_NE(tile, nullptr);
+        const Vec3 start = round.Body()->Position();
         for (int slot : c.wallSlots) {
             ASSERT_NE(round.Build<Wall>(BuildRound::WallItem, round.Neighbour(tile, slot)), nullptr);
+            round.ReturnTo(start);
         }
         Gate* gate = round.Build<Gate>(BuildRound::GateItem, tile);
         ASSERT_NE(gate, nullptr);
@@ -95,8 +98,11 @@ TEST(Gate, OpensForwardOrBackwardByTheSideTheFarmerComesFromAndClosesBehindHim) 
     round.farmer->GoldUpdate(1000);
     SceneObject* tile = OpenTile(round);
     ASSERT_NE(tile, nullptr);
-    ASSERT_NE(round.Build<Wall>(BuildRound::WallItem, round.Neighbour(tile, 0)), nullptr);
-    ASSERT_NE(round.Build<Wall>(BuildRound::WallItem, round.Neighbour(tile, 2)), nullptr);
+    const Vec3 start = round.Body()->Position();
+    for (int slot : {0, 2}) {
+        ASSERT_NE(round.Build<Wall>(BuildRound::WallItem, round.Neighbour(tile, slot)), nullptr);
+        round.ReturnTo(start);
+    }
     Gate* gate = round.Build<Gate>(BuildRound::GateItem, tile);
     ASSERT_NE(gate, nullptr);
     SceneObject* structure = gate->buildingStructure.Get();

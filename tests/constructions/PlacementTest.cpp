@@ -405,9 +405,11 @@ TEST(Placement, TheTileUnderADraggedItemIsMarkedFreeOrRefusedUntilTheDrop) {
     ASSERT_TRUE(round.started);
     Wall* built = round.Build<Wall>(BuildRound::WallItem, round.TileAway(2.0f));
     ASSERT_NE(built, nullptr);
+    // The farmer stands where he built the wall: the tile must be one the camera sees past him.
     SceneObject* tile = nullptr;
     for (SceneObject* candidate : round.FreeTilesNear(round.Body()->Position())) {
-        if (Maths::Distance(candidate->Position(), built->Object()->Position()) > 1.5f) {
+        if (Maths::Distance(candidate->Position(), built->Object()->Position()) > 1.5f &&
+            round.Sees(candidate)) {
             tile = candidate;
             break;
         }

@@ -27,19 +27,25 @@ const Mesh* Post(int level) {
 }
 
 // Three free tiles in a line along `slot`, each a few steps from the farmer, with free tiles on both
-// sides of the middle one.
+// sides of the middle one. Each is built from where he stands now (see ReturnTo), and the corner's
+// tile beside the middle one (along slot + 1) lies on his side of the line, where the walls do not
+// hide it from the camera behind him.
 std::vector<SceneObject*> LineAwayFromFarmer(const BuildRound& round, int slot) {
+    const Vec3 feet = round.Body()->Position() - Vec3(0.0f, 1.0f, 0.0f);
+    const auto away = [&feet](const SceneObject* tile) {
+        return tile != nullptr ? Maths::Distance(tile->Position(), feet) : 0.0f;
+    };
     for (SceneObject* first : round.FreeTilesNear(round.Body()->Position())) {
         std::vector<SceneObject*> line = round.Line(first, slot, 3);
         bool fits = line.size() == 3 && line.back() != nullptr;
         for (const SceneObject* tile : line) {
-            const float distance =
-                tile != nullptr
-                    ? Maths::Distance(tile->Position(), round.Body()->Position() - Vec3(0.0f, 1.0f, 0.0f))
-                    : 0.0f;
-            fits = fits && distance > 1.6f && distance < 5.0f;
+            fits = fits && away(tile) > 1.6f && away(tile) < 5.0f;
         }
-        if (fits && round.Neighbour(line[1], (slot + 1) % 4) != nullptr &&
+        if (!fits) {
+            continue;
+        }
+        const SceneObject* corner = round.Neighbour(line[1], (slot + 1) % 4);
+        if (corner != nullptr && away(corner) > 1.6f && away(corner) < away(line[1]) &&
             round.Neighbour(line[1], (slot + 3) % 4) != nullptr) {
             return line;
         }
@@ -87,10 +93,12 @@ TEST(WallJoining, TheMiddleOfThreeWallsInALineIsASegmentAlongThemAndACornerMakes
         EXPECT_NEAR(before, 2.4f, 0.05f) << "open ground: a straight path";
 
         const int order[3] = {0, c.middleLast ? 2 : 1, c.middleLast ? 1 : 2};
+        const Vec3 start = round.Body()->Position();
         Wall* walls[3] = {};
         for (int index : order) {
             walls[index] = round.Build<Wall>(BuildRound::WallItem, line[static_cast<std::size_t>(index)]);
             ASSERT_NE(walls[index], nullptr) << "wall " << index;
+            round.ReturnTo(start);
         }
         Wall& middle = *walls[1];
         EXPECT_EQ(ShapeOf(middle), Segment(1));

@@ -74,8 +74,8 @@ test('the navigation tests pass against the browser build\'s navigation', () => 
   assert.match(result.out, /PASSED/);
 });
 
-test('the animals\' and the rounds\' suites pass against the browser build\'s navigation', async (t) => {
-  for (const suite of ['animals', 'round']) {
+test('the animals\', the rounds\' and the constructions\' suites pass against the browser build\'s navigation', async (t) => {
+  for (const suite of ['animals', 'round', 'constructions']) {
     await t.test(suite, () => {
       const result = run('node', [path.join(root, 'build', 'web-cmake', `wildacre-${suite}-tests.js`)]);
       assert.strictEqual(result.code, 0, result.out.split('\n').filter((line) => /Failure|FAILED/.test(line)).join('\n'));

@@ -15,8 +15,8 @@ struct NavMeshSettings {
     int tileSizeVoxels = 32;  // tile side in voxels; a change touches only the tiles under it
     float edgeError = 1.3f;   // how far a simplified outline may stray from the voxels, in voxels
     int maxObstacles = 1024;  // carved boxes at once (constructions added after a build, gate leaves)
-    // Threads that build tiles during a full build: 0 takes up to eight of the machine's cores, 1 keeps
-    // the build on the calling thread (for platforms without threads).
+    // Threads that build tiles during a full build: 0 takes up to eight of the cores the game may run
+    // on, 1 keeps the build on the calling thread (for platforms without threads).
     int buildThreads = 0;
     // Tiles whose columns each hold at most one floor (a map of boxes on a grid) are written straight
     // from their columns; this sends every tile through the general voxel steps instead (slower, the

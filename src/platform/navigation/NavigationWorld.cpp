@@ -286,10 +286,6 @@ int NavigationWorld::AddAgent(PathAgent& agent) {
     return impl->agents.Add(agent);
 }
 
-void NavigationWorld::RemoveAgent(int slot) {
-    impl->agents.Remove(slot);
-}
-
 int NavigationWorld::AddObstacle(NavMeshObstacle& obstacle) {
     auto carver = std::make_unique<Impl::Carver>();
     carver->owner = &obstacle;

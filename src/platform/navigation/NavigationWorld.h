@@ -77,7 +77,6 @@ private:
     void SceneUnloaded() override;
 
     int AddAgent(PathAgent& agent);
-    void RemoveAgent(int slot);
     int AddObstacle(NavMeshObstacle& obstacle);
     void RemoveObstacle(int slot);
     // The builder whose scene rules made the mesh: asked to update it when carving obstacles come or go,

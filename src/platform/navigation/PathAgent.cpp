@@ -2,38 +2,31 @@
 
 #include "platform/navigation/NavigationWorld.h"
 #include "platform/navigation/detail/Backend.h"
-#include "platform/scene/Engine.h"
 
 PathAgent::PathAgent(const PathAgent& other)
     : Component(other), speed(other.speed), angularSpeed(other.angularSpeed),
       acceleration(other.acceleration), radius(other.radius), height(other.height),
       stoppingDistance(other.stoppingDistance), isStopped(other.isStopped), destination(other.destination) {}
 
-NavigationWorld* PathAgent::World() const {
-    if (slot < 0) {
-        return nullptr;
-    }
-    Engine* engine = Engine::Current();
-    return engine != nullptr ? engine->GetModule<NavigationWorld>() : nullptr;
-}
-
 void PathAgent::OnEnable() {
     if (NavigationWorld* world = NavigationWorld::Current()) {
         slot = world->AddAgent(*this);
+        crowd = &world->Agents();
     }
 }
 
 void PathAgent::OnDisable() {
-    if (NavigationWorld* world = World()) {
-        world->RemoveAgent(slot);
+    if (crowd != nullptr) {
+        crowd->Remove(slot);
     }
+    crowd = nullptr;
     slot = -1;
     wantsDestination = false;
 }
 
 bool PathAgent::SetDestination(const Vec3& target) {
-    if (NavigationWorld* world = World()) {
-        return world->Agents().SetDestination(slot, target);
+    if (crowd != nullptr) {
+        return crowd->SetDestination(slot, target);
     }
     // Not alive yet: the destination waits for the agent to be placed.
     destination = target;
@@ -43,35 +36,31 @@ bool PathAgent::SetDestination(const Vec3& target) {
 
 void PathAgent::ResetPath() {
     wantsDestination = false;
-    if (NavigationWorld* world = World()) {
-        world->Agents().ResetPath(slot);
+    if (crowd != nullptr) {
+        crowd->ResetPath(slot);
     }
 }
 
 Vec3 PathAgent::Velocity() const {
-    NavigationWorld* world = World();
-    return world != nullptr ? world->Agents().Velocity(slot) : Vec3(0.0f);
+    return crowd != nullptr ? crowd->Velocity(slot) : Vec3(0.0f);
 }
 
 void PathAgent::SetVelocity(const Vec3& velocity) {
-    if (NavigationWorld* world = World()) {
-        world->Agents().SetVelocity(slot, velocity);
+    if (crowd != nullptr) {
+        crowd->SetVelocity(slot, velocity);
     }
 }
 
 bool PathAgent::Warp(const Vec3& position) {
-    NavigationWorld* world = World();
-    return world != nullptr && world->Agents().Warp(slot, position);
+    return crowd != nullptr && crowd->Warp(slot, position);
 }
 
 bool PathAgent::IsOnNavMesh() const {
-    NavigationWorld* world = World();
-    return world != nullptr && world->Agents().OnMesh(slot);
+    return crowd != nullptr && crowd->OnMesh(slot);
 }
 
 bool PathAgent::HasPath() const {
-    NavigationWorld* world = World();
-    return world != nullptr && world->Agents().HasPath(slot);
+    return crowd != nullptr && crowd->HasPath(slot);
 }
 
 bool PathAgent::PathPending() const {
@@ -79,11 +68,9 @@ bool PathAgent::PathPending() const {
 }
 
 float PathAgent::RemainingDistance() const {
-    NavigationWorld* world = World();
-    return world != nullptr ? world->Agents().RemainingDistance(slot) : 0.0f;
+    return crowd != nullptr ? crowd->RemainingDistance(slot) : 0.0f;
 }
 
 std::vector<Vec3> PathAgent::PathCorners() const {
-    NavigationWorld* world = World();
-    return world != nullptr ? world->Agents().Corners(slot) : std::vector<Vec3>{};
+    return crowd != nullptr ? crowd->Corners(slot) : std::vector<Vec3>{};
 }

@@ -8,7 +8,8 @@
 class NavigationWorld;
 namespace nav {
 class AgentCrowd;
-}
+class AgentSlots;
+} // namespace nav
 
 // Walks its scene object over the navigation mesh: it plans a path to its destination, moves the object
 // along it every frame (avoiding other agents), turns the object towards its motion at `angularSpeed`,
@@ -63,13 +64,15 @@ public:
 private:
     friend class NavigationWorld;
     friend class nav::AgentCrowd;
+    friend class nav::AgentSlots;
 
     void OnEnable() override;
     void OnDisable() override;
 
-    NavigationWorld* World() const;
-
     Vec3 destination{0.0f};
     bool wantsDestination = false; // a destination to plan once placed
-    int slot = -1;                 // the agent's entry in the navigation world while enabled
+    // While enabled: the agents of the navigation world it joined (which outlives every scene object)
+    // and its entry among them.
+    nav::AgentCrowd* crowd = nullptr;
+    int slot = -1;
 };

@@ -18,6 +18,8 @@ void CellList::Write(Block& block, int lane, const CellItem& item) {
     block.maxX[lane] = item.bounds.max.x;
     block.minZ[lane] = item.bounds.min.z;
     block.maxZ[lane] = item.bounds.max.z;
+    block.minY[lane] = item.bounds.min.y;
+    block.maxY[lane] = item.bounds.max.y;
     for (int c = 0; c < 3; ++c) {
         block.centre[c][lane] = item.box.centre[c];
     }
@@ -48,6 +50,8 @@ void CellList::Copy(Block& to, int toLane, const Block& from, int fromLane) {
     to.maxX[toLane] = from.maxX[fromLane];
     to.minZ[toLane] = from.minZ[fromLane];
     to.maxZ[toLane] = from.maxZ[fromLane];
+    to.minY[toLane] = from.minY[fromLane];
+    to.maxY[toLane] = from.maxY[fromLane];
     for (int c = 0; c < 3; ++c) {
         to.centre[c][toLane] = from.centre[c][fromLane];
         to.half[c][toLane] = from.half[c][fromLane];
@@ -68,19 +72,24 @@ void CellList::Empty(Block& block, int lane) {
     block.maxX[lane] = -far;
     block.minZ[lane] = far;
     block.maxZ[lane] = -far;
+    block.minY[lane] = far;
+    block.maxY[lane] = -far;
     block.slot[lane] = NoSlot;
     block.flags[lane] = 0;
 }
 
 void CellList::Add(const CellItem& item) {
     const int lane = static_cast<int>(count % 4);
+    const std::size_t index = count / 4;
     if (lane == 0) {
-        blocks.emplace_back();
+        if (index == blocks.size()) {
+            blocks.emplace_back();
+        }
         for (int l = 0; l < 4; ++l) {
-            Empty(blocks.back(), l);
+            Empty(blocks[index], l);
         }
     }
-    Write(blocks.back(), lane, item);
+    Write(blocks[index], lane, item);
     ++count;
 }
 
@@ -95,16 +104,12 @@ void CellList::Remove(std::uint32_t slot) {
         }
         Empty(blocks[last / 4], static_cast<int>(last % 4));
         --count;
-        if (count % 4 == 0) {
-            blocks.pop_back();
-        }
         return;
     }
 }
 
 void CellList::Clear() {
-    blocks.clear();
-    count = 0;
+    count = 0; // the blocks stay for the next use: a body's list is filled again every step
 }
 
 CellItem CellList::ItemAt(std::size_t index) const {
@@ -114,8 +119,8 @@ CellItem CellList::ItemAt(std::size_t index) const {
     item.slot = block.slot[lane];
     item.isTrigger = (block.flags[lane] & TriggerFlag) != 0;
     item.isSphere = (block.flags[lane] & SphereFlag) != 0;
-    item.bounds.min = Vec3(block.minX[lane], -std::numeric_limits<float>::infinity(), block.minZ[lane]);
-    item.bounds.max = Vec3(block.maxX[lane], std::numeric_limits<float>::infinity(), block.maxZ[lane]);
+    item.bounds.min = Vec3(block.minX[lane], block.minY[lane], block.minZ[lane]);
+    item.bounds.max = Vec3(block.maxX[lane], block.maxY[lane], block.maxZ[lane]);
     for (int c = 0; c < 3; ++c) {
         item.box.centre[c] = block.centre[c][lane];
     }
@@ -128,6 +133,14 @@ CellItem CellList::ItemAt(std::size_t index) const {
     item.radius = block.inflate[lane];
     return item;
 }
+
+namespace {
+
+// A box apart from another by less than this overlap in height cannot overlap it by more than
+// ContactSlop; the other half of the slop leaves room for the rounding of the bounds.
+constexpr float HeightMargin = 0.5f * ContactSlop;
+
+} // namespace
 
 #if defined(__GNUC__)
 
@@ -161,44 +174,48 @@ inline Float4 Abs(Float4 v) {
 inline Float4 PositivePart(Float4 v) {
     return (Float4)((Int4)v & (v > Splat(0.0f)));
 }
-inline bool Any(Int4 mask) {
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+// Bit n set when lane n of the mask is.
+inline unsigned Bits(Int4 mask) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps((Float4)mask));
+#else
+    return static_cast<unsigned>((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
+#endif
 }
 
 } // namespace
 
-unsigned CellList::MeetingLanes(const Block& block, const Aabb& bounds) {
-    const Int4 mask = (Load(block.minX) <= Splat(bounds.max.x)) & (Splat(bounds.min.x) <= Load(block.maxX)) &
-                      (Load(block.minZ) <= Splat(bounds.max.z)) & (Splat(bounds.min.z) <= Load(block.maxZ));
-    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) |
-           (mask[3] != 0 ? 8u : 0u);
-}
+struct CellList::PreparedSphere {
+    Float4 lowX;
+    Float4 highX;
+    Float4 lowZ;
+    Float4 highZ;
+    Float4 centre[3];
+    Float4 reach;
+    Int4 firstSlot;
+    const RigidBody* body = nullptr;
+    const RigidBody* const* bodies = nullptr;
+};
 
-void CellList::FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const {
-    const Float4 lowX = Splat(query.bounds.min.x);
-    const Float4 highX = Splat(query.bounds.max.x);
-    const Float4 lowZ = Splat(query.bounds.min.z);
-    const Float4 highZ = Splat(query.bounds.max.z);
-    const Float4 centre[3] = {Splat(query.centre.x), Splat(query.centre.y), Splat(query.centre.z)};
-    const Float4 reach = Splat(query.radius - ContactSlop);
-    const Int4 firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
+template <bool Bodies, bool TriggersOnly>
+void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const {
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
         const Block& block = blocks[b];
-        Int4 mask = (Load(block.minX) <= highX) & (lowX <= Load(block.maxX)) & (Load(block.minZ) <= highZ) &
-                    (lowZ <= Load(block.maxZ));
-        if (!query.isTrigger) {
+        Int4 mask = (Load(block.minX) <= query.highX) & (query.lowX <= Load(block.maxX)) &
+                    (Load(block.minZ) <= query.highZ) & (query.lowZ <= Load(block.maxZ));
+        if constexpr (TriggersOnly) {
             mask &= (Load(block.flags) & Splat(static_cast<std::int32_t>(TriggerFlag))) != Splat(0);
         }
-        if (query.bodies != nullptr) {
-            mask &= Load(block.slot) > firstSlot; // an empty lane's slot reads as -1
+        if constexpr (Bodies) {
+            mask &= Load(block.slot) > query.firstSlot; // an empty lane's slot reads as -1
         }
-        if (!Any(mask)) {
+        if (Bits(mask) == 0) {
             continue;
         }
         // The distance from the sphere's centre to the box, in the box's frame.
-        const Float4 d[3] = {Load(block.centre[0]) - centre[0], Load(block.centre[1]) - centre[1],
-                             Load(block.centre[2]) - centre[2]};
+        const Float4 d[3] = {Load(block.centre[0]) - query.centre[0], Load(block.centre[1]) - query.centre[1],
+                             Load(block.centre[2]) - query.centre[2]};
         Float4 distanceSquared = Splat(0.0f);
         for (int k = 0; k < 3; ++k) {
             const Float4 along = d[0] * Load(block.axis[k * 3]) + d[1] * Load(block.axis[k * 3 + 1]) +
@@ -206,58 +223,185 @@ void CellList::FindTouching(const SphereQuery& query, std::uint32_t* out, std::s
             const Float4 outside = PositivePart(Abs(along) - Load(block.half[k]));
             distanceSquared += outside * outside;
         }
-        const Float4 limit = reach + Load(block.inflate);
+        const Float4 limit = query.reach + Load(block.inflate);
         const Int4 positive = limit > Splat(0.0f);
         mask &=
             (positive & (distanceSquared < limit * limit)) | (~positive & (distanceSquared == Splat(0.0f)));
-        for (int lane = 0; lane < 4; ++lane) {
-            if (mask[lane] == 0) {
-                continue;
+        unsigned bits = Bits(mask);
+        if constexpr (Bodies) {
+            while (bits != 0) {
+                const std::uint32_t slot = block.slot[__builtin_ctz(bits)];
+                bits &= bits - 1;
+                if (query.bodies[slot] != query.body) {
+                    out[found++] = slot;
+                }
             }
+        } else {
+            // Every lane is written and only those found are kept: no branch to guess wrong.
+            out[found] = block.slot[0];
+            found += bits & 1u;
+            out[found] = block.slot[1];
+            found += (bits >> 1) & 1u;
+            out[found] = block.slot[2];
+            found += (bits >> 2) & 1u;
+            out[found] = block.slot[3];
+            found += bits >> 3;
+        }
+    }
+}
+
+void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, std::size_t listCount,
+                            std::uint32_t* out, std::size_t& found) {
+    PreparedSphere prepared;
+    prepared.lowX = Splat(query.bounds.min.x);
+    prepared.highX = Splat(query.bounds.max.x);
+    prepared.lowZ = Splat(query.bounds.min.z);
+    prepared.highZ = Splat(query.bounds.max.z);
+    for (int c = 0; c < 3; ++c) {
+        prepared.centre[c] = Splat(query.centre[c]);
+    }
+    prepared.reach = Splat(query.radius - ContactSlop);
+    prepared.firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
+    prepared.body = query.body;
+    prepared.bodies = query.bodies;
+    for (std::size_t i = 0; i < listCount; ++i) {
+        const CellList& list = *lists[i].list;
+        if (list.count == 0) {
+            continue;
+        }
+        // Only a trigger pairs with anything; a plain collider pairs with triggers only.
+        if (query.isTrigger) {
+            if (lists[i].bodies) {
+                list.FindTouchingSphere<true, false>(prepared, out, found);
+            } else {
+                list.FindTouchingSphere<false, false>(prepared, out, found);
+            }
+        } else if (lists[i].bodies) {
+            list.FindTouchingSphere<true, true>(prepared, out, found);
+        } else {
+            list.FindTouchingSphere<false, true>(prepared, out, found);
+        }
+    }
+}
+
+void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out,
+                               std::size_t& found) const {
+    const Float4 lowX = Splat(query.bounds.min.x);
+    const Float4 highX = Splat(query.bounds.max.x);
+    const Float4 lowZ = Splat(query.bounds.min.z);
+    const Float4 highZ = Splat(query.bounds.max.z);
+    const Float4 lowY = Splat(query.bounds.min.y);
+    const Float4 highY = Splat(query.bounds.max.y);
+    const Float4 margin = Splat(HeightMargin);
+    const Int4 firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
+    const std::size_t blockCount = (count + 3) / 4;
+    for (std::size_t b = 0; b < blockCount; ++b) {
+        const Block& block = blocks[b];
+        Int4 mask = (Load(block.minX) <= highX) & (lowX <= Load(block.maxX)) & (Load(block.minZ) <= highZ) &
+                    (lowZ <= Load(block.maxZ));
+        // Apart in height: a sphere always (its bounds are its extent in height), a box when the query
+        // box stands upright, since height is then one of the axes the exact test tries.
+        const Int4 apart = (Load(block.maxY) - lowY < margin) | (highY - Load(block.minY) < margin);
+        if (query.upright) {
+            mask &= ~apart;
+        } else {
+            mask &=
+                ~(apart & ((Load(block.flags) & Splat(static_cast<std::int32_t>(SphereFlag))) != Splat(0)));
+        }
+        if (!query.isTrigger) {
+            mask &= (Load(block.flags) & Splat(static_cast<std::int32_t>(TriggerFlag))) != Splat(0);
+        }
+        if (bodies) {
+            mask &= Load(block.slot) > firstSlot;
+        }
+        for (unsigned bits = Bits(mask); bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(bits);
             const std::uint32_t slot = block.slot[lane];
-            if (query.bodies != nullptr && query.bodies[slot] == query.body) {
+            if (bodies && query.bodies[slot] == query.body) {
                 continue;
             }
-            out[found++] = slot;
+            bool meet = false;
+            if ((block.flags[lane] & SphereFlag) != 0) {
+                const Sphere sphere{Vec3(block.centre[0][lane], block.centre[1][lane], block.centre[2][lane]),
+                                    block.inflate[lane]};
+                meet = Overlap(sphere, query.box);
+            } else {
+                OrientedBox box;
+                for (int k = 0; k < 3; ++k) {
+                    box.centre[k] = block.centre[k][lane];
+                    box.halfSize[k] = block.half[k][lane];
+                    for (int c = 0; c < 3; ++c) {
+                        box.axes[k][c] = block.axis[k * 3 + c][lane];
+                    }
+                }
+                meet = Overlap(query.box, box);
+            }
+            if (meet) {
+                out[found++] = slot;
+            }
         }
     }
 }
 
 #else
 
-unsigned CellList::MeetingLanes(const Block& block, const Aabb& bounds) {
-    unsigned lanes = 0;
-    for (int lane = 0; lane < 4; ++lane) {
-        if (block.minX[lane] <= bounds.max.x && bounds.min.x <= block.maxX[lane] &&
-            block.minZ[lane] <= bounds.max.z && bounds.min.z <= block.maxZ[lane]) {
-            lanes |= 1u << lane;
+void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, std::size_t listCount,
+                            std::uint32_t* out, std::size_t& found) {
+    const Sphere sphere{query.centre, query.radius};
+    for (std::size_t l = 0; l < listCount; ++l) {
+        const CellList& list = *lists[l].list;
+        const bool bodies = lists[l].bodies;
+        for (std::size_t i = 0; i < list.count; ++i) {
+            const CellItem item = list.ItemAt(i);
+            if (!(item.bounds.min.x <= query.bounds.max.x && query.bounds.min.x <= item.bounds.max.x &&
+                  item.bounds.min.z <= query.bounds.max.z && query.bounds.min.z <= item.bounds.max.z)) {
+                continue;
+            }
+            if ((!query.isTrigger && !item.isTrigger) ||
+                (bodies && (item.slot <= query.firstSlot || query.bodies[item.slot] == query.body))) {
+                continue;
+            }
+            if (item.isSphere ? Overlap(sphere, Sphere{item.box.centre, item.radius})
+                              : Overlap(sphere, item.box)) {
+                out[found++] = item.slot;
+            }
         }
     }
-    return lanes;
 }
 
-void CellList::FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const {
-    const Sphere sphere{query.centre, query.radius};
+void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out,
+                               std::size_t& found) const {
     for (std::size_t i = 0; i < count; ++i) {
-        const Block& block = blocks[i / 4];
-        const auto lane = static_cast<int>(i % 4);
-        if (!(block.minX[lane] <= query.bounds.max.x && query.bounds.min.x <= block.maxX[lane] &&
-              block.minZ[lane] <= query.bounds.max.z && query.bounds.min.z <= block.maxZ[lane])) {
-            continue;
-        }
         const CellItem item = ItemAt(i);
-        if ((!query.isTrigger && !item.isTrigger) ||
-            (query.bodies != nullptr &&
-             (item.slot <= query.firstSlot || query.bodies[item.slot] == query.body))) {
+        if (!(item.bounds.min.x <= query.bounds.max.x && query.bounds.min.x <= item.bounds.max.x &&
+              item.bounds.min.z <= query.bounds.max.z && query.bounds.min.z <= item.bounds.max.z)) {
             continue;
         }
-        if (item.isSphere ? Overlap(sphere, Sphere{item.box.centre, item.radius})
-                          : Overlap(sphere, item.box)) {
+        const bool apart = item.bounds.max.y - query.bounds.min.y < HeightMargin ||
+                           query.bounds.max.y - item.bounds.min.y < HeightMargin;
+        if (apart && (query.upright || item.isSphere)) {
+            continue;
+        }
+        if ((!query.isTrigger && !item.isTrigger) ||
+            (bodies && (item.slot <= query.firstSlot || query.bodies[item.slot] == query.body))) {
+            continue;
+        }
+        if (item.isSphere ? Overlap(Sphere{item.box.centre, item.radius}, query.box)
+                          : Overlap(query.box, item.box)) {
             out[found++] = item.slot;
         }
     }
 }
 
 #endif
+
+void CellList::FindTouching(const BoxQuery& query, const ListToRead* lists, std::size_t listCount,
+                            std::uint32_t* out, std::size_t& found) {
+    for (std::size_t i = 0; i < listCount; ++i) {
+        if (lists[i].list->count != 0) {
+            lists[i].list->FindTouchingBox(query, lists[i].bodies, out, found);
+        }
+    }
+}
 
 } // namespace Physics

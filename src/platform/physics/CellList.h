@@ -27,10 +27,30 @@ struct SphereQuery {
     float radius = 0.0f;
     bool isTrigger = false;
     // Among bodies, only those in a later slot and under another body are wanted (the earlier one
-    // keeps the pair); for scenery firstSlot is 0 and body is ignored.
+    // keeps the pair); scenery is tested whatever its slot.
     std::uint32_t firstSlot = 0;
     const RigidBody* body = nullptr;
-    const RigidBody* const* bodies = nullptr; // by slot; none for scenery
+    const RigidBody* const* bodies = nullptr; // by slot
+};
+
+// A body's box looking for what it overlaps, with the same rules as a sphere.
+struct BoxQuery {
+    Aabb bounds;
+    OrientedBox box;
+    bool isTrigger = false;
+    // Its second axis is exactly the world's up, so that height alone tells it apart from another box.
+    bool upright = false;
+    std::uint32_t firstSlot = 0;
+    const RigidBody* body = nullptr;
+    const RigidBody* const* bodies = nullptr; // by slot
+};
+
+class CellList;
+
+// One list a query reads: scenery or bodies.
+struct ListToRead {
+    const CellList* list = nullptr;
+    bool bodies = false;
 };
 
 // The colliders of one list of a grid cell, four to a block with each value of the four side by side,
@@ -42,42 +62,32 @@ public:
     void Clear();
     std::size_t Size() const { return count; }
 
-    // Appends the slots of the colliders that overlap the sphere by more than ContactSlop and could
-    // pair with it (one of the two a trigger). `out` has room for Size() more.
-    void FindTouching(const SphereQuery& query, std::uint32_t* out, std::size_t& found) const;
+    // Appends, list after list, the slots of the colliders that overlap the sphere by more than
+    // ContactSlop and could pair with it (one of the two a trigger). `out` has room for the lists'
+    // sizes together plus 4 more (it is written past the last slot found).
+    static void FindTouching(const SphereQuery& query, const ListToRead* lists, std::size_t listCount,
+                             std::uint32_t* out, std::size_t& found);
+    // The same for a box, with the exact tests of Geometry.h.
+    static void FindTouching(const BoxQuery& query, const ListToRead* lists, std::size_t listCount,
+                             std::uint32_t* out, std::size_t& found);
 
-    // Calls visit(item) for every collider whose bounds meet `bounds` on the ground plane.
-    template <class Visit> void ForEachMeeting(const Aabb& bounds, Visit&& visit) const {
-        const std::size_t blockCount = (count + 3) / 4;
-        for (std::size_t b = 0; b < blockCount; ++b) {
-            const unsigned lanes = MeetingLanes(blocks[b], bounds);
-            for (int lane = 0; lane < 4; ++lane) {
-                if ((lanes & (1u << lane)) != 0) {
-                    visit(ItemAt(b * 4 + static_cast<std::size_t>(lane)));
-                }
-            }
-        }
-    }
     // Calls visit(slot) for every collider, in order.
     template <class Visit> void ForEachSlot(Visit&& visit) const {
         for (std::size_t i = 0; i < count; ++i) {
             visit(blocks[i / 4].slot[i % 4]);
         }
     }
-    // Calls visit(item) for every collider, in order.
-    template <class Visit> void ForEach(Visit&& visit) const {
-        for (std::size_t i = 0; i < count; ++i) {
-            visit(ItemAt(i));
-        }
-    }
-    CellItem ItemAt(std::size_t index) const;
 
 private:
+    // Only the lanes below `count` hold colliders; the rest of the last block meets nothing.
     struct alignas(16) Block {
+        Block() {} // left unset: Add fills every lane
         float minX[4];
         float maxX[4];
         float minZ[4];
         float maxZ[4];
+        float minY[4];
+        float maxY[4];
         float centre[3][4];
         float axis[9][4]; // axis k's component c at [k * 3 + c]
         float half[3][4];
@@ -85,8 +95,11 @@ private:
         std::uint32_t slot[4];
         std::uint32_t flags[4];
     };
-    // Bit n set when lane n's bounds meet `bounds` on the ground plane.
-    static unsigned MeetingLanes(const Block& block, const Aabb& bounds);
+    struct PreparedSphere; // the query's values four times over
+    template <bool Bodies, bool TriggersOnly>
+    void FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const;
+    void FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out, std::size_t& found) const;
+    CellItem ItemAt(std::size_t index) const;
     static void Write(Block& block, int lane, const CellItem& item);
     static void Copy(Block& to, int toLane, const Block& from, int fromLane);
     static void Empty(Block& block, int lane);

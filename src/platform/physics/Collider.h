@@ -24,6 +24,11 @@ public:
     // A trigger volume reports what overlaps it; every collider here is a volume only, nothing is
     // pushed apart, so the flag decides which pairs are reported.
     bool isTrigger = false;
+    // Physics layers (bit n for layer n) whose colliders' stay notifications this collider's object
+    // does without: the world may leave those stays out on this side, and does where that saves a
+    // delivery. Enters and leaves always come. Read, like the layer and the trigger flag, whenever the
+    // collider is placed.
+    int staysIgnoredFrom = 0;
 
     Shape GetShape() const { return shape; }
     Vec3 Center() const { return center; }

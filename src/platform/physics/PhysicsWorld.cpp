@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -394,6 +395,7 @@ void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
     proxy.shapeDirty = false;
     identities[slot].layer = object.layer;
     identities[slot].isTrigger = collider.isTrigger;
+    identities[slot].staysIgnoredFrom = collider.staysIgnoredFrom;
 
     // The world matrix's columns are the object's axes times its world scale. They are square to each
     // other unless a parent's uneven scale shears a turned child; the box then keeps the first axis and
@@ -827,69 +829,71 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         return;
     }
     const ShapeData& self = shapes[slot];
-    const bool selfIsTrigger = identities[slot].isTrigger;
-    const RigidBody* selfBody = bodies[slot];
     const CellRange range = RangeOf(box);
     // Every list of the cells this collider covers, except those holding colliders that begin further
-    // left or down, which were met in an earlier cell unless this is the first cell that way.
-    auto forEachList = [&](auto&& visit) {
-        for (int z = range.z0; z <= range.z1; ++z) {
-            for (int x = range.x0; x <= range.x1; ++x) {
-                const Cell& cell = cells[static_cast<std::size_t>(z * cellsX + x)];
-                const bool firstColumn = x == range.x0;
-                const bool firstRow = z == range.z0;
-                for (int list = 0; list < 4; ++list) {
-                    if (((list & 1) == 0 || firstColumn) && ((list & 2) == 0 || firstRow)) {
-                        visit(cell.statics[list], cell.moving[list]);
-                    }
+    // left or down, which were met in an earlier cell unless this is the first cell that way. In each
+    // cell a list's scenery comes before its bodies.
+    const auto covered =
+        static_cast<std::size_t>(range.x1 - range.x0 + 1) * static_cast<std::size_t>(range.z1 - range.z0 + 1);
+    if (listsScratch.size() < covered * 8) {
+        listsScratch.resize(covered * 8);
+    }
+    Physics::ListToRead* lists = listsScratch.data();
+    std::size_t listCount = 0;
+    std::size_t most = 0;
+    auto take = [&](const Physics::CellList& list, bool ofBodies) {
+        if (list.Size() != 0) {
+            lists[listCount++] = {&list, ofBodies};
+            most += list.Size();
+        }
+    };
+    for (int z = range.z0; z <= range.z1; ++z) {
+        const Cell* row = &cells[static_cast<std::size_t>(z * cellsX)];
+        for (int x = range.x0; x <= range.x1; ++x) {
+            const Cell& cell = row[x];
+            take(cell.statics[0], false);
+            take(cell.moving[0], true);
+            if (x == range.x0) {
+                take(cell.statics[1], false);
+                take(cell.moving[1], true);
+            }
+            if (z == range.z0) {
+                take(cell.statics[2], false);
+                take(cell.moving[2], true);
+                if (x == range.x0) {
+                    take(cell.statics[3], false);
+                    take(cell.moving[3], true);
                 }
             }
         }
-    };
-
+    }
+    found.resize(most + 4); // the sphere test writes a little past what it finds
+    std::size_t count = 0;
+    // Of two bodies, the one in the lower slot keeps the pair.
     if (self.IsSphere()) {
         // Nearly every body's trigger: four colliders of a list are tested at once.
-        std::size_t most = 0;
-        forEachList([&most](const Physics::CellList& statics, const Physics::CellList& moving) {
-            most += statics.Size() + moving.Size();
-        });
-        found.resize(most);
-        Physics::SphereQuery scenery;
-        scenery.bounds = box;
-        scenery.centre = self.box.centre;
-        scenery.radius = self.radius;
-        scenery.isTrigger = selfIsTrigger;
-        // Of two bodies, the one in the lower slot keeps the pair.
-        Physics::SphereQuery others = scenery;
-        others.firstSlot = slot;
-        others.body = selfBody;
-        others.bodies = bodies.data();
-        std::size_t count = 0;
-        forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
-            statics.FindTouching(scenery, found.data(), count);
-            moving.FindTouching(others, found.data(), count);
-        });
-        found.resize(count);
-        return;
+        Physics::SphereQuery query;
+        query.bounds = box;
+        query.centre = self.box.centre;
+        query.radius = self.radius;
+        query.isTrigger = identities[slot].isTrigger;
+        query.firstSlot = slot;
+        query.body = bodies[slot];
+        query.bodies = bodies.data();
+        Physics::CellList::FindTouching(query, lists, listCount, found.data(), count);
+    } else {
+        // A box: the farmer's or an animal's body.
+        Physics::BoxQuery query;
+        query.bounds = box;
+        query.box = self.box;
+        query.upright = self.box.axes[1] == Maths::Up;
+        query.isTrigger = identities[slot].isTrigger;
+        query.firstSlot = slot;
+        query.body = bodies[slot];
+        query.bodies = bodies.data();
+        Physics::CellList::FindTouching(query, lists, listCount, found.data(), count);
     }
-
-    // A box: the farmer's or an animal's body.
-    auto test = [&](const Physics::CellItem& item, bool isBody) {
-        if ((!selfIsTrigger && !item.isTrigger) ||
-            (isBody && (item.slot <= slot || bodies[item.slot] == selfBody))) {
-            return;
-        }
-        const bool meet = item.isSphere
-                              ? Physics::Overlap(Physics::Sphere{item.box.centre, item.radius}, self.box)
-                              : Physics::Overlap(self.box, item.box);
-        if (meet) {
-            found.push_back(item.slot);
-        }
-    };
-    forEachList([&](const Physics::CellList& statics, const Physics::CellList& moving) {
-        statics.ForEachMeeting(box, [&](const Physics::CellItem& item) { test(item, false); });
-        moving.ForEachMeeting(box, [&](const Physics::CellItem& item) { test(item, true); });
-    });
+    found.resize(count);
 }
 
 void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found) {
@@ -897,47 +901,62 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     auto pairEvent = [&](std::uint32_t other) {
         return PairEvent{slot, other, generation, identities[other].generation};
     };
-    std::vector<Partner>& old = proxies[slot].owned;
-    // Most steps a body overlaps what it overlapped before, in the same order: nothing enters or
-    // leaves, and only the pairs whose enter is still due are due again.
-    if (found.size() == old.size()) {
-        std::size_t same = 0;
-        while (same < old.size() && old[same].slot == found[same]) {
-            ++same;
+    // A pair still overlapping keeps what it was told; only those whose enter is still due are due again.
+    auto goOn = [&](Partner& entry) {
+        entry.fresh = !entry.delivered;
+        if (!entry.delivered) {
+            enters.push_back(pairEvent(entry.slot));
         }
-        if (same == old.size()) {
-            for (Partner& entry : old) {
-                entry.fresh = !entry.delivered;
-                if (!entry.delivered) {
-                    enters.push_back(pairEvent(entry.slot));
-                }
-            }
-            return;
+    };
+    std::vector<Partner>& old = proxies[slot].owned;
+    // Most steps a body overlaps what it overlapped before in the same order, or gains or loses a few
+    // somewhere in the middle: the runs the two lists begin and end with are matched in place, and
+    // only what lies between them is matched by marks.
+    const std::size_t shorter = std::min(old.size(), found.size());
+    std::size_t head = 0;
+    for (; head < shorter && old[head].slot == found[head]; ++head) {
+        if (!old[head].Settled()) {
+            goOn(old[head]);
         }
     }
-    // Mark the old partners, then match this step's overlaps against the marks.
+    if (head == old.size() && head == found.size()) {
+        return;
+    }
+    std::size_t tail = 0;
+    while (tail < shorter - head && old[old.size() - 1 - tail].slot == found[found.size() - 1 - tail]) {
+        ++tail;
+    }
+    const std::size_t oldEnd = old.size() - tail;
+    const std::size_t foundEnd = found.size() - tail;
+
+    // Mark the old partners between the runs, then match this step's overlaps against the marks.
     const std::uint32_t mark = NextStamp();
-    for (std::size_t i = 0; i < old.size(); ++i) {
+    for (std::size_t i = head; i < oldEnd; ++i) {
         stamps[old[i].slot] = mark;
         places[old[i].slot] = static_cast<std::uint32_t>(i);
     }
-    mergeScratch.clear();
-    for (std::uint32_t other : found) {
+    mergeScratch.resize(found.size());
+    std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(head), mergeScratch.begin());
+    for (std::size_t i = head; i < foundEnd; ++i) {
+        const std::uint32_t other = found[i];
         if (stamps[other] == mark) {
             Partner entry = old[places[other]];
             stamps[other] = 0; // still overlapping: not a leave
-            entry.fresh = !entry.delivered;
-            mergeScratch.push_back(entry);
-            if (!entry.delivered) {
-                enters.push_back(pairEvent(other));
-            }
+            goOn(entry);
+            mergeScratch[i] = entry;
         } else {
-            mergeScratch.push_back({other, false, true});
+            mergeScratch[i] = {other, false, true};
             proxies[other].holders.push_back(slot);
             enters.push_back(pairEvent(other));
         }
     }
-    for (const Partner& entry : old) {
+    for (std::size_t i = 0; i < tail; ++i) {
+        Partner& entry = mergeScratch[foundEnd + i];
+        entry = old[oldEnd + i];
+        goOn(entry);
+    }
+    for (std::size_t i = head; i < oldEnd; ++i) {
+        const Partner& entry = old[i];
         if (stamps[entry.slot] == mark) {
             EraseHolder(proxies[entry.slot].holders, slot);
             if (entry.delivered) {
@@ -1033,7 +1052,11 @@ void PhysicsWorld::DeliverStays() {
         if (identities[owner].generation != ownerGenerations[i] || identities[owner].collider == nullptr) {
             continue;
         }
-        partnerScratch.assign(proxies[owner].owned.begin(), proxies[owner].owned.end());
+        const std::vector<Partner>& owned = proxies[owner].owned;
+        partnerScratch.resize(owned.size());
+        if (!owned.empty()) {
+            std::memcpy(partnerScratch.data(), owned.data(), owned.size() * sizeof(Partner));
+        }
         if (runScratch.size() < partnerScratch.size()) {
             runScratch.resize(partnerScratch.size());
             runEntries.resize(partnerScratch.size());
@@ -1052,6 +1075,32 @@ void PhysicsWorld::DeliverStays() {
             Component* single = SingleStayListener(owner);
             std::size_t runLength = 0;
             std::size_t end = next;
+            if (single != nullptr && removals == base) {
+                // Nothing has left since the copy, and nothing runs while the run is gathered.
+                const Partner* partners = partnerScratch.data();
+                Collider* const* quietOnes = quietColliders.data();
+                const std::size_t size = partnerScratch.size();
+                for (; end < size; ++end) {
+                    const Partner entry = partners[end];
+                    if (!entry.Settled()) {
+                        continue;
+                    }
+                    Collider* quiet = quietOnes[entry.slot];
+                    if (quiet == nullptr) {
+                        const StaySides sides = WhoHearsStay(owner, entry.slot);
+                        if (sides == StaySides::Neither) {
+                            continue;
+                        }
+                        if (sides == StaySides::Both) {
+                            break; // its side hears stays
+                        }
+                        quiet = identities[entry.slot].collider;
+                    }
+                    run[runLength] = quiet;
+                    runAt[runLength] = static_cast<std::uint32_t>(end);
+                    ++runLength;
+                }
+            }
             for (; single != nullptr && end < partnerScratch.size(); ++end) {
                 const Partner& entry = partnerScratch[end];
                 if (entry.fresh || !entry.delivered || !stillThere(entry)) {
@@ -1059,7 +1108,14 @@ void PhysicsWorld::DeliverStays() {
                 }
                 Collider* quiet = quietColliders[entry.slot];
                 if (quiet == nullptr) {
-                    break; // its side hears stays
+                    const StaySides sides = WhoHearsStay(owner, entry.slot);
+                    if (sides == StaySides::Neither) {
+                        continue;
+                    }
+                    if (sides == StaySides::Both) {
+                        break; // its side hears stays
+                    }
+                    quiet = identities[entry.slot].collider;
                 }
                 run[runLength] = quiet;
                 runAt[runLength] = static_cast<std::uint32_t>(end);
@@ -1091,6 +1147,28 @@ void PhysicsWorld::DeliverStays() {
             }
         }
     }
+}
+
+bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) const {
+    const int mask = identities[slot].staysIgnoredFrom;
+    if (mask == 0) {
+        return false;
+    }
+    const SceneObject* object = other.Object();
+    if (object == nullptr) {
+        return false;
+    }
+    const int layer = object->layer; // as it is now: a callback may have changed it
+    return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
+}
+
+PhysicsWorld::StaySides PhysicsWorld::WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const {
+    // Of a pair whose partner side has listeners for stays: when that side does without this stay, the
+    // owner's side alone may hear it, or neither.
+    if (!IgnoresStayFrom(partner, *identities[owner].collider)) {
+        return StaySides::Both;
+    }
+    return IgnoresStayFrom(owner, *identities[partner].collider) ? StaySides::Neither : StaySides::OwnerOnly;
 }
 
 bool PhysicsWorld::HearsStays(std::uint32_t slot) const {
@@ -1177,11 +1255,16 @@ bool PhysicsWorld::IsSilent(const Component& component) {
 void PhysicsWorld::GatherListeners() {
     // Every object told something this step has its list of listeners brought up to date, before any
     // callback: looked at again only when its components changed, which for a tile is never.
-    involved.clear();
-    auto note = [this](std::uint32_t slot) {
-        if (identities[slot].gatheredStep != step) {
-            identities[slot].gatheredStep = step;
-            involved.push_back(slot);
+    // Each collider is noted once, so there are never more than there are slots.
+    involved.resize(identities.size());
+    Identity* const ids = identities.data();
+    std::uint32_t* const noted = involved.data();
+    const std::uint64_t now = step;
+    std::size_t notedCount = 0;
+    auto note = [&](std::uint32_t slot) {
+        if (ids[slot].gatheredStep != now) {
+            ids[slot].gatheredStep = now;
+            noted[notedCount++] = slot;
         }
     };
     for (const PairEvent& event : enters) {
@@ -1193,10 +1276,13 @@ void PhysicsWorld::GatherListeners() {
         if (!owned.empty()) {
             note(owner);
         }
-        for (const Partner& entry : owned) {
-            note(entry.slot);
+        const Partner* entries = owned.data();
+        const std::size_t size = owned.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            note(entries[i].slot);
         }
     }
+    involved.resize(notedCount);
     quietColliders.resize(identities.size());
     for (std::size_t i = 0; i < involved.size(); ++i) {
         if (i + 8 < involved.size()) {
@@ -1236,6 +1322,11 @@ inline void PhysicsWorld::DeliverToSlot(std::uint32_t slot, Collider& other, boo
         Kind == EventKind::Stay ? stayLists[slot] : listenerLists[slot];
     if (listeners.empty() || identities[slot].gatheredStep != step) {
         return; // (a collider that joined during the notifications is told from the next step on)
+    }
+    if constexpr (Kind == EventKind::Stay) {
+        if (IgnoresStayFrom(slot, other)) {
+            return;
+        }
     }
     // Both colliders of a live pair are registered, so their objects are active; after a callback
     // took a collider out, look again.

@@ -8,7 +8,9 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +35,9 @@ class SceneObject;
 // that never react, such as colliders, bodies and renderers, are skipped, and so are stay
 // notifications to components that leave OnTriggerStay empty; a component added to an object during
 // the notifications hears that object's notifications from the next step on. Stays from colliders
-// that nobody on their side hears go to a component several at a time: Component::OnTriggerStays.)
+// that nobody on their side hears go to a component several at a time: Component::OnTriggerStays. A side
+// whose collider does without stays from the other collider's layer, Collider::staysIgnoredFrom, is
+// not told them.)
 //
 // A collider that is disabled, destroyed or whose object is deactivated leaves all its pairs at once:
 // both sides get OnTriggerLeave right then (when that happens inside a trigger notification, just after
@@ -74,6 +78,7 @@ private:
         std::uint32_t generation = 0; // grows when the slot is freed, so stale events are recognised
         int layer = 0;
         bool isTrigger = false;
+        int staysIgnoredFrom = 0;
         // Which of the object's components hear its notifications (listenerLists) is known for this
         // version of the object's component list.
         bool listenersKnown = false;
@@ -92,7 +97,18 @@ private:
         std::uint32_t slot = 0;
         bool delivered = false; // its enter notification has gone out
         bool fresh = false;     // entered this step: no stay notification yet
+        // Delivered and not fresh, as nearly every pair is: both flags read at once.
+        bool Settled() const {
+            const bool settled[2] = {true, false};
+            std::uint16_t flags = 0;
+            std::uint16_t wanted = 0;
+            std::memcpy(&flags, &delivered, sizeof flags);
+            std::memcpy(&wanted, settled, sizeof wanted);
+            return flags == wanted;
+        }
     };
+    static_assert(offsetof(Partner, fresh) == offsetof(Partner, delivered) + 1 && sizeof(bool) == 1,
+                  "Partner::Settled reads both flags at once");
     struct CellRange {
         int x0 = 0;
         int z0 = 0;
@@ -200,6 +216,9 @@ private:
     void DeliverEnter(const PairEvent& event);
     void DeliverStays();
     bool HearsStays(std::uint32_t slot) const;
+    enum class StaySides { Both, OwnerOnly, Neither };
+    StaySides WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const;
+    bool IgnoresStayFrom(std::uint32_t slot, const Collider& other) const;
     Component* SingleStayListener(std::uint32_t slot) const;
     template <EventKind Kind> void DeliverPairTo(std::uint32_t owner, std::uint32_t partner);
     void DeliverLeave(const LeaveEvent& event);
@@ -260,6 +279,7 @@ private:
     std::vector<LeaveEvent> queuedLeaves; // pairs ended while notifications were going out
     std::unordered_map<std::uint64_t, CarriedPair> carried;
     std::vector<std::uint32_t> foundScratch;
+    std::vector<Physics::ListToRead> listsScratch;
     std::vector<Partner> mergeScratch;
     std::vector<Partner> partnerScratch;
     std::vector<std::uint32_t> ownerScratch;

@@ -19,6 +19,7 @@ struct LifeBlock {
 class CloneMap {
 public:
     void Add(const EngineObject* original, EngineObject* copy) { entries.push_back({original, copy}); }
+    void Clear() { entries.clear(); } // empty again, its memory kept for the next clone
     void Seal();
     // The copy of `original`, or none when it is no part of what was cloned.
     EngineObject* Find(const EngineObject* original) const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 // --- creation ----------------------------------------------------------------------------------
 
@@ -397,6 +398,8 @@ public:
         copy->localPosition = original.localPosition;
         copy->localRotation = original.localRotation;
         copy->localScale = original.localScale;
+        copy->components.reserve(original.components.size());
+        copy->children.reserve(original.children.size());
         map.Add(&original, copy.get());
         for (const auto& source : original.components) {
             if (source->destroyed) {
@@ -427,8 +430,22 @@ public:
         Engine* engine = Engine::Current();
         assert(engine != nullptr && "clones are made inside a running engine");
 
-        CloneMap map;
-        std::vector<Component*> cloned;
+        // Both lists are kept from clone to clone (a map clones thousands of tiles): nothing clones again
+        // before the copies are registered, and the callbacks below go through a list of their own.
+        thread_local CloneMap map;
+        thread_local std::vector<Component*> cloned;
+        thread_local bool listsInUse = false;
+        assert(!listsInUse && "a clone began while another one was still being copied");
+        struct InUse {
+            bool& flag;
+            explicit InUse(bool& f) : flag(f) { flag = true; }
+            ~InUse() { flag = false; }
+            InUse(const InUse&) = delete;
+            InUse& operator=(const InUse&) = delete;
+        };
+        std::optional<InUse> inUse(std::in_place, listsInUse);
+        map.Clear();
+        cloned.clear();
         std::unique_ptr<SceneObject> clone;
         {
             detail::CloneFixups fixups;
@@ -467,6 +484,7 @@ public:
             scene->Register(component);
         }
         std::vector<Ref<Component>> order(cloned.begin(), cloned.end());
+        inUse.reset(); // the callbacks may clone again
         for (auto& component : order) {
             if (!component || component->destroyed || !component->object->ActiveInHierarchy()) {
                 continue;

@@ -186,6 +186,55 @@ TEST(PathAgent, OffTheMeshItStandsStillUntilGroundAppears) {
     EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(33.0f, 33.0f)), 0.05f);
 }
 
+// A destination off the ground (a hole, past the edge, round an inside corner) is taken to the nearest
+// ground within two units across, exactly where the mesh's own nearest-point query puts it, whether that
+// ground lies a hair away or nearly two units off; with none that near there is no path.
+TEST(PathAgent, PlansToTheNearestGroundOfADestinationOffTheMesh) {
+    HeadlessWorld world(Options());
+    NavTestGround ground(45.0f);
+    // An L of ground with a hole in its corner, so that near a destination the nearest ground may lie
+    // straight across or round a corner.
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            if ((i < 3 || j < 3) && !(i == 1 && j == 1)) {
+                ground.Tile(i, j, 0);
+            }
+        }
+    }
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    NavigationWorld* navigation = NavigationWorld::Current();
+    PathAgent* agent = MakeAgent(ground.At(1.5f, 5.5f));
+    world.Frames(1);
+    ASSERT_TRUE(agent->IsOnNavMesh());
+
+    int near = 0;
+    int far = 0;
+    int none = 0;
+    for (float x = -2.6f; x < 10.6f; x += 0.37f) {
+        for (float z = -2.6f; z < 10.6f; z += 0.37f) {
+            const Vec3 wanted = ground.At(x, z);
+            Vec3 nearest;
+            const bool sampled = navigation->SamplePosition(wanted, Vec3(2.0f, 5.0f, 2.0f), nearest);
+            const bool planned = agent->SetDestination(wanted);
+            ASSERT_EQ(planned, sampled) << x << ", " << z;
+            if (!sampled) {
+                ++none;
+                continue;
+            }
+            const std::vector<Vec3> corners = agent->PathCorners();
+            ASSERT_FALSE(corners.empty()) << x << ", " << z;
+            EXPECT_LT(glm::length(corners.back() - nearest), 1e-4f) << x << ", " << z;
+            const float off = Horizontal(wanted, nearest);
+            near += off > 0.05f && off < 0.45f ? 1 : 0;
+            far += off > 0.5f ? 1 : 0;
+        }
+    }
+    // The scan met all three kinds of destination.
+    EXPECT_GT(near, 10);
+    EXPECT_GT(far, 10);
+    EXPECT_GT(none, 10);
+}
+
 // Two agents walking head-on along one line keep apart as they pass, and both still arrive.
 TEST(PathAgent, AgentsPassingHeadOnKeepApart) {
     HeadlessWorld world(Options());
@@ -225,6 +274,45 @@ TEST(PathAgent, FollowsItsObjectWhenTheGameMovesIt) {
     ASSERT_TRUE(agent->SetDestination(ground.At(8.5f, 2.5f)));
     ASSERT_TRUE(world.StepUntil([&] { return !agent->HasPath(); }, 5.0));
     EXPECT_LT(Horizontal(agent->Object()->Position(), ground.At(8.5f, 2.5f)), 0.05f);
+}
+
+// The game's animals walk a body under their own root object, which may stand turned and may be moved
+// as a whole: the body is still written where the agent walks in the world, turned to face its way.
+TEST(PathAgent, ABodyUnderATurnedParentMovedMidWayStillWalksAndFacesItsWay) {
+    HeadlessWorld world(Options());
+    NavTestGround ground;
+    ground.Field(16, 16);
+    ASSERT_TRUE(MakeBuilder()->BuildNavMesh());
+    SceneObject* root = SceneObject::Create("Animal");
+    root->SetPosition(ground.At(2.0f, 2.0f));
+    root->SetEulerAngles(Vec3(0.0f, 90.0f, 0.0f));
+    PathAgent* agent = MakeAgent(ground.At(2.0f, 2.0f));
+    SceneObject* body = agent->Object();
+    body->SetParent(root, true);
+    world.Frames(1);
+    const Vec3 goal = ground.At(12.0f, 4.0f);
+    ASSERT_TRUE(agent->SetDestination(goal));
+    world.GameSeconds(0.5);
+    // The whole animal is shifted: its body is taken up from there and still heads for the goal.
+    root->SetPosition(root->Position() + Vec3(0.0f, 0.0f, 3.0f));
+    const Vec3 shifted = body->Position();
+    world.Frames(1);
+    EXPECT_LT(Horizontal(body->Position(), shifted), 0.1f);
+    int frames = 0;
+    const bool arrived = world.StepUntil(
+        [&] {
+            // Every frame the body faces the way it moves (it turns at 360 degrees a second, so once
+            // turned from where its parent faced it keeps up with the path).
+            const Vec3 moving = agent->Velocity();
+            if (glm::length(moving) > 0.5f && ++frames > 30) {
+                EXPECT_GT(glm::dot(body->Forward(), glm::normalize(moving)), 0.95f);
+            }
+            return !agent->HasPath();
+        },
+        10.0);
+    ASSERT_TRUE(arrived);
+    EXPECT_LT(Horizontal(body->Position(), goal), 0.05f);
+    EXPECT_NEAR(body->Position().y, 1.0f, 0.06f);
 }
 
 // A wall raised across the way while the agent walks (constructions placed after it set off), and

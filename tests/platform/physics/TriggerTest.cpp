@@ -415,6 +415,9 @@ private:
         }
         return false;
     }
+    void OnTriggerEnter(Collider& other) override {
+        notes->push_back({Time::FrameCount(), 'E', Object()->Name(), other.Object()->Name()});
+    }
     void OnTriggerStay(Collider& other) override { Take(other); }
     std::size_t OnTriggerStays(Collider* const* others, std::size_t count) override {
         if (!severalAtOnce) {
@@ -474,6 +477,61 @@ TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
         EXPECT_EQ(runs[0][i].kind, runs[1][i].kind);
         EXPECT_EQ(runs[0][i].self, runs[1][i].self);
         EXPECT_EQ(runs[0][i].other, runs[1][i].other);
+    }
+}
+
+// Two bodies' triggers on one layer, over scenery that hears nothing, where one or both do without
+// stays from that layer: a side that does without them hears none (whether stays come one by one or
+// several at a time), the other side still does, and both hear the enter and the leave.
+TEST(TriggerNotifications, StaysFromLayersAColliderDoesWithoutAreLeftOutOnItsSideOnly) {
+    struct Case {
+        const char* what;
+        bool firstIgnores;
+        bool secondIgnores;
+    };
+    const Case cases[] = {
+        {"the first does without", true, false},
+        {"the second does without", false, true},
+        {"both do without", true, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool several : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (several ? ", several at a time" : ", one by one"));
+            std::vector<Note> notes;
+            HeadlessWorld world(OneStepPerFrame());
+            for (int i = 0; i < 3; ++i) {
+                MakeBox("Stone" + std::to_string(i), Vec3(static_cast<float>(i) - 1.0f, 0.0f, 0.0f));
+            }
+            SceneObject* bodies[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                bodies[i] = SceneObject::Create(i == 0 ? "First" : "Second");
+                bodies[i]->layer = 2;
+                bodies[i]->SetPosition(Vec3(static_cast<float>(i), 0.5f, 0.0f));
+                bodies[i]->AddComponent<RigidBody>();
+                auto* sphere = bodies[i]->AddComponent<SphereCollider>();
+                sphere->SetRadius(2.0f);
+                sphere->isTrigger = true;
+                if (i == 0 ? c.firstIgnores : c.secondIgnores) {
+                    sphere->staysIgnoredFrom = 1 << 2;
+                }
+                auto* taker = bodies[i]->AddComponent<StayTaker>();
+                taker->notes = &notes;
+                taker->severalAtOnce = several;
+            }
+            world.Frames(3);
+            bodies[1]->SetPosition(Vec3(20.0f, 0.5f, 0.0f));
+            world.Frames(1);
+
+            EXPECT_EQ(Steps(notes, "First", 'E', "Second"), std::vector<long long>{1});
+            EXPECT_EQ(Steps(notes, "Second", 'E', "First"), std::vector<long long>{1});
+            EXPECT_EQ(Steps(notes, "First", 'S', "Second"),
+                      c.firstIgnores ? std::vector<long long>{} : Range(2, 3));
+            EXPECT_EQ(Steps(notes, "Second", 'S', "First"),
+                      c.secondIgnores ? std::vector<long long>{} : Range(2, 3));
+            EXPECT_EQ(Steps(notes, "First", 'S', "Stone1"), Range(2, 4)) << "other layers are heard";
+            EXPECT_EQ(Steps(notes, "First", 'L', "Second"), std::vector<long long>{4});
+            EXPECT_EQ(Steps(notes, "Second", 'L', "First"), std::vector<long long>{4});
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The game scene with a round under way, started as a player starts it: the menu's play button,
@@ -77,7 +78,8 @@ public:
     }
 
     // Land tiles of the map at ground level (their tops at height 1) that carry nothing, not even a
-    // construction placed since, nearest to `from` first.
+    // construction placed since, nearest to `from` first. Tiles as far as each other go by their grid
+    // place (x, then z), so every build of the game lists them in the same order.
     std::vector<SceneObject*> FreeTilesNear(const Vec3& from) const;
 
     // The tile whose centre is at one of the four grid steps of `slot` from `tile` (the map's grid
@@ -117,7 +119,14 @@ inline Vec2 FarmerRound::CentreOf(const std::string& path) const {
 }
 
 inline std::vector<SceneObject*> FarmerRound::FreeTilesNear(const Vec3& from) const {
-    std::vector<SceneObject*> tiles;
+    // The map's grid is symmetric about the farmer's start, so many tiles lie equally far; their
+    // distances and places differ by rounding noise at most, which millimetres leave out.
+    struct Entry {
+        long distance, x, z;
+        SceneObject* tile;
+    };
+    const auto mm = [](float value) { return std::lround(value * 1000.0f); };
+    std::vector<Entry> entries;
     const SceneObject* placed = gameplay->constructions.Get();
     for (const Ref<SceneObject>& land : gameplay->lands) {
         bool taken = false;
@@ -126,12 +135,18 @@ inline std::vector<SceneObject*> FarmerRound::FreeTilesNear(const Vec3& from) co
             taken = taken || (std::abs(offset.x) < 0.01f && std::abs(offset.z) < 0.01f);
         }
         if (land && !taken && std::abs(land->Position().y) < 0.01f) {
-            tiles.push_back(land.Get());
+            const Vec3 at = land->Position();
+            entries.push_back({mm(Maths::Distance(at, from)), mm(at.x), mm(at.z), land.Get()});
         }
     }
-    std::sort(tiles.begin(), tiles.end(), [&from](const SceneObject* a, const SceneObject* b) {
-        return Maths::Distance(a->Position(), from) < Maths::Distance(b->Position(), from);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.distance, a.x, a.z) < std::tie(b.distance, b.x, b.z);
     });
+    std::vector<SceneObject*> tiles;
+    tiles.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        tiles.push_back(entry.tile);
+    }
     return tiles;
 }
 

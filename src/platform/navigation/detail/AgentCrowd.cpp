@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -60,18 +61,41 @@ Vec3 Load(const float* value) {
     return Vec3(value[0], value[1], value[2]);
 }
 
+// The nearest point of the mesh to `point` within `extents`, as findNearestPoly gives it, looked for
+// in a narrow box first. A polygon the narrow box leaves out lies wholly more than `NarrowExtent`
+// away across (so the point is not over it either), which puts it further off than anything found
+// nearer than `NarrowFound`: such a find is the one the whole box gives, the same polygon met first in
+// the same order. Only a point further off the mesh than that searches the whole box, the costly part
+// with the many small polygons of a grid map.
+constexpr float NarrowExtent = 0.5f;
+constexpr float NarrowFound = 0.9f * NarrowExtent;
+
+void FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* point,
+                 const float* extents, dtPolyRef& ref, float* nearest) {
+    if (extents[0] > NarrowExtent && extents[2] > NarrowExtent) {
+        const float narrow[3] = {NarrowExtent, extents[1], NarrowExtent};
+        ref = 0;
+        query.findNearestPoly(point, narrow, &filter, &ref, nearest);
+        if (ref != 0 && dtVdistSqr(point, nearest) < NarrowFound * NarrowFound) {
+            return;
+        }
+    }
+    ref = 0;
+    query.findNearestPoly(point, extents, &filter, &ref, nearest);
+}
+
 } // namespace
 
-struct AgentCrowd::Agent {
-    PathAgent* owner = nullptr;
-    int crowdIndex = -1;
+struct AgentCrowd::Agent final : AgentEntry {
     dtPathCorridor corridor;
-    Mode mode = Mode::Idle;
     Vec3 requested{0.0f};   // the destination asked for, grid frame
     bool truncated = false; // the path stopped short for lack of room, not for lack of a way
     Vec3 drive{0.0f};       // grid frame, while driven by a velocity
-    Vec3 velocity{0.0f};    // world, as reported
     Vec3 written{0.0f};     // world position last written to the object
+    // The object's parent's placement when the object was last written, and its inverse.
+    bool parentKnown = false;
+    Mat4 parentPlacement{1.0f};
+    Mat4 parentInverse{1.0f};
     Vec3 lastGrid{0.0f};
     std::uint64_t triedRevision = std::numeric_limits<std::uint64_t>::max();
     Vec3 triedAt{std::numeric_limits<float>::max()};
@@ -99,27 +123,19 @@ AgentCrowd::AgentCrowd(TiledNavMesh& navMesh) : mesh(navMesh) {}
 AgentCrowd::~AgentCrowd() = default;
 
 AgentCrowd::Agent* AgentCrowd::At(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(agents.size())) {
-        return nullptr;
-    }
-    return agents[static_cast<std::size_t>(slot)].get();
+    return static_cast<Agent*>(Entry(slot));
+}
+
+AgentCrowd::Agent* AgentCrowd::In(const std::unique_ptr<AgentEntry>& entry) {
+    return static_cast<Agent*>(entry.get());
 }
 
 int AgentCrowd::Add(PathAgent& owner) {
-    auto agent = std::make_unique<Agent>();
-    agent->owner = &owner;
-    agent->corridor.init(MaxPath);
-    int slot;
-    if (!freeSlots.empty()) {
-        slot = freeSlots.back();
-        freeSlots.pop_back();
-        agents[static_cast<std::size_t>(slot)] = std::move(agent);
-    } else {
-        slot = static_cast<int>(agents.size());
-        agents.push_back(std::move(agent));
-    }
-    ++live;
-    Agent& added = *agents[static_cast<std::size_t>(slot)];
+    auto made = std::make_unique<Agent>();
+    Agent& added = *made;
+    added.owner = &owner;
+    added.corridor.init(MaxPath);
+    const int slot = Insert(std::move(made));
     if (!mesh.Empty()) {
         Place(added, owner.Object()->Position());
     }
@@ -132,9 +148,7 @@ void AgentCrowd::Remove(int slot) {
         return;
     }
     Unplace(*agent);
-    agents[static_cast<std::size_t>(slot)].reset();
-    freeSlots.push_back(slot);
-    --live;
+    Erase(slot);
 }
 
 bool AgentCrowd::MakeCrowd(int wanted) {
@@ -160,8 +174,8 @@ bool AgentCrowd::MakeCrowd(int wanted) {
 
 void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
     // Everything the agents held (crowd slots, corridors) points into the old polygons.
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             if (agent->mode == Mode::Path) {
                 agent->owner->wantsDestination = true;
             }
@@ -177,14 +191,14 @@ void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
         return;
     }
     int wanted = FirstCapacity;
-    while (wanted < live) {
+    while (wanted < Count()) {
         wanted *= 2;
     }
     if (!MakeCrowd(wanted)) {
         return;
     }
-    for (auto& agent : agents) {
-        if (agent) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry)) {
             Place(*agent, agent->owner->Object()->Position());
         }
     }
@@ -229,7 +243,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     Store(at, grid);
     dtPolyRef ref = 0;
     float nearest[3];
-    mesh.Query()->findNearestPoly(at, PlacementExtents, &mesh.Filter(), &ref, nearest);
+    FindNearest(*mesh.Query(), mesh.Filter(), at, PlacementExtents, ref, nearest);
     if (ref == 0) {
         agent.velocity = Vec3(0.0f);
         return false; // no ground near: it stands still until a mesh appears here
@@ -246,9 +260,9 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     if (index < 0) {
         // Full: a crowd twice the size takes every agent over where it stands.
         std::vector<std::pair<Agent*, Vec3>> placed;
-        for (auto& other : agents) {
-            if (other && other->crowdIndex >= 0) {
-                placed.emplace_back(other.get(), Load(crowd->getAgent(other->crowdIndex)->npos));
+        for (const auto& entry : Entries()) {
+            if (Agent* other = In(entry); other != nullptr && other->crowdIndex >= 0) {
+                placed.emplace_back(other, Load(crowd->getAgent(other->crowdIndex)->npos));
             }
         }
         if (!MakeCrowd(capacity * 2)) {
@@ -297,8 +311,24 @@ void AgentCrowd::Relocate(Agent& agent, const Vec3& world) {
 
 void AgentCrowd::WriteObject(Agent& agent, const float* grid) {
     SceneObject* object = agent.owner->Object();
-    object->SetPosition(frame.ToWorld(Load(grid)));
-    agent.written = object->Position();
+    const Vec3 world = frame.ToWorld(Load(grid));
+    const SceneObject* parent = object->Parent();
+    if (parent == nullptr) {
+        object->SetPosition(world);
+        agent.written = object->Position();
+    } else {
+        // What SetPosition and Position work out, with the parent's inverse kept while the parent stays
+        // where it was (it mostly does: a body under its animal): inverting it is most of the cost.
+        const Mat4 above = parent->LocalToWorld();
+        if (!agent.parentKnown || std::memcmp(&above, &agent.parentPlacement, sizeof above) != 0) {
+            agent.parentKnown = true;
+            agent.parentPlacement = above;
+            agent.parentInverse = glm::inverse(above);
+        }
+        const Vec3 local(agent.parentInverse * Vec4(world, 1.0f));
+        object->SetLocalPosition(local);
+        agent.written = Vec3(above * Vec4(local, 1.0f));
+    }
     agent.lastGrid = Load(grid);
 }
 
@@ -312,13 +342,13 @@ bool AgentCrowd::Plan(Agent& agent, const Vec3& requested) {
     dtPolyRef start = agent.corridor.getFirstPoly();
     float from[3] = {position[0], position[1], position[2]};
     if (start == 0 || !query->isValidPolyRef(start, filter)) {
-        query->findNearestPoly(position, PlacementExtents, filter, &start, from);
+        FindNearest(*query, *filter, position, PlacementExtents, start, from);
     }
     float goal[3];
     Store(goal, requested);
     dtPolyRef end = 0;
     float endPosition[3];
-    query->findNearestPoly(goal, DestinationExtents, filter, &end, endPosition);
+    FindNearest(*query, *filter, goal, DestinationExtents, end, endPosition);
     if (start == 0 || end == 0) {
         Halt(agent);
         return false;
@@ -511,17 +541,25 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     const Vec3 flat(agent.velocity.x, 0.0f, agent.velocity.z);
     if (glm::length(flat) > 1e-3f && agent.owner->angularSpeed > 0.0f) {
         const Quat facing = Maths::LookRotation(flat);
-        object->SetRotation(
-            Maths::RotateTowards(object->Rotation(), facing, agent.owner->angularSpeed * seconds));
+        const float turn = agent.owner->angularSpeed * seconds;
+        if (const SceneObject* parent = object->Parent()) {
+            // What Rotation and SetRotation work out, with the parent's rotation looked up once.
+            const Quat above = parent->Rotation();
+            const Quat turned =
+                Maths::RotateTowards(glm::normalize(above * object->LocalRotation()), facing, turn);
+            object->SetLocalRotation(glm::inverse(above) * turned);
+        } else {
+            object->SetRotation(Maths::RotateTowards(object->Rotation(), facing, turn));
+        }
     }
 }
 
 void AgentCrowd::Step(float seconds) {
-    for (auto& entry : agents) {
+    for (const auto& entry : Entries()) {
         if (!entry) {
             continue;
         }
-        Agent& agent = *entry;
+        Agent& agent = *In(entry);
         const Vec3 now = agent.owner->Object()->Position();
         if (agent.crowdIndex < 0) {
             if (!mesh.Empty() && (agent.triedRevision != mesh.Revision() ||
@@ -541,14 +579,14 @@ void AgentCrowd::Step(float seconds) {
     if (!(seconds > 0.0f) || !crowd) {
         return;
     }
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             Steer(*agent, seconds);
         }
     }
     crowd->update(seconds, nullptr);
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             Follow(*agent, seconds);
         }
     }
@@ -599,11 +637,6 @@ void AgentCrowd::ResetPath(int slot) {
     }
 }
 
-Vec3 AgentCrowd::Velocity(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr ? agent->velocity : Vec3(0.0f);
-}
-
 void AgentCrowd::SetVelocity(int slot, const Vec3& world) {
     Agent* agent = At(slot);
     if (agent == nullptr || agent->crowdIndex < 0) {
@@ -632,21 +665,6 @@ bool AgentCrowd::Warp(int slot, const Vec3& world) {
     return Place(*agent, world);
 }
 
-bool AgentCrowd::OnMesh(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->crowdIndex >= 0;
-}
-
-bool AgentCrowd::HasPath(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->mode == Mode::Path;
-}
-
-bool AgentCrowd::PathPending(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->owner->wantsDestination;
-}
-
 std::vector<Vec3> AgentCrowd::Corners(int slot) const {
     std::vector<Vec3> out;
     const Agent* agent = At(slot);
@@ -672,12 +690,7 @@ float AgentCrowd::RemainingDistance(int slot) const {
     if (agent->owner->wantsDestination) {
         return std::numeric_limits<float>::infinity(); // not planned yet
     }
-    const std::vector<Vec3> corners = Corners(slot);
-    float total = 0.0f;
-    for (std::size_t i = 1; i < corners.size(); ++i) {
-        total += Maths::Distance(corners[i - 1], corners[i]);
-    }
-    return total;
+    return PathLength(Corners(slot));
 }
 
 } // namespace nav

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
+#include "platform/navigation/detail/AgentSlots.h"
 #include "platform/navigation/detail/GridFrame.h"
 #include "platform/navigation/detail/TiledNavMesh.h"
 
@@ -18,8 +19,9 @@ namespace nav {
 // frame it works out the velocity that follows the corridor (full speed up to the end, then exactly
 // onto it) and hands that to the crowd, which only keeps agents apart and on the mesh. The crowd's own
 // path planning is not used: its queue serves a few requests a frame and starves with many agents, and
-// its steering slows to a crawl near every target.
-class AgentCrowd {
+// its steering slows to a crawl near every target. The slots, and what the game reads of an agent's
+// state, are those every crowd shares (AgentSlots).
+class AgentCrowd : public AgentSlots {
 public:
     explicit AgentCrowd(TiledNavMesh& mesh);
     ~AgentCrowd();
@@ -28,7 +30,6 @@ public:
 
     int Add(PathAgent& owner);
     void Remove(int slot);
-    int Count() const { return live; }
 
     // The mesh was made anew (or dropped): every agent is placed again where it stands.
     void MeshReplaced(const GridFrame& frame);
@@ -37,23 +38,20 @@ public:
 
     bool SetDestination(int slot, const Vec3& world);
     void ResetPath(int slot);
-    Vec3 Velocity(int slot) const;
     void SetVelocity(int slot, const Vec3& world);
     bool Warp(int slot, const Vec3& world);
-    bool OnMesh(int slot) const;
-    bool HasPath(int slot) const;
-    bool PathPending(int slot) const;
     float RemainingDistance(int slot) const;
     std::vector<Vec3> Corners(int slot) const;
 
 private:
-    enum class Mode { Idle, Path, Drive };
+    using Mode = AgentEntry::Mode;
     struct Agent;
     struct CrowdDeleter {
         void operator()(dtCrowd* made) const { dtFreeCrowd(made); }
     };
 
     Agent* At(int slot) const;
+    static Agent* In(const std::unique_ptr<AgentEntry>& entry);
     bool Place(Agent& agent, const Vec3& world);
     void Unplace(Agent& agent);
     void Relocate(Agent& agent, const Vec3& world);
@@ -73,9 +71,6 @@ private:
     GridFrame frame;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     int capacity = 0;
-    std::vector<std::unique_ptr<Agent>> agents;
-    std::vector<int> freeSlots;
-    int live = 0;
 };
 
 } // namespace nav

@@ -8,6 +8,7 @@
 
 #include "platform/navigation/detail/TiledNavMesh.h"
 
+#include "platform/navigation/detail/ColumnLayer.h"
 #include "platform/navigation/detail/GridColumns.h"
 #include "platform/navigation/detail/TileGrid.h"
 
@@ -19,9 +20,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace nav {
 
@@ -91,8 +97,6 @@ struct LayerSetDeleter {
     void operator()(rcHeightfieldLayerSet* set) const { rcFreeHeightfieldLayerSet(set); }
 };
 
-using columns::CeilLog2;
-using columns::Column;
 using columns::ColumnRange;
 using columns::ColumnsOf;
 static_assert(columns::SpanMaxHeight == RC_SPAN_MAX_HEIGHT && columns::NullArea == RC_NULL_AREA &&
@@ -100,15 +104,105 @@ static_assert(columns::SpanMaxHeight == RC_SPAN_MAX_HEIGHT && columns::NullArea 
 
 // Each worker thread keeps its buffers from tile to tile.
 struct ColumnScratch {
-    std::vector<Column> columns;
-    std::vector<unsigned short> floorY;
-    std::vector<unsigned char> clearance, area, hasFloor, links, distance, heights, areas, cons;
+    columns::ColumnScratch columns;
+    columns::ColumnLayer layer;
 };
 
 ColumnScratch& ThreadScratch() {
     thread_local ColumnScratch scratch;
     return scratch;
 }
+
+// The cores this process may run on: a phone's few, or what `taskset` left it, rather than every
+// core of the machine. More threads than cores only take turns and slow the thread that waits.
+int UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return CPU_COUNT(&cores);
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads that help full builds. They are started by the first build that wants them and wait for
+// the next one, so no round start pays for starting threads and each keeps its scratch memory warm.
+// One build uses them at a time: a build that finds them busy (another mesh building on another
+// thread) works alone.
+class BuildHelpers {
+public:
+    // The helpers of this process. A child forked after a build (the simulator's workers) has none of
+    // its parent's threads, so it starts helpers of its own and leaves the copied ones untouched.
+    static BuildHelpers& Shared() {
+        static std::mutex guard;
+        static BuildHelpers* helpers = nullptr;
+        static pid_t owner = 0;
+        const std::lock_guard<std::mutex> hold(guard);
+        if (helpers == nullptr || owner != ::getpid()) {
+            helpers = new BuildHelpers; // kept to the end of the process, whose exit ends its threads
+            owner = ::getpid();
+        }
+        return *helpers;
+    }
+    BuildHelpers() = default;
+    BuildHelpers(const BuildHelpers&) = delete;
+    BuildHelpers& operator=(const BuildHelpers&) = delete;
+    // Runs `job` on `count` helpers and returns at once; false (nothing started) while another build
+    // holds them. Every start is followed by a Join on the same thread.
+    bool TryStart(int count, const std::function<void()>& work) {
+        if (!busy.try_lock()) {
+            return false;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            while (static_cast<int>(threads.size()) < count) {
+                threads.emplace_back([this, id = static_cast<int>(threads.size())] { Serve(id); });
+            }
+            job = &work;
+            wanted = count;
+            running = count;
+            ++generation;
+        }
+        wake.notify_all();
+        return true;
+    }
+
+    // Waits until every helper of the last start has returned from its job.
+    void Join() {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [this] { return running == 0; });
+            job = nullptr;
+        }
+        busy.unlock();
+    }
+
+private:
+    void Serve(int id) {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [&] { return generation != seen && id < wanted; });
+            seen = generation;
+            const std::function<void()>* work = job;
+            hold.unlock();
+            (*work)();
+            hold.lock();
+            if (--running == 0) {
+                finished.notify_all();
+            }
+        }
+    }
+
+    std::mutex busy; // held from a start to its join
+    std::mutex lock; // guards everything below
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    const std::function<void()>* job = nullptr;
+    std::uint64_t generation = 0;
+    int wanted = 0;
+    int running = 0;
+};
 
 } // namespace
 
@@ -203,64 +297,85 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
             perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
         }
     }
-    // Tiles are voxelised and cut into polygons independently, so they are shared out between threads;
-    // the cache and the polygon mesh take them on this thread afterwards, in tile order.
+    // Tiles are voxelised and cut into polygons independently, so they are shared out between threads.
+    // The cache and the polygon mesh take them on this thread, in tile order, as soon as each is
+    // ready: adding overlaps the helpers' work instead of waiting for the last tile.
     const int tileTotal = tilesX * tilesY;
     std::vector<std::vector<Layer>> layers(static_cast<std::size_t>(tileTotal));
     std::vector<std::vector<TilePolygons>> polygons(static_cast<std::size_t>(tileTotal));
+    std::vector<std::atomic<bool>> ready(static_cast<std::size_t>(tileTotal));
     std::atomic<int> nextTile{0};
-    const auto work = [&] {
+    const auto buildTile = [&](int index) {
+        const auto slot = static_cast<std::size_t>(index);
+        if (!perTile[slot].empty()) {
+            RasterizeTile(index % tilesX, index / tilesX, perTile[slot], layers[slot]);
+        }
+        for (const Layer& layer : layers[slot]) {
+            polygons[slot].push_back(BuildPolygons(layer));
+        }
+        ready[slot].store(true, std::memory_order_release);
+        ready[slot].notify_one();
+    };
+    const std::function<void()> work = [&] {
         for (int index = nextTile++; index < tileTotal; index = nextTile++) {
-            const auto& list = perTile[static_cast<std::size_t>(index)];
-            auto& tileLayers = layers[static_cast<std::size_t>(index)];
-            if (!list.empty()) {
-                RasterizeTile(index % tilesX, index / tilesX, list, tileLayers);
-            }
-            for (const Layer& layer : tileLayers) {
-                polygons[static_cast<std::size_t>(index)].push_back(BuildPolygons(layer));
-            }
+            buildTile(index);
         }
     };
     int threads = settings.buildThreads;
     if (threads <= 0) {
-        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        threads = std::min(8, UsableCores());
     }
     threads = std::clamp(threads, 1, std::max(1, tileTotal / 8));
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i) {
-        helpers.emplace_back(work);
+    BuildHelpers& helpers = BuildHelpers::Shared();
+    const bool helped = threads > 1 && helpers.TryStart(threads - 1, work);
+
+    int added = 0; // tiles before this one are in the cache and the mesh
+    core::Status outcome = core::Success();
+    const auto addReady = [&](bool waitForIt) {
+        while (added < tileTotal && outcome) {
+            const auto slot = static_cast<std::size_t>(added);
+            if (!ready[slot].load(std::memory_order_acquire)) {
+                if (!waitForIt) {
+                    return;
+                }
+                ready[slot].wait(false, std::memory_order_acquire);
+            }
+            if (core::Status stored = AddTileLayers(layers[slot]); !stored) {
+                outcome = stored;
+                nextTile = tileTotal; // the helpers take no further tile
+                return;
+            }
+            for (TilePolygons& tile : polygons[slot]) {
+                if (tile.data != nullptr &&
+                    dtStatusFailed(navMesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                    dtFree(tile.data);
+                }
+                tile.data = nullptr;
+            }
+            ++added;
+        }
+    };
+    // This thread builds tiles too, taking in finished ones between its own.
+    for (int index = nextTile++; index < tileTotal; index = nextTile++) {
+        buildTile(index);
+        addReady(false);
     }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
+    addReady(true);
+    if (helped) {
+        helpers.Join();
     }
-    const auto freePolygons = [&](int from) {
-        for (int rest = from; rest < tileTotal; ++rest) {
+    if (!outcome) {
+        // What the cache and the mesh never took (the failed tile's layers are freed already).
+        for (int rest = added; rest < tileTotal; ++rest) {
+            for (Layer& layer : layers[static_cast<std::size_t>(rest)]) {
+                dtFree(layer.data);
+            }
             for (TilePolygons& tile : polygons[static_cast<std::size_t>(rest)]) {
                 dtFree(tile.data);
             }
         }
-    };
-    for (int index = 0; index < tileTotal; ++index) {
-        if (core::Status added = AddTileLayers(layers[static_cast<std::size_t>(index)]); !added) {
-            for (int rest = index + 1; rest < tileTotal; ++rest) {
-                for (Layer& layer : layers[static_cast<std::size_t>(rest)]) {
-                    dtFree(layer.data);
-                }
-            }
-            freePolygons(0);
-            Clear();
-            return added;
-        }
-    }
-    for (int index = 0; index < tileTotal; ++index) {
-        for (TilePolygons& tile : polygons[static_cast<std::size_t>(index)]) {
-            if (tile.data != nullptr &&
-                dtStatusFailed(navMesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-                dtFree(tile.data);
-            }
-            tile.data = nullptr;
-        }
+        Clear();
+        return outcome;
     }
     ++revision;
     return core::Success();
@@ -377,242 +492,29 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
 
 bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const GridBox*>& ordered,
                                     const float* bmin, const float* bmax, std::vector<Layer>& out) const {
-    // The same steps as the general path (spans, the clearance filter, neighbour links, erosion by
-    // the agent radius, then the layer), on a plain grid of columns with one floor each.
-    const float cs = settings.cellSize;
-    const float ch = settings.cellHeight;
-    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
-    const auto cellCount = static_cast<std::size_t>(size * size);
+    columns::TileColumns tile;
+    tile.tx = tx;
+    tile.ty = ty;
+    tile.tileSize = settings.tileSizeVoxels;
+    tile.border = borderVoxels;
+    std::copy(bmin, bmin + 3, tile.bmin);
+    std::copy(bmax, bmax + 3, tile.bmax);
+    tile.cellSize = settings.cellSize;
+    tile.cellHeight = settings.cellHeight;
+    tile.heightVoxels = heightVoxels;
+    tile.climbVoxels = climbVoxels;
+    tile.radiusVoxels = radiusVoxels;
+    // Ground that needs layers stacked over each other is left to the general path.
     ColumnScratch& scratch = ThreadScratch();
-    std::vector<Column>& columns = scratch.columns;
-    columns.resize(cellCount);
-    for (Column& column : columns) {
-        column.count = 0;
-    }
-    for (const GridBox* box : ordered) {
-        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
-        if (range.Empty()) {
-            continue;
-        }
-        for (int z = range.z0; z <= range.z1; ++z) {
-            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
-            for (int x = range.x0; x <= range.x1; ++x) {
-                if (!box->aligned &&
-                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
-                    continue;
-                }
-                if (!columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
-                                                                         climbVoxels)) {
-                    return false;
-                }
-            }
-        }
-    }
-
-    // Each column's floor: the top of its walkable span with room above for the agent. A column with
-    // two such floors needs layers stacked over each other: the general path.
-    constexpr int OpenTop = 0xffff;
-    std::vector<unsigned short>& floorY = scratch.floorY;
-    std::vector<unsigned char>& clearance = scratch.clearance;
-    std::vector<unsigned char>& area = scratch.area;
-    std::vector<unsigned char>& hasFloor = scratch.hasFloor;
-    std::vector<unsigned char>& links = scratch.links;
-    floorY.assign(cellCount, 0);
-    clearance.assign(cellCount, 0);
-    area.assign(cellCount, RC_NULL_AREA);
-    hasFloor.assign(cellCount, 0);
-    links.assign(cellCount, 0);
-
-    // Links to the four neighbours: room to pass between the two floors, and a step no higher than a
-    // climb. Directions as the tile cache numbers them: -x, +z, +x, -z. A link is mutual: each pair is
-    // looked at once, from its +x or +z side, as soon as both floors are known.
-    const int dx[4] = {-1, 0, 1, 0};
-    const int dz[4] = {0, 1, 0, -1};
-    const auto link = [&](std::size_t i, std::size_t n, int dir) {
-        const int bottom = std::max(floorY[i], floorY[n]);
-        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
-        if (top - bottom >= heightVoxels &&
-            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
-            links[i] |= static_cast<unsigned char>(1u << dir);
-            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
-        }
-    };
-    const auto row = static_cast<std::size_t>(size);
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const Column& column = columns[i];
-        for (int k = 0; k < column.count; ++k) {
-            const Column::Span& span = column.spans[k];
-            if (span.area == RC_NULL_AREA) {
-                continue;
-            }
-            const int ceiling = k + 1 < column.count ? column.spans[k + 1].smin : OpenTop;
-            if (ceiling - span.smax < heightVoxels) {
-                continue;
-            }
-            if (hasFloor[i]) {
-                return false;
-            }
-            hasFloor[i] = 1;
-            floorY[i] = span.smax;
-            clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
-            area[i] = span.area;
-        }
-        if (hasFloor[i] == 0) {
-            continue;
-        }
-        if (i % row != 0 && hasFloor[i - 1] != 0) {
-            link(i - 1, i, 2);
-        }
-        if (i >= row && hasFloor[i - row] != 0) {
-            link(i - row, i, 1);
-        }
-    }
-
-    // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps;
-    // floors nearer an edge than the agent radius are no longer walkable.
-    std::vector<unsigned char>& distance = scratch.distance;
-    distance.resize(cellCount);
-    const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
-    const int offset[4] = {-1, size, 1, -size};
-    const auto step = [&](std::size_t i, int dir) {
-        return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
-    };
-    // The sweeps go straight to a neighbour (2), and on from it to the diagonal (3): the first from
-    // -x and -z, the second from +x and +z. Link bits: 1 -x, 2 +z, 4 +x, 8 -z. Each cell starts at 0
-    // when it is an edge (not walkable, or short of a walkable neighbour on any side: all four linked
-    // means all four lie inside the tile) as the first sweep reaches it; everything it reads lies
-    // before it.
-    const auto through = [&](int best, std::size_t from, int cost) {
-        return std::min(best, static_cast<int>(distance[from]) + cost);
-    };
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const unsigned l = links[i];
-        if (hasFloor[i] == 0) {
-            distance[i] = 0xff;
-            continue;
-        }
-        const bool edge = area[i] == RC_NULL_AREA || l != 0xF || area[i - 1] == RC_NULL_AREA ||
-                          area[i + 1] == RC_NULL_AREA || area[i - row] == RC_NULL_AREA ||
-                          area[i + row] == RC_NULL_AREA;
-        int best = edge ? 0 : 0xff;
-        if (l == 0) {
-            distance[i] = static_cast<unsigned char>(best);
-            continue;
-        }
-        if ((l & 1u) != 0) {
-            const std::size_t a = i - 1;
-            best = through(best, a, 2);
-            if ((links[a] & 8u) != 0) {
-                best = through(best, a - row, 3);
-            }
-        }
-        if ((l & 8u) != 0) {
-            const std::size_t a = i - row;
-            best = through(best, a, 2);
-            if ((links[a] & 4u) != 0) {
-                best = through(best, a + 1, 3);
-            }
-        }
-        distance[i] = static_cast<unsigned char>(std::min(best, 255));
-    }
-    // The second sweep settles each distance for good, so the floor is eroded there and then, and the
-    // layer's heights are gathered from the walkable floors inside the border.
-    const int threshold = radiusVoxels * 2;
-    const int border = borderVoxels;
-    const int width = settings.tileSizeVoxels;
-    const auto inner = [&](std::size_t i) {
-        const auto x = static_cast<int>(i % row);
-        const auto z = static_cast<int>(i / row);
-        return x >= border && x < size - border && z >= border && z < size - border;
-    };
-    int hmin = OpenTop;
-    int hmax = 0;
-    for (std::size_t k = cellCount; k-- > 0;) {
-        const std::size_t i = k;
-        const unsigned l = links[i];
-        if (hasFloor[i] == 0) {
-            continue;
-        }
-        if (l != 0) {
-            int best = distance[i];
-            if ((l & 4u) != 0) {
-                const std::size_t a = i + 1;
-                best = through(best, a, 2);
-                if ((links[a] & 2u) != 0) {
-                    best = through(best, a + row, 3);
-                }
-            }
-            if ((l & 2u) != 0) {
-                const std::size_t a = i + row;
-                best = through(best, a, 2);
-                if ((links[a] & 1u) != 0) {
-                    best = through(best, a - 1, 3);
-                }
-            }
-            distance[i] = static_cast<unsigned char>(std::min(best, 255));
-        }
-        if (distance[i] < threshold) {
-            area[i] = RC_NULL_AREA;
-        }
-        if (area[i] != RC_NULL_AREA && inner(i)) {
-            hmin = std::min(hmin, static_cast<int>(floorY[i]));
-            hmax = std::max(hmax, static_cast<int>(floorY[i]));
-        }
-    }
+    columns::ColumnLayer& layer = scratch.layer;
+    const columns::LayerOutcome written =
+        columns::WriteColumnLayer(tile, ordered, columns::Overflow::Refuse, scratch.columns, layer);
     out.clear();
-    if (hmin > hmax) {
+    if (written.write == columns::LayerWrite::Refused) {
+        return false;
+    }
+    if (written.write == columns::LayerWrite::Empty) {
         return true; // nothing to walk on in this tile
-    }
-    if (hmax - hmin >= 255) {
-        return false; // heights too far apart for one layer
-    }
-    const auto layerCells = static_cast<std::size_t>(width * width);
-    std::vector<unsigned char>& heights = scratch.heights;
-    std::vector<unsigned char>& areas = scratch.areas;
-    std::vector<unsigned char>& cons = scratch.cons;
-    heights.assign(layerCells, 0xff);
-    areas.assign(layerCells, 0);
-    cons.assign(layerCells, 0);
-    int minx = width;
-    int maxx = 0;
-    int miny = width;
-    int maxy = 0;
-    const auto inLayer = [&](std::size_t i) { return hasFloor[i] && area[i] != RC_NULL_AREA; };
-    for (int z = 0; z < width; ++z) {
-        for (int x = 0; x < width; ++x) {
-            const auto i = static_cast<std::size_t>((z + border) * size + x + border);
-            if (!inLayer(i)) {
-                continue;
-            }
-            minx = std::min(minx, x);
-            maxx = std::max(maxx, x);
-            miny = std::min(miny, z);
-            maxy = std::max(maxy, z);
-            const auto cell = static_cast<std::size_t>(z * width + x);
-            heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
-            areas[cell] = area[i];
-            // Links within the layer, and portals to walkable floor beyond it (the border of the next
-            // tile), whose height the edge takes on so that both sides meet.
-            unsigned char con = 0;
-            unsigned char portal = 0;
-            for (int dir = 0; dir < 4; ++dir) {
-                if (!linked(i, dir) || !inLayer(step(i, dir))) {
-                    continue;
-                }
-                const int nx = x + dx[dir];
-                const int nz = z + dz[dir];
-                if (nx >= 0 && nz >= 0 && nx < width && nz < width) {
-                    con |= static_cast<unsigned char>(1u << dir);
-                } else {
-                    portal |= static_cast<unsigned char>(1u << dir);
-                    const int beyond = floorY[step(i, dir)];
-                    if (beyond > hmin) {
-                        heights[cell] = std::max(heights[cell], static_cast<unsigned char>(beyond - hmin));
-                    }
-                }
-            }
-            cons[cell] = static_cast<unsigned char>((portal << 4) | con);
-        }
     }
     dtTileCacheLayerHeader header{};
     header.magic = DT_TILECACHE_MAGIC;
@@ -620,23 +522,20 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     header.tx = tx;
     header.ty = ty;
     header.tlayer = 0;
-    header.bmin[0] = bmin[0] + static_cast<float>(border) * cs;
-    header.bmin[1] = bmin[1] + static_cast<float>(hmin) * ch;
-    header.bmin[2] = bmin[2] + static_cast<float>(border) * cs;
-    header.bmax[0] = bmax[0] - static_cast<float>(border) * cs;
-    header.bmax[1] = bmin[1] + static_cast<float>(hmax) * ch;
-    header.bmax[2] = bmax[2] - static_cast<float>(border) * cs;
-    header.width = static_cast<unsigned char>(width);
-    header.height = static_cast<unsigned char>(width);
-    header.minx = static_cast<unsigned char>(minx);
-    header.maxx = static_cast<unsigned char>(maxx);
-    header.miny = static_cast<unsigned char>(miny);
-    header.maxy = static_cast<unsigned char>(maxy);
-    header.hmin = static_cast<unsigned short>(hmin);
-    header.hmax = static_cast<unsigned short>(hmax);
+    std::copy(layer.bmin, layer.bmin + 3, header.bmin);
+    std::copy(layer.bmax, layer.bmax + 3, header.bmax);
+    header.width = static_cast<unsigned char>(tile.tileSize);
+    header.height = static_cast<unsigned char>(tile.tileSize);
+    header.minx = static_cast<unsigned char>(layer.minx);
+    header.maxx = static_cast<unsigned char>(layer.maxx);
+    header.miny = static_cast<unsigned char>(layer.miny);
+    header.maxy = static_cast<unsigned char>(layer.maxy);
+    header.hmin = static_cast<unsigned short>(layer.hmin);
+    header.hmax = static_cast<unsigned short>(layer.hmax);
     Layer built;
-    if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, heights.data(), areas.data(),
-                                              cons.data(), &built.data, &built.size))) {
+    if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, layer.heights.data(),
+                                              layer.areas.data(), layer.cons.data(), &built.data,
+                                              &built.size))) {
         out.push_back(built);
     }
     return true;

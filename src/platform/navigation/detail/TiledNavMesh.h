@@ -86,8 +86,8 @@ private:
     void TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const;
     void RasterizeTile(int tx, int ty, const std::vector<const GridBox*>& boxes, std::vector<Layer>& out);
     // The quick way for a tile whose every column has at most one floor to stand on (any map of boxes
-    // on a grid): its single layer is written straight from the columns. False when the tile needs the
-    // general voxel steps.
+    // on a grid): its single layer is written straight from the columns (ColumnLayer.h, which the
+    // browser build writes its layers with too). False when the tile needs the general voxel steps.
     bool WriteColumnLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, const float* bmin,
                           const float* bmax, std::vector<Layer>& out) const;
     // The polygon step of one layer, on any thread (nothing shared is touched); an empty result when

@@ -48,16 +48,12 @@ float Distance2D(const Vec3& a, const Vec3& b) {
 
 } // namespace
 
-struct AgentCrowd::Agent {
-    PathAgent* owner = nullptr;
-    int crowdIndex = -1;
-    Mode mode = Mode::Idle;
+struct AgentCrowd::Agent final : AgentEntry {
     Vec3 requested{0.0f};
     bool truncated = false;
     Vec3 drive{0.0f};
     bool driveChanged = false;
     bool halted = false;
-    Vec3 velocity{0.0f};
     Vec3 written{0.0f};
     Vec3 position{0.0f}; // grid frame, where the crowd has it
     std::uint64_t triedRevision = std::numeric_limits<std::uint64_t>::max();
@@ -79,26 +75,18 @@ AgentCrowd::AgentCrowd(TiledNavMesh& navMesh) : mesh(navMesh) {}
 AgentCrowd::~AgentCrowd() = default;
 
 AgentCrowd::Agent* AgentCrowd::At(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(agents.size())) {
-        return nullptr;
-    }
-    return agents[static_cast<std::size_t>(slot)].get();
+    return static_cast<Agent*>(Entry(slot));
+}
+
+AgentCrowd::Agent* AgentCrowd::In(const std::unique_ptr<AgentEntry>& entry) {
+    return static_cast<Agent*>(entry.get());
 }
 
 int AgentCrowd::Add(PathAgent& owner) {
-    auto agent = std::make_unique<Agent>();
-    agent->owner = &owner;
-    int slot;
-    if (!freeSlots.empty()) {
-        slot = freeSlots.back();
-        freeSlots.pop_back();
-        agents[static_cast<std::size_t>(slot)] = std::move(agent);
-    } else {
-        slot = static_cast<int>(agents.size());
-        agents.push_back(std::move(agent));
-    }
-    ++live;
-    Agent& added = *agents[static_cast<std::size_t>(slot)];
+    auto made = std::make_unique<Agent>();
+    Agent& added = *made;
+    added.owner = &owner;
+    const int slot = Insert(std::move(made));
     if (!mesh.Empty()) {
         Place(added, owner.Object()->Position());
     }
@@ -111,9 +99,7 @@ void AgentCrowd::Remove(int slot) {
         return;
     }
     Unplace(*agent);
-    agents[static_cast<std::size_t>(slot)].reset();
-    freeSlots.push_back(slot);
-    --live;
+    Erase(slot);
 }
 
 bool AgentCrowd::MakeCrowd(int wanted) {
@@ -123,8 +109,8 @@ bool AgentCrowd::MakeCrowd(int wanted) {
 }
 
 void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
-    for (auto& agent : agents) {
-        if (agent && agent->crowdIndex >= 0) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             if (agent->mode == Mode::Path) {
                 agent->owner->wantsDestination = true;
             }
@@ -143,14 +129,14 @@ void AgentCrowd::MeshReplaced(const GridFrame& newFrame) {
         return;
     }
     int wanted = FirstCapacity;
-    while (wanted < live) {
+    while (wanted < Count()) {
         wanted *= 2;
     }
     if (!MakeCrowd(wanted)) {
         return;
     }
-    for (auto& agent : agents) {
-        if (agent) {
+    for (const auto& entry : Entries()) {
+        if (Agent* agent = In(entry)) {
             Place(*agent, agent->owner->Object()->Position());
         }
     }
@@ -193,15 +179,15 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     if (index < 0) {
         // Full: a crowd twice the size takes every agent over where it stands.
         if (!MakeCrowd(capacity * 2)) {
-            for (auto& other : agents) {
-                if (other) {
+            for (const auto& entry : Entries()) {
+                if (Agent* other = In(entry)) {
                     other->crowdIndex = -1;
                 }
             }
             return false;
         }
-        for (auto& other : agents) {
-            if (other && other->crowdIndex >= 0) {
+        for (const auto& entry : Entries()) {
+            if (Agent* other = In(entry); other != nullptr && other->crowdIndex >= 0) {
                 float again[10] = {other->position.x, other->position.y, other->position.z};
                 std::copy(other->sent, other->sent + 7, again + 3);
                 other->crowdIndex = wildacre_nav_crowd_add(again);
@@ -385,11 +371,11 @@ void AgentCrowd::Follow(Agent& agent, const float* moved, float seconds) {
 }
 
 void AgentCrowd::Step(float seconds) {
-    for (auto& entry : agents) {
+    for (const auto& entry : Entries()) {
         if (!entry) {
             continue;
         }
-        Agent& agent = *entry;
+        Agent& agent = *In(entry);
         const Vec3 now = agent.owner->Object()->Position();
         if (agent.crowdIndex < 0) {
             if (!mesh.Empty() && (agent.triedRevision != mesh.Revision() ||
@@ -407,11 +393,11 @@ void AgentCrowd::Step(float seconds) {
     }
     input.clear();
     std::vector<Agent*> stepped;
-    for (auto& entry : agents) {
+    for (const auto& entry : Entries()) {
         if (!entry || entry->crowdIndex < 0) {
             continue;
         }
-        Agent& agent = *entry;
+        Agent& agent = *In(entry);
         Vec3 velocity(0.0f);
         agent.endNext = false;
         agent.passing = false;
@@ -480,11 +466,6 @@ void AgentCrowd::ResetPath(int slot) {
     }
 }
 
-Vec3 AgentCrowd::Velocity(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr ? agent->velocity : Vec3(0.0f);
-}
-
 void AgentCrowd::SetVelocity(int slot, const Vec3& world) {
     Agent* agent = At(slot);
     if (agent == nullptr || agent->crowdIndex < 0) {
@@ -513,21 +494,6 @@ bool AgentCrowd::Warp(int slot, const Vec3& world) {
     return Place(*agent, world);
 }
 
-bool AgentCrowd::OnMesh(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->crowdIndex >= 0;
-}
-
-bool AgentCrowd::HasPath(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->mode == Mode::Path;
-}
-
-bool AgentCrowd::PathPending(int slot) const {
-    const Agent* agent = At(slot);
-    return agent != nullptr && agent->owner->wantsDestination;
-}
-
 std::vector<Vec3> AgentCrowd::Corners(int slot) const {
     std::vector<Vec3> out;
     const Agent* agent = At(slot);
@@ -549,12 +515,7 @@ float AgentCrowd::RemainingDistance(int slot) const {
     if (agent->owner->wantsDestination) {
         return std::numeric_limits<float>::infinity(); // not planned yet
     }
-    const std::vector<Vec3> corners = Corners(slot);
-    float total = 0.0f;
-    for (std::size_t i = 1; i < corners.size(); ++i) {
-        total += Maths::Distance(corners[i - 1], corners[i]);
-    }
-    return total;
+    return PathLength(Corners(slot));
 }
 
 } // namespace nav

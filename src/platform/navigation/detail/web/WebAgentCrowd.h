@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Maths.h"
+#include "platform/navigation/detail/AgentSlots.h"
 #include "platform/navigation/detail/GridFrame.h"
 #include "platform/navigation/detail/web/WebNavMesh.h"
 
@@ -14,8 +15,9 @@ namespace nav {
 
 // The path agents of the browser build. Each agent plans its path once (its turning points, kept
 // here) and is steered along it on this side: full speed up to the end, then exactly onto it. The
-// library's crowd only keeps agents apart and on the mesh, all of them in one call a frame.
-class AgentCrowd {
+// library's crowd only keeps agents apart and on the mesh, all of them in one call a frame. The slots,
+// and what the game reads of an agent's state, are those every crowd shares (AgentSlots).
+class AgentCrowd : public AgentSlots {
 public:
     explicit AgentCrowd(TiledNavMesh& mesh);
     ~AgentCrowd();
@@ -24,27 +26,23 @@ public:
 
     int Add(PathAgent& owner);
     void Remove(int slot);
-    int Count() const { return live; }
 
     void MeshReplaced(const GridFrame& frame);
     void Step(float seconds);
 
     bool SetDestination(int slot, const Vec3& world);
     void ResetPath(int slot);
-    Vec3 Velocity(int slot) const;
     void SetVelocity(int slot, const Vec3& world);
     bool Warp(int slot, const Vec3& world);
-    bool OnMesh(int slot) const;
-    bool HasPath(int slot) const;
-    bool PathPending(int slot) const;
     float RemainingDistance(int slot) const;
     std::vector<Vec3> Corners(int slot) const;
 
 private:
-    enum class Mode { Idle, Path, Drive };
+    using Mode = AgentEntry::Mode;
     struct Agent;
 
     Agent* At(int slot) const;
+    static Agent* In(const std::unique_ptr<AgentEntry>& entry);
     bool Place(Agent& agent, const Vec3& world);
     void Unplace(Agent& agent);
     void Relocate(Agent& agent, const Vec3& world);
@@ -61,9 +59,6 @@ private:
     GridFrame frame;
     bool hasCrowd = false;
     int capacity = 0;
-    std::vector<std::unique_ptr<Agent>> agents;
-    std::vector<int> freeSlots;
-    int live = 0;
     std::vector<float> input;
     std::vector<float> output;
 };

@@ -1,13 +1,12 @@
 // The browser build's tiled navigation mesh. In this order:
 //   the script layer   the calls into navigation.js, each taking whole arrays
-//   columns            a tile's boxes as columns of solid spans, and its one walkable layer
+//   columns            a tile's one walkable layer, written from its boxes' columns
 //   Build              the tile grid, every tile's layer, one call to make the mesh
 //   updates            tiles under changed boxes, obstacles queued and flushed in one call
 //   queries            the nearest point, a path's turning points, counts
 
 #include "platform/navigation/detail/web/WebNavMesh.h"
 
-#include "platform/navigation/detail/GridColumns.h"
 #include "platform/navigation/detail/TileGrid.h"
 #include "platform/scene/Log.h"
 
@@ -39,14 +38,6 @@ constexpr float QueryStartExtents[3] = {1.0f, 5.0f, 1.0f};
 constexpr float QueryEndExtents[3] = {2.0f, 5.0f, 2.0f};
 constexpr int MaxTouchedTiles = 8; // tiles one carved obstacle may reach
 constexpr std::size_t KeptChanges = 256;
-
-using columns::CeilLog2;
-using columns::Column;
-using columns::ColumnRange;
-using columns::ColumnsOf;
-using columns::NullArea;
-using columns::SpanMaxHeight;
-using columns::WalkableArea;
 
 // The layers in the arrays navigation.js reads: LayerMeta ints, six floats of bounds and the three
 // cell arrays of each, one after another.
@@ -96,244 +87,37 @@ void TiledNavMesh::Clear() {
 }
 
 bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, Layer& out) const {
-    // Spans, the clearance filter, links between neighbours, erosion by the agent radius, then the
-    // layer, on a plain grid of columns. A column with floors stacked over each other keeps its lowest,
-    // the ground (the game's maps have none; a map of the benchmarks has walkable tree tops over the
-    // ground beside them, which the native build makes a layer of their own).
+    columns::TileColumns tile;
+    tile.tx = tx;
+    tile.ty = ty;
+    tile.tileSize = settings.tileSizeVoxels;
+    tile.border = borderVoxels;
     const float cs = settings.cellSize;
-    const float ch = settings.cellHeight;
     const int size = settings.tileSizeVoxels + 2 * borderVoxels;
-    const auto cellCount = static_cast<std::size_t>(size * size);
-    const float bmin[3] = {
-        origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs, origin[1],
-        origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs};
-    const float bmax[3] = {bmin[0] + static_cast<float>(size) * cs, maxHeight,
-                           bmin[2] + static_cast<float>(size) * cs};
-    // Each tile's buffers are the last tile's, cleared.
-    thread_local std::vector<Column> columns;
-    thread_local std::vector<unsigned short> floorY;
-    thread_local std::vector<unsigned char> clearance, area, hasFloor, links, distance;
-    columns.assign(cellCount, Column{});
-    bool stacked = false;
-    for (const GridBox* box : ordered) {
-        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
-        if (range.Empty()) {
-            continue;
-        }
-        for (int z = range.z0; z <= range.z1; ++z) {
-            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
-            for (int x = range.x0; x <= range.x1; ++x) {
-                if (!box->aligned &&
-                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
-                    continue;
-                }
-                if (!columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
-                                                                         climbVoxels)) {
-                    stacked = true;
-                }
-            }
-        }
-    }
-
-    constexpr int OpenTop = 0xffff;
-    floorY.assign(cellCount, 0);
-    clearance.assign(cellCount, 0);
-    area.assign(cellCount, NullArea);
-    hasFloor.assign(cellCount, 0);
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const Column& column = columns[i];
-        for (int k = 0; k < column.count; ++k) {
-            const Column::Span& span = column.spans[k];
-            if (span.area == NullArea) {
-                continue;
-            }
-            const int ceiling = k + 1 < column.count ? column.spans[k + 1].smin : OpenTop;
-            if (ceiling - span.smax < heightVoxels) {
-                continue;
-            }
-            if (hasFloor[i] != 0) {
-                stacked = true;
-                break;
-            }
-            hasFloor[i] = 1;
-            floorY[i] = span.smax;
-            clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
-            area[i] = span.area;
-        }
-    }
-    if (stacked && !warnedStacked) {
+    tile.bmin[0] = origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs;
+    tile.bmin[1] = origin[1];
+    tile.bmin[2] = origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs;
+    tile.bmax[0] = tile.bmin[0] + static_cast<float>(size) * cs;
+    tile.bmax[1] = maxHeight;
+    tile.bmax[2] = tile.bmin[2] + static_cast<float>(size) * cs;
+    tile.cellSize = cs;
+    tile.cellHeight = settings.cellHeight;
+    tile.heightVoxels = heightVoxels;
+    tile.climbVoxels = climbVoxels;
+    tile.radiusVoxels = radiusVoxels;
+    // The library's tile cache is reached only with finished layers, so a tile gets one: a column with
+    // floors stacked over each other keeps its lowest, the ground (the game's maps have none; a map of
+    // the benchmarks has walkable tree tops over the ground beside them, which the native build makes a
+    // layer of their own). Each tile's buffers are the last tile's, cleared.
+    thread_local columns::ColumnScratch scratch;
+    const columns::LayerOutcome written =
+        columns::WriteColumnLayer(tile, ordered, columns::Overflow::Trim, scratch, out);
+    if (written.trimmed && !warnedStacked) {
         warnedStacked = true;
         Log::Warning("navigation: tile " + std::to_string(tx) + "," + std::to_string(ty) +
                      " has floors stacked over each other; the browser build walks only the lowest");
     }
-
-    // Links to the four neighbours (directions -x, +z, +x, -z): room to pass and a step within a climb.
-    const int dx[4] = {-1, 0, 1, 0};
-    const int dz[4] = {0, 1, 0, -1};
-    links.assign(cellCount, 0);
-    const auto link = [&](std::size_t i, std::size_t n, int dir) {
-        const int bottom = std::max(floorY[i], floorY[n]);
-        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
-        if (top - bottom >= heightVoxels &&
-            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
-            links[i] |= static_cast<unsigned char>(1u << dir);
-            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
-        }
-    };
-    const auto row = static_cast<std::size_t>(size);
-    for (int z = 0; z < size; ++z) {
-        for (int x = 0; x < size; ++x) {
-            const auto i = static_cast<std::size_t>(z * size + x);
-            if (hasFloor[i] == 0) {
-                continue;
-            }
-            if (x + 1 < size && hasFloor[i + 1] != 0) {
-                link(i, i + 1, 2);
-            }
-            if (z + 1 < size && hasFloor[i + row] != 0) {
-                link(i, i + row, 1);
-            }
-        }
-    }
-
-    // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps.
-    distance.assign(cellCount, 0xff);
-    const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
-    const int offset[4] = {-1, size, 1, -size};
-    const auto step = [&](std::size_t i, int dir) {
-        return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
-    };
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        if (hasFloor[i] != 0 &&
-            (area[i] == NullArea || links[i] != 0xF || area[i - 1] == NullArea || area[i + 1] == NullArea ||
-             area[i - row] == NullArea || area[i + row] == NullArea)) {
-            distance[i] = 0;
-        }
-    }
-    const auto through = [&](int best, std::size_t from, int cost) {
-        return std::min(best, static_cast<int>(distance[from]) + cost);
-    };
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const unsigned l = links[i];
-        if (hasFloor[i] == 0 || l == 0) {
-            continue;
-        }
-        int best = distance[i];
-        if ((l & 1u) != 0) {
-            best = through(best, i - 1, 2);
-            if ((links[i - 1] & 8u) != 0) {
-                best = through(best, i - 1 - row, 3);
-            }
-        }
-        if ((l & 8u) != 0) {
-            best = through(best, i - row, 2);
-            if ((links[i - row] & 4u) != 0) {
-                best = through(best, i - row + 1, 3);
-            }
-        }
-        distance[i] = static_cast<unsigned char>(std::min(best, 255));
-    }
-    for (std::size_t i = cellCount; i-- > 0;) {
-        const unsigned l = links[i];
-        if (hasFloor[i] == 0 || l == 0) {
-            continue;
-        }
-        int best = distance[i];
-        if ((l & 4u) != 0) {
-            best = through(best, i + 1, 2);
-            if ((links[i + 1] & 2u) != 0) {
-                best = through(best, i + 1 + row, 3);
-            }
-        }
-        if ((l & 2u) != 0) {
-            best = through(best, i + row, 2);
-            if ((links[i + row] & 1u) != 0) {
-                best = through(best, i + row - 1, 3);
-            }
-        }
-        distance[i] = static_cast<unsigned char>(std::min(best, 255));
-    }
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        if (hasFloor[i] != 0 && distance[i] < radiusVoxels * 2) {
-            area[i] = NullArea;
-        }
-    }
-
-    // The layer: the tile without its border, every walkable floor in it.
-    const int border = borderVoxels;
-    const int width = settings.tileSizeVoxels;
-    const auto inLayer = [&](std::size_t i) { return hasFloor[i] != 0 && area[i] != NullArea; };
-    int hmin = OpenTop;
-    int hmax = 0;
-    for (int z = border; z < size - border; ++z) {
-        for (int x = border; x < size - border; ++x) {
-            const auto i = static_cast<std::size_t>(z * size + x);
-            if (inLayer(i)) {
-                hmin = std::min(hmin, static_cast<int>(floorY[i]));
-                hmax = std::max(hmax, static_cast<int>(floorY[i]));
-            }
-        }
-    }
-    if (hmin > hmax) {
-        return false;
-    }
-    hmin = std::max(hmin, hmax - 254); // heights too far apart for one layer: the lowest are cut off
-    const auto layerCells = static_cast<std::size_t>(width * width);
-    out.heights.assign(layerCells, 0xff);
-    out.areas.assign(layerCells, 0);
-    out.cons.assign(layerCells, 0);
-    out.minx = width;
-    out.maxx = 0;
-    out.miny = width;
-    out.maxy = 0;
-    for (int z = 0; z < width; ++z) {
-        for (int x = 0; x < width; ++x) {
-            const auto i = static_cast<std::size_t>((z + border) * size + x + border);
-            if (!inLayer(i) || floorY[i] < hmin) {
-                continue;
-            }
-            out.minx = std::min(out.minx, x);
-            out.maxx = std::max(out.maxx, x);
-            out.miny = std::min(out.miny, z);
-            out.maxy = std::max(out.maxy, z);
-            const auto cell = static_cast<std::size_t>(z * width + x);
-            out.heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
-            out.areas[cell] = area[i];
-            // Links within the layer, and portals to walkable floor beyond it (the next tile's border),
-            // whose height the edge takes on so that both sides meet.
-            unsigned char con = 0;
-            unsigned char portal = 0;
-            for (int dir = 0; dir < 4; ++dir) {
-                if (!linked(i, dir) || !inLayer(step(i, dir))) {
-                    continue;
-                }
-                const int nx = x + dx[dir];
-                const int nz = z + dz[dir];
-                if (nx >= 0 && nz >= 0 && nx < width && nz < width) {
-                    con |= static_cast<unsigned char>(1u << dir);
-                } else {
-                    portal |= static_cast<unsigned char>(1u << dir);
-                    const int beyond = floorY[step(i, dir)];
-                    if (beyond > hmin) {
-                        out.heights[cell] = std::max(
-                            out.heights[cell], static_cast<unsigned char>(std::min(beyond - hmin, 254)));
-                    }
-                }
-            }
-            out.cons[cell] = static_cast<unsigned char>((portal << 4) | con);
-        }
-    }
-    out.tx = tx;
-    out.ty = ty;
-    out.hmin = hmin;
-    out.hmax = hmax;
-    out.bmin[0] = bmin[0] + static_cast<float>(border) * cs;
-    out.bmin[1] = bmin[1] + static_cast<float>(hmin) * ch;
-    out.bmin[2] = bmin[2] + static_cast<float>(border) * cs;
-    out.bmax[0] = bmax[0] - static_cast<float>(border) * cs;
-    out.bmax[1] = bmin[1] + static_cast<float>(hmax) * ch;
-    out.bmax[2] = bmax[2] - static_cast<float>(border) * cs;
-    return true;
+    return written.write == columns::LayerWrite::Written;
 }
 
 core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMeshSettings& wanted) {

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "platform/navigation/NavMeshSettings.h"
+#include "platform/navigation/detail/ColumnLayer.h"
 #include "platform/navigation/detail/GridBox.h"
 
 #include <cstdint>
@@ -50,13 +51,7 @@ public:
     std::uint64_t Revision() const { return revision; }
 
     // One tile's walkable floor as the tile cache takes it: cell heights above `hmin`, areas and links.
-    struct Layer {
-        int tx = 0, ty = 0;
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, hmin = 0, hmax = 0;
-        float bmin[3] = {0, 0, 0};
-        float bmax[3] = {0, 0, 0};
-        std::vector<unsigned char> heights, areas, cons;
-    };
+    using Layer = columns::ColumnLayer;
 
 private:
     struct Obstacle {
