@@ -150,6 +150,33 @@ void BM_RoundFrame(benchmark::State& state) {
                 fingerprint = (fingerprint ^ bits) * 16777619u;
             }
         }
+        // Where every part of every animal stands and how it is turned (bones posed by the animation,
+        // markers, zones): the animation and the placement caches must leave it exactly as it was.
+        std::uint32_t pose = 2166136261u;
+        const auto mix = [&pose](float value) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            pose = (pose ^ bits) * 16777619u;
+        };
+        const auto walk = [&mix](const auto& self, const SceneObject& node) -> void {
+            const Mat4 world = node.LocalToWorld();
+            for (int column = 0; column < 4; ++column) {
+                for (int row = 0; row < 4; ++row) {
+                    mix(world[column][row]);
+                }
+            }
+            const Quat turned = node.Rotation();
+            for (const float value : {turned.x, turned.y, turned.z, turned.w}) {
+                mix(value);
+            }
+            for (int i = 0; i < node.ChildCount(); ++i) {
+                self(self, *node.Child(i));
+            }
+        };
+        for (const Animal* animal : gameplay->map->GetComponentsInChildren<Animal>()) {
+            walk(walk, *animal->Object());
+        }
+        state.counters["pose"] = static_cast<double>(pose % 1000000u);
         state.counters["active"] = active;   // bodies built and under way
         state.counters["chasing"] = chasing; // chasing or fleeing at the end
         state.counters["fingerprint"] = static_cast<double>(fingerprint % 1000000u);

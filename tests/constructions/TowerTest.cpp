@@ -65,12 +65,16 @@ TEST(Tower, FiresOnlyAtALivingWildAnimalWithinFourUnits) {
     ASSERT_EQ(round.tower->target.Get(), BarnTowerRound::BodyOf(*wild));
     round.Hold(*wild, round.Away(4.0f));
     // Over the next 1.2 s (a reload and a little), a new missile leaves for the animal at 4 units.
-    const std::vector<Missile*> before = round.Missiles();
+    // Held by reference: a new missile may take the memory of one that is gone.
+    const std::vector<Missile*> flying = round.Missiles();
+    const std::vector<Ref<Missile>> before(flying.begin(), flying.end());
     bool fired = false;
     for (int frame = 0; frame < 72 && !fired; ++frame) {
         round.world.Frames(1);
         for (Missile* missile : round.Missiles()) {
-            fired = fired || std::find(before.begin(), before.end(), missile) == before.end();
+            fired = fired || std::none_of(before.begin(), before.end(), [missile](const Ref<Missile>& old) {
+                        return old.Get() == missile;
+                    });
         }
     }
     EXPECT_TRUE(fired) << "still in range at 4 units";

@@ -7,41 +7,91 @@
 
 namespace {
 
-Vec3 Interpolate(const Vec3& a, const Vec3& b, float t) {
-    return Maths::Lerp(a, b, t);
-}
-Quat Interpolate(const Quat& a, const Quat& b, float t) {
-    return Maths::Slerp(a, b, t);
-}
+// Where a channel stands at a time: on key `from`, or `t` of the way from it to key `to`. Keys are
+// sorted by time. A looping channel wraps from its last key to its first over the rest of the clip, so
+// walk cycles need not repeat their first key.
+struct Segment {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    float t = 0.0f;
+    bool between = false;
+};
 
-// The value of a channel at `time`. Keys are sorted by time. A looping channel wraps from its last
-// key to its first over the rest of the clip, so walk cycles need not repeat their first key.
-template <class T> T SampleKeys(const std::vector<Keyframe<T>>& keys, float time, float length, bool loop) {
-    if (keys.size() == 1) {
-        return keys.front().value;
+template <class T> Segment Locate(const std::vector<Keyframe<T>>& keys, float time, float length, bool loop) {
+    const std::size_t last = keys.size() - 1;
+    if (last == 0) {
+        return {};
     }
     const Keyframe<T>& first = keys.front();
-    const Keyframe<T>& last = keys.back();
-    if (time < first.time || time >= last.time) {
+    const Keyframe<T>& final = keys.back();
+    if (time < first.time || time >= final.time) {
+        const Segment held{time < first.time ? 0 : last, 0, 0.0f, false};
         if (!loop) {
-            return time < first.time ? first.value : last.value;
+            return held;
         }
         // The wrap segment: from the last key (at last.time, or last.time - length before the
         // first key) to the first key one clip later.
-        const float span = length - last.time + first.time;
+        const float span = length - final.time + first.time;
         if (span <= 1e-6f) {
-            return time < first.time ? first.value : last.value;
+            return held;
         }
-        const float into = time >= last.time ? time - last.time : time + length - last.time;
-        return Interpolate(last.value, first.value, into / span);
+        const float into = time >= final.time ? time - final.time : time + length - final.time;
+        return {last, 0, into / span, true};
     }
     // The key at or before `time`: the last one whose time is not greater.
     auto next = std::upper_bound(keys.begin(), keys.end(), time,
                                  [](float t, const Keyframe<T>& key) { return t < key.time; });
-    const Keyframe<T>& b = *next;
-    const Keyframe<T>& a = *(next - 1);
-    const float gap = b.time - a.time;
-    return gap <= 1e-6f ? b.value : Interpolate(a.value, b.value, (time - a.time) / gap);
+    const auto b = static_cast<std::size_t>(next - keys.begin());
+    const float gap = keys[b].time - keys[b - 1].time;
+    if (gap <= 1e-6f) {
+        return {b, 0, 0.0f, false};
+    }
+    return {b - 1, b, (time - keys[b - 1].time) / gap, true};
+}
+
+Vec3 SampleKeys(const std::vector<Keyframe<Vec3>>& keys, float time, float length, bool loop) {
+    const Segment at = Locate(keys, time, length, loop);
+    return at.between ? Maths::Lerp(keys[at.from].value, keys[at.to].value, at.t) : keys[at.from].value;
+}
+
+// Maths::Slerp(from, next key, t) to the bit, with the span's constants instead of working them out.
+Quat SlerpAlong(const Quat& from, const RotationSpan& span, float t) {
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); // Maths::Clamp01, kept in line
+    if (span.linear) {
+        return glm::normalize(Quat(glm::mix(from.w, span.to.w, t), glm::mix(from.x, span.to.x, t),
+                                   glm::mix(from.y, span.to.y, t), glm::mix(from.z, span.to.z, t)));
+    }
+    return glm::normalize((std::sin((1.0f - t) * span.angle) * from + std::sin(t * span.angle) * span.to) /
+                          span.sinAngle);
+}
+
+Quat SampleKeys(const BoneTrack& track, float time, float length, bool loop) {
+    const std::vector<Keyframe<Quat>>& keys = track.rotation;
+    const Segment at = Locate(keys, time, length, loop);
+    if (!at.between) {
+        return keys[at.from].value;
+    }
+    if (track.rotationSpans.size() == keys.size()) {
+        return SlerpAlong(keys[at.from].value, track.rotationSpans[at.from], at.t);
+    }
+    return Maths::Slerp(keys[at.from].value, keys[at.to].value, at.t);
+}
+
+RotationSpan SpanBetween(const Quat& from, const Quat& to) {
+    // The constants of glm::slerp's own steps, so that sampling along the span gives its result.
+    RotationSpan span;
+    span.to = to;
+    float cosTheta = glm::dot(from, to);
+    if (cosTheta < 0.0f) {
+        span.to = -to;
+        cosTheta = -cosTheta;
+    }
+    span.linear = cosTheta > 1.0f - glm::epsilon<float>();
+    if (!span.linear) {
+        span.angle = std::acos(cosTheta);
+        span.sinAngle = std::sin(span.angle);
+    }
+    return span;
 }
 
 template <class T> void SortKeys(std::vector<Keyframe<T>>& keys) {
@@ -83,7 +133,7 @@ float AnimationClip::LocalTime(float seconds) const {
 BoneLocal AnimationClip::Sample(const BoneTrack& track, float time, const BoneLocal& rest) const {
     BoneLocal pose = rest;
     if (!track.rotation.empty()) {
-        pose.rotation = glm::normalize(rest.rotation * SampleKeys(track.rotation, time, length, loop));
+        pose.rotation = glm::normalize(rest.rotation * SampleKeys(track, time, length, loop));
     }
     if (!track.position.empty()) {
         pose.position = rest.position + SampleKeys(track.position, time, length, loop);
@@ -120,7 +170,7 @@ BoneTrack& ClipBuilder::TrackFor(const std::string& bone) {
             return track;
         }
     }
-    clip.tracks.push_back(BoneTrack{bone, {}, {}, {}});
+    clip.tracks.push_back(BoneTrack{bone, {}, {}, {}, {}});
     return clip.tracks.back();
 }
 
@@ -176,6 +226,14 @@ AnimationClip ClipBuilder::Build() const {
                    " ends before its last key at " + std::to_string(lastKey) + "; the last key sets it");
     }
     built.length = std::max(explicitLength, lastKey);
+    for (BoneTrack& track : built.tracks) {
+        const std::size_t count = track.rotation.size();
+        track.rotationSpans.clear();
+        for (std::size_t k = 0; k < count; ++k) {
+            track.rotationSpans.push_back(
+                SpanBetween(track.rotation[k].value, track.rotation[(k + 1) % count].value));
+        }
+    }
     return built;
 }
 

@@ -22,6 +22,15 @@ template <class T> struct Keyframe {
     T value{};
 };
 
+// From one rotation key to the next (from the last key, round to the first): what the slerp between
+// them needs whatever the time, worked out once when the clip is built.
+struct RotationSpan {
+    Quat to = Maths::Identity; // the next key, negated when that is the shorter way round
+    bool linear = true;        // keys so close that they are mixed linearly
+    float angle = 0.0f;
+    float sinAngle = 0.0f;
+};
+
 // The keys of one named bone. Keys are relative to the bone's rest placement, so one clip fits
 // skeletons of different proportions (a chick and a grown hen, a small and a large gate): the
 // rotation turns the bone from its rest rotation, the position is added to its rest position and
@@ -31,6 +40,9 @@ struct BoneTrack {
     std::vector<Keyframe<Quat>> rotation;
     std::vector<Keyframe<Vec3>> position;
     std::vector<Keyframe<Vec3>> scale;
+    // One per rotation key, filled by ClipBuilder::Build; a track made by hand without them samples
+    // the same, only slower.
+    std::vector<RotationSpan> rotationSpans = {};
 };
 
 // Keyframed motion of named bones. A looping clip wraps at `length` (from its last key back to its

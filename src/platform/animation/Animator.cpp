@@ -19,9 +19,7 @@ BoneLocal LocalOf(const SceneObject& bone) {
 }
 
 void Apply(SceneObject& bone, const BoneLocal& pose) {
-    bone.SetLocalPosition(pose.position);
-    bone.SetLocalRotation(pose.rotation);
-    bone.SetLocalScale(pose.scale);
+    bone.SetLocalPlacement(pose.position, pose.rotation, pose.scale);
 }
 
 std::string ObjectName(const Component& component) {
@@ -41,6 +39,8 @@ void Animator::SetController(const AnimatorController* newController) {
             values.push_back(parameter.defaultValue);
         }
     }
+    flagsChanged = true;
+    onlyFlagKnown = false;
     StartState(controller != nullptr ? controller->Choose(values) : -1, false);
 }
 
@@ -70,7 +70,11 @@ void Animator::SetBool(std::string_view name, bool value) {
         }
         return;
     }
-    values[static_cast<std::size_t>(index)] = value;
+    if (values[static_cast<std::size_t>(index)] != value) {
+        values[static_cast<std::size_t>(index)] = value;
+        flagsChanged = true;
+        onlyFlagKnown = false;
+    }
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -93,12 +97,19 @@ std::vector<std::string> Animator::ParameterNames() const {
 }
 
 void Animator::SetOnly(std::string_view name) {
-    for (const std::string& flag : ParameterNames()) {
-        SetBool(flag, false);
+    // Characters call this every frame, mostly with the flag already on, which changes nothing.
+    const int index = !name.empty() && controller != nullptr ? controller->ParameterIndex(name) : -1;
+    const bool declared = name.empty() || index >= 0;
+    if (declared && onlyFlagKnown && onlyFlag == index) {
+        return;
     }
+    std::fill(values.begin(), values.end(), false);
+    flagsChanged = true;
     if (!name.empty()) {
-        SetBool(name, true);
+        SetBool(name, true); // an undeclared name warns once and changes nothing
     }
+    onlyFlag = index;
+    onlyFlagKnown = true;
 }
 
 std::string Animator::FlagOn() const {
@@ -138,7 +149,7 @@ void Animator::ReleaseBones() {
         }
     }
     bindings.clear();
-    trackBindings.clear();
+    bindingTracks.clear();
     fadeFrom.clear();
     fadeSeconds = 0.0f;
     fadeElapsed = 0.0f;
@@ -158,12 +169,12 @@ void Animator::Bind() {
     // the clone's bones and their rest placements: keep those, since the clone's bones are posed.
     std::vector<BoneBinding> previous = std::move(bindings);
     bindings.clear();
-    trackBindings.clear();
+    bindingTracks.clear();
 
     std::map<std::string, int, std::less<>> byName;
     std::string missing;
     const auto& states = controller->States();
-    trackBindings.resize(states.size());
+    std::vector<std::vector<int>> trackBindings(states.size()); // each track's binding, per state
     for (std::size_t s = 0; s < states.size(); ++s) {
         const AnimationClip* clip = states[s].clip.get();
         if (clip == nullptr) {
@@ -191,6 +202,16 @@ void Animator::Bind() {
                 bindings.push_back(std::move(binding));
             }
             trackBindings[s].push_back(found->second);
+        }
+    }
+    for (BoneBinding& binding : bindings) {
+        binding.restTurn = glm::normalize(binding.rest.rotation);
+    }
+    bindingTracks.assign(states.size(), std::vector<int>(bindings.size(), -1));
+    for (std::size_t s = 0; s < states.size(); ++s) {
+        for (std::size_t t = 0; t < trackBindings[s].size(); ++t) {
+            // A bone with two tracks in one clip takes the later one.
+            bindingTracks[s][static_cast<std::size_t>(trackBindings[s][t])] = static_cast<int>(t);
         }
     }
     if (!missing.empty()) {
@@ -233,7 +254,11 @@ void Animator::Evaluate(float deltaSeconds) {
         return;
     }
     EnsureBound();
-    const int chosen = controller->Choose(values);
+    if (flagsChanged) {
+        chosenState = controller->Choose(values);
+        flagsChanged = false;
+    }
+    const int chosen = chosenState;
     if (chosen != state) {
         StartState(chosen, true);
     }
@@ -252,27 +277,27 @@ void Animator::Evaluate(float deltaSeconds) {
 
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
-    static std::vector<BoneLocal> pose; // scratch, reused: evaluation runs on the main thread only
-    pose.clear();
-    for (const BoneBinding& binding : bindings) {
-        pose.push_back(binding.rest);
-    }
-    if (current != nullptr && current->clip != nullptr) {
-        const AnimationClip& clip = *current->clip;
-        const float time = clip.LocalTime(stateTime);
-        const std::vector<int>& tracks = trackBindings[static_cast<std::size_t>(state)];
-        for (std::size_t t = 0; t < clip.tracks.size() && t < tracks.size(); ++t) {
-            const auto b = static_cast<std::size_t>(tracks[t]);
-            pose[b] = clip.Sample(clip.tracks[t], time, bindings[b].rest);
-        }
-    }
+    const AnimationClip* clip = current != nullptr ? current->clip.get() : nullptr;
+    const std::vector<int>* moving =
+        clip != nullptr ? &bindingTracks[static_cast<std::size_t>(state)] : nullptr;
+    const float time = clip != nullptr ? clip->LocalTime(stateTime) : 0.0f;
     const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
     for (std::size_t b = 0; b < bindings.size(); ++b) {
         SceneObject* bone = bindings[b].bone.Get();
         if (bone == nullptr) {
             continue;
         }
-        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose[b], weight) : pose[b]);
+        const int track = moving != nullptr ? (*moving)[b] : -1;
+        const bool moved = track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size();
+        if (!moved && !blending) {
+            const BoneLocal& rest = bindings[b].rest;
+            bone->SetNormalisedLocalPlacement(rest.position, bindings[b].restTurn, rest.scale);
+            continue;
+        }
+        const BoneLocal pose =
+            moved ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
+                  : bindings[b].rest;
+        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
     }
 }
 

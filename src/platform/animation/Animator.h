@@ -75,6 +75,7 @@ private:
         std::string name;
         Ref<SceneObject> bone;
         BoneLocal rest;
+        Quat restTurn = Maths::Identity; // the rest rotation as the bone keeps it (normalised)
     };
 
     void EnsureBound();
@@ -83,13 +84,19 @@ private:
 
     const AnimatorController* controller = nullptr;
     std::vector<bool> values; // in the controller's parameter order
+    // The state the flags choose, worked out again only after a flag changed.
+    int chosenState = -1;
+    bool flagsChanged = true;
+    // The one flag SetOnly left on (-1: none) while nothing else has set a flag since.
+    int onlyFlag = -1;
+    bool onlyFlagKnown = false;
     int state = -1;
     float stateTime = 0.0f;
 
     // Bones: one binding per bone name any clip of the controller moves, and for each state the
-    // binding of each of its clip's tracks (-1 for a bone not found).
+    // track of its clip that moves each binding (-1 for none: the bone rests).
     std::vector<BoneBinding> bindings;
-    std::vector<std::vector<int>> trackBindings;
+    std::vector<std::vector<int>> bindingTracks;
     bool bound = false;
     const SceneObject* boundObject = nullptr;
     const AnimatorController* boundController = nullptr;

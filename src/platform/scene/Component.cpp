@@ -4,7 +4,8 @@
 #include "platform/scene/SceneObject.h"
 
 Component::Component(const Component& other)
-    : EngineObject(other), cloner(other.cloner), enabled(other.enabled), physicsRole(other.physicsRole) {}
+    : EngineObject(other), cloner(other.cloner), ownKind(other.ownKind), enabled(other.enabled),
+      physicsRole(other.physicsRole) {}
 
 Component::~Component() = default;
 

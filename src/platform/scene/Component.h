@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class SceneObject;
 class Scene;
@@ -41,6 +42,17 @@ public:
 
     // Copies this component for a clone; the copy is not attached yet.
     std::unique_ptr<Component> CloneComponent() const { return cloner(*this); }
+
+    // The component as a T, or nullptr. Each component knows its own class (SceneObject::AddComponent
+    // tells it), so for a final T comparing that tells the kind without a cast; other kinds are cast.
+    template <class T> static T* As(Component* component) {
+        using Kind = std::remove_cv_t<T>;
+        if constexpr (std::is_final_v<Kind>) {
+            return component->ownKind == &KindTag<Kind> ? static_cast<T*>(component) : nullptr;
+        } else {
+            return dynamic_cast<T*>(component);
+        }
+    }
 
 protected:
     friend class SceneObject;
@@ -81,6 +93,8 @@ protected:
 
 private:
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
+    // One per class: its address names the class.
+    template <class T> static constexpr char KindTag = 0;
 
     // The scene's lists of components the engine calls each frame (see Scene::CallbackList).
     enum CallbackListKind : unsigned {
@@ -93,6 +107,7 @@ private:
 
     SceneObject* object = nullptr;
     Cloner cloner = nullptr;
+    const char* ownKind = nullptr; // &KindTag<the component's own class>; copied into clones
     bool enabled = true;
     bool created = false;       // OnCreate has run
     bool started = false;       // Start has run

@@ -180,6 +180,11 @@ void Engine::Run() {
     }
 }
 
+bool Engine::Runs(const Component& component) {
+    return component.enabled && !component.destroyed && component.object != nullptr &&
+           component.object->ActiveInHierarchy();
+}
+
 void Engine::RunStarts() {
     const std::int64_t frame = Time::FrameCount();
     const auto& due = scene.callbackLists[Component::StartList].entries;
@@ -187,7 +192,7 @@ void Engine::RunStarts() {
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = due[i];
         if (component != nullptr && !component->started && component->created &&
-            component->createdFrame < frame && component->IsActiveAndEnabled()) {
+            component->createdFrame < frame && Runs(*component)) {
             component->started = true;
             scene.Drop(component, Component::StartList);
             component->Start();
@@ -203,7 +208,7 @@ void Engine::RunCallbacks(Component::CallbackListKind kind, void (Component::*ca
     const unsigned bit = 1u << kind;
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = listed[i];
-        if (component != nullptr && component->started && component->IsActiveAndEnabled()) {
+        if (component != nullptr && component->started && Runs(*component)) {
             (component->*callback)();
             if ((component->emptyCallbacks & bit) != 0) {
                 scene.Drop(component, kind);

@@ -99,6 +99,8 @@ private:
     };
     enum class ResumePhase { AfterUpdate, EndOfFrame };
 
+    // Component::IsActiveAndEnabled, asked of every listed component every frame, here in line.
+    static bool Runs(const Component& component);
     void RunStarts();
     // Calls one callback on every started, active and enabled component of its list, in creation order.
     void RunCallbacks(Component::CallbackListKind kind, void (Component::*callback)());

@@ -43,7 +43,7 @@ void Scene::Unregister(Component* component) {
     const std::size_t index = component->registryIndex;
     if (index < registry.size() && registry[index] == component) {
         registry[index] = nullptr;
-        registryHasHoles = true;
+        ++registryHoles;
     }
     component->registryIndex = static_cast<std::size_t>(-1);
     for (unsigned kind = 0; kind < Component::CallbackListCount; ++kind) {
@@ -56,13 +56,21 @@ void Scene::Drop(Component* component, Component::CallbackListKind kind) {
     const std::size_t index = component->listIndex[kind];
     if (index < list.entries.size() && list.entries[index] == component) {
         list.entries[index] = nullptr;
-        list.holes = true;
+        ++list.holes;
     }
     component->listIndex[kind] = static_cast<std::size_t>(-1);
 }
 
+namespace {
+
+bool WorthClosing(std::size_t holes, std::size_t size) {
+    return holes > 0 && holes * 4 >= size;
+}
+
+} // namespace
+
 void Scene::Compact() {
-    if (registryHasHoles) {
+    if (WorthClosing(registryHoles, registry.size())) {
         std::size_t write = 0;
         for (std::size_t read = 0; read < registry.size(); ++read) {
             if (Component* component = registry[read]) {
@@ -71,11 +79,11 @@ void Scene::Compact() {
             }
         }
         registry.resize(write);
-        registryHasHoles = false;
+        registryHoles = 0;
     }
     for (unsigned kind = 0; kind < Component::CallbackListCount; ++kind) {
         CallbackList& list = callbackLists[kind];
-        if (!list.holes) {
+        if (!WorthClosing(list.holes, list.entries.size())) {
             continue;
         }
         std::size_t write = 0;
@@ -86,7 +94,7 @@ void Scene::Compact() {
             }
         }
         list.entries.resize(write);
-        list.holes = false;
+        list.holes = 0;
     }
 }
 

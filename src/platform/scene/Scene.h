@@ -32,7 +32,7 @@ public:
     int RootCount() const { return static_cast<int>(roots.size()); }
     SceneObject* Root(int index) const { return roots[static_cast<std::size_t>(index)].get(); }
 
-    // Live components in creation order (destroyed ones are skipped).
+    // Components in creation order; a destroyed one may leave a nullptr for a while.
     const std::vector<Component*>& Components() const { return registry; }
 
 private:
@@ -44,10 +44,11 @@ private:
     // The components the engine still calls back for one purpose (updates, late updates, fixed steps,
     // a start still due), in creation order. A component joins each list when it is registered and
     // leaves when it is destroyed, when its start has run, or when its callback turned out to be the
-    // empty default; leaving leaves a hole that the end of the frame closes.
+    // empty default; leaving leaves a hole that the end of a frame closes once holes are a quarter of
+    // the list (walking past a hole costs less than closing every one at once each frame).
     struct CallbackList {
         std::vector<Component*> entries;
-        bool holes = false;
+        std::size_t holes = 0;
     };
 
     void AddRoot(std::unique_ptr<SceneObject> object);
@@ -60,7 +61,7 @@ private:
     std::string name;
     std::vector<std::unique_ptr<SceneObject>> roots;
     std::vector<Component*> registry;
-    bool registryHasHoles = false;
+    std::size_t registryHoles = 0;
     CallbackList callbackLists[Component::CallbackListCount];
 };
 
@@ -87,7 +88,7 @@ private:
 template <class T> T* Scene::FindComponent() const {
     for (Component* component : registry) {
         if (component != nullptr && component->IsActiveAndEnabled()) {
-            if (auto* typed = dynamic_cast<T*>(component)) {
+            if (auto* typed = Component::As<T>(component)) {
                 return typed;
             }
         }
@@ -99,7 +100,7 @@ template <class T> std::vector<T*> Scene::FindComponents() const {
     std::vector<T*> found;
     for (Component* component : registry) {
         if (component != nullptr && component->IsActiveAndEnabled()) {
-            if (auto* typed = dynamic_cast<T*>(component)) {
+            if (auto* typed = Component::As<T>(component)) {
                 found.push_back(typed);
             }
         }

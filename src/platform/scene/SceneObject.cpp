@@ -137,9 +137,6 @@ void SceneObject::PropagateActive(bool wasActive) {
 
 namespace {
 std::uint64_t transformEpoch = 1;
-// Counts placement changes anywhere: a cached world matrix is good while nothing on its way up to the
-// top changed after it was worked out.
-std::uint64_t placementClock = 1;
 } // namespace
 
 std::uint64_t SceneObject::TransformEpoch() {
@@ -151,7 +148,7 @@ std::uint64_t SceneObject::AdvanceTransformEpoch() {
 }
 
 void SceneObject::NoteMoved() {
-    changedAt = ++placementClock;
+    MarkPlacementStale();
     if (movedEpoch == transformEpoch) {
         return;
     }
@@ -162,32 +159,39 @@ void SceneObject::NoteMoved() {
     }
 }
 
+void SceneObject::MarkPlacementStale() {
+    if (matrixStale && inverseStale && rotationStale && positionStale) {
+        return;
+    }
+    matrixStale = inverseStale = rotationStale = positionStale = true;
+    for (auto& child : children) {
+        child->MarkPlacementStale();
+    }
+}
+
+void SceneObject::Place(const Vec3& position, const Quat& normalised, const Vec3& scale) {
+    localPosition = position;
+    localRotation = normalised;
+    localScale = scale;
+    NoteMoved();
+}
+
 Mat4 SceneObject::LocalMatrix() const {
     Mat4 m = glm::translate(Mat4(1.0f), localPosition);
     m = m * glm::mat4_cast(localRotation);
     return glm::scale(m, localScale);
 }
 
-Mat4 SceneObject::LocalToWorld() const {
-    // Nothing anywhere has moved since it was last found current: no need to look up the chain.
-    bool current = worldAt != 0;
-    if (current && worldAt != placementClock) {
-        for (const SceneObject* node = this; node != nullptr && current; node = node->parent) {
-            current = node->changedAt <= worldAt;
-        }
-        if (current) {
-            worldAt = placementClock; // still right now, so until the next move anywhere
-        }
-    }
-    if (!current) {
-        worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
-        worldAt = placementClock;
-    }
+const Mat4& SceneObject::WorkOutMatrix() const {
+    worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    matrixStale = false;
     return worldMatrix;
 }
 
-Mat4 SceneObject::WorldToLocal() const {
-    return glm::inverse(LocalToWorld());
+const Mat4& SceneObject::WorkOutInverse() const {
+    inverseMatrix = glm::inverse(LocalToWorld());
+    inverseStale = false;
+    return inverseMatrix;
 }
 
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
@@ -198,12 +202,18 @@ Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
     return Vec3(WorldToLocal() * Vec4(world, 1.0f));
 }
 
-Vec3 SceneObject::Position() const {
-    return parent != nullptr ? parent->TransformPoint(localPosition) : localPosition;
+// A value asked for is marked current even at the top, where it is the local one: below, a cached
+// value stays right only while everything it was worked out from is marked current too.
+Vec3 SceneObject::WorkOutPosition() const {
+    cachedPosition = parent != nullptr ? parent->TransformPoint(localPosition) : localPosition;
+    positionStale = false;
+    return cachedPosition;
 }
 
-Quat SceneObject::Rotation() const {
-    return parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
+Quat SceneObject::WorkOutRotation() const {
+    cachedRotation = parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
+    rotationStale = false;
+    return cachedRotation;
 }
 
 Vec3 SceneObject::LossyScale() const {
@@ -267,6 +277,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromParent() {
                 std::unique_ptr<SceneObject> owned = std::move(*it);
                 siblings.erase(it);
                 parent = nullptr;
+                MarkPlacementStale();
                 return owned;
             }
         }

@@ -4,6 +4,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,9 +60,24 @@ public:
         localScale = value;
         NoteMoved();
     }
+    // All three at once (the rotation normalised, as SetLocalRotation does). A placement that leaves
+    // the local values exactly as they are counts as no move, so a pose held frame after frame moves
+    // nothing. Bones are placed this way every frame, so the test is in line.
+    void SetLocalPlacement(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+        SetNormalisedLocalPlacement(position, glm::normalize(rotation), scale);
+    }
+    // The same with the rotation already normalised (glm::normalize of the one SetLocalPlacement
+    // would be given), for a placement set again and again.
+    void SetNormalisedLocalPlacement(const Vec3& position, const Quat& normalised, const Vec3& scale) {
+        if (!SameBits(position, localPosition) || !SameBits(normalised, localRotation) ||
+            !SameBits(scale, localScale)) {
+            Place(position, normalised, scale);
+        }
+    }
 
-    Vec3 Position() const;
-    Quat Rotation() const;
+    // World values are kept until something on the way to the top moves (asked for very often).
+    Vec3 Position() const { return positionStale ? WorkOutPosition() : cachedPosition; }
+    Quat Rotation() const { return rotationStale ? WorkOutRotation() : cachedRotation; }
     Vec3 EulerAngles() const { return Maths::EulerAngles(Rotation()); }
     Vec3 LossyScale() const;
     void SetPosition(const Vec3& world);
@@ -73,8 +89,8 @@ public:
     Vec3 Up() const { return Maths::UpOf(Rotation()); }
 
     Mat4 LocalMatrix() const;
-    Mat4 LocalToWorld() const;
-    Mat4 WorldToLocal() const;
+    Mat4 LocalToWorld() const { return matrixStale ? WorkOutMatrix() : worldMatrix; }
+    Mat4 WorldToLocal() const { return inverseStale ? WorkOutInverse() : inverseMatrix; }
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
@@ -163,9 +179,33 @@ private:
     std::uint32_t componentsVersion = 0;
     std::uint64_t movedEpoch = 0;
     std::uint64_t movedBelowEpoch = 0;
-    std::uint64_t changedAt = 0;       // the placement clock at the last change of placement or parent
-    mutable std::uint64_t worldAt = 0; // when `worldMatrix` was worked out; 0: never
+    // World placement, worked out when first asked after a move. A move of an object makes its own
+    // and everything below it stale; an object all stale has everything below it all stale too (an
+    // object's world values are only ever worked out from its parent's), so marking stops there.
+    void MarkPlacementStale();
+    void Place(const Vec3& position, const Quat& normalised, const Vec3& scale);
+    // Bit for bit: -0 and 0 are different placements to whoever reads them.
+    static bool SameBits(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
+    static bool SameBits(const Vec3& a, const Vec3& b) {
+        return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+    }
+    static bool SameBits(const Quat& a, const Quat& b) {
+        return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+    }
+    Vec3 WorkOutPosition() const;
+    Quat WorkOutRotation() const;
+    const Mat4& WorkOutMatrix() const;
+    const Mat4& WorkOutInverse() const;
+    mutable bool matrixStale = true;
+    mutable bool inverseStale = true;
+    mutable bool rotationStale = true;
+    mutable bool positionStale = true;
     mutable Mat4 worldMatrix{1.0f};
+    mutable Mat4 inverseMatrix{1.0f};
+    mutable Quat cachedRotation = Maths::Identity;
+    mutable Vec3 cachedPosition{0.0f};
 };
 
 // Clones `original` (a template or a live object) with its children and components into the loaded
@@ -192,6 +232,7 @@ template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
     static_cast<Component*>(raw)->cloner = [](const Component& source) -> std::unique_ptr<Component> {
         return std::make_unique<T>(static_cast<const T&>(source));
     };
+    static_cast<Component*>(raw)->ownKind = &Component::KindTag<T>;
     Attach(std::move(component));
     return raw;
 }
@@ -199,7 +240,7 @@ template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
 template <class T> T* SceneObject::GetComponent() const {
     for (const auto& component : components) {
         if (!component->destroyed) {
-            if (auto* typed = dynamic_cast<T*>(component.get())) {
+            if (auto* typed = Component::As<T>(component.get())) {
                 return typed;
             }
         }
@@ -211,7 +252,7 @@ template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> found;
     for (const auto& component : components) {
         if (!component->destroyed) {
-            if (auto* typed = dynamic_cast<T*>(component.get())) {
+            if (auto* typed = Component::As<T>(component.get())) {
                 found.push_back(typed);
             }
         }

@@ -9,15 +9,16 @@ public:
     static constexpr float FixedDeltaTime = 0.02f; // seconds per fixed step
     static constexpr float MaximumDeltaTime = 1.0f / 3.0f;
 
-    // The frame time of this frame (the fixed step inside fixed-step callbacks), scaled.
-    static float DeltaTime();
-    static float UnscaledDeltaTime();
+    // The frame time of this frame (the fixed step inside fixed-step callbacks), scaled. Asked for
+    // by every character every frame, so answered in line.
+    static float DeltaTime() { return state.inFixedStep ? FixedDeltaTime : state.deltaTime; }
+    static float UnscaledDeltaTime() { return state.unscaledDeltaTime; }
     // Game seconds since the engine started (scaled time).
-    static double GameTime();
-    static double UnscaledTime();
-    static float TimeScale();
+    static double GameTime() { return state.gameTime; }
+    static double UnscaledTime() { return state.unscaledTime; }
+    static float TimeScale() { return state.timeScale; }
     static void SetTimeScale(float scale);
-    static std::int64_t FrameCount();
+    static std::int64_t FrameCount() { return state.frameCount; }
 
 private:
     friend class Engine;
@@ -30,8 +31,11 @@ private:
         std::int64_t frameCount = 0;
         bool inFixedStep = false;
     };
-    static State& Current();
+    static State& Current() { return state; }
+    static State state;
 };
+
+inline Time::State Time::state;
 
 // The application: quitting and the frame rate it aims at.
 class Application {

@@ -25,6 +25,14 @@ void RectTransform::Sync(const Vec2& parentSize, const Vec2& parentPivot) {
     if (self == nullptr || IsRootCanvas(self)) {
         return; // a root canvas is placed by its self (world) or covers the screen
     }
+    SyncInCanvas(parentSize, parentPivot);
+}
+
+void RectTransform::SyncInCanvas(const Vec2& parentSize, const Vec2& parentPivot) {
+    SceneObject* self = Object();
+    if (self == nullptr) {
+        return;
+    }
     const Vec2 reference = AnchorReference(parentSize, parentPivot);
     const Vec3 local = self->LocalPosition();
     const Vec2 current{local.x, local.y};

@@ -66,6 +66,8 @@ private:
     // changed by someone else is taken as the truth, otherwise the local position follows the
     // anchored one in the parent's current rectangle.
     void Sync(const Vec2& parentSize, const Vec2& parentPivot);
+    // The same for an element known to lie inside a canvas (so not a root canvas itself).
+    void SyncInCanvas(const Vec2& parentSize, const Vec2& parentPivot);
     Vec2 AnchorReference(const Vec2& parentSize, const Vec2& parentPivot) const;
     Vec2 ResolvedSize(const Vec2& parentSize) const {
         return (anchorMax - anchorMin) * parentSize + sizeDelta;

@@ -76,7 +76,7 @@ void UiLayout::Walk(SceneObject* parent, const Affine2& parentToCanvas, const Ui
         node.rect = child->GetComponent<RectTransform>();
         UiLayout::RectInfo info;
         if (node.rect != nullptr) {
-            node.rect->Sync(parentRect.size, parentRect.pivot);
+            node.rect->SyncInCanvas(parentRect.size, parentRect.pivot);
             info.size = node.rect->ResolvedSize(parentRect.size);
             info.pivot = node.rect->pivot;
         }
@@ -97,6 +97,40 @@ void UiLayout::Walk(SceneObject* parent, const Affine2& parentToCanvas, const Ui
         out.nodes.push_back(node);
         Walk(child, node.toCanvas, info, childClip, out);
     }
+}
+
+// The same walk as Walk's, for the rectangles alone.
+void UiLayout::SyncBelow(SceneObject* parent, const UiLayout::RectInfo& parentRect) {
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        SceneObject* child = parent->Child(i);
+        if (child == nullptr || !child->IsAlive() || !child->ActiveSelf()) {
+            continue;
+        }
+        if (const Canvas* nested = child->GetComponent<Canvas>(); nested != nullptr && !nested->IsEnabled()) {
+            continue;
+        }
+        UiLayout::RectInfo info;
+        if (RectTransform* rect = child->GetComponent<RectTransform>()) {
+            rect->SyncInCanvas(parentRect.size, parentRect.pivot);
+            info.size = rect->ResolvedSize(parentRect.size);
+            info.pivot = rect->pivot;
+        }
+        SyncBelow(child, info);
+    }
+}
+
+void UiLayout::SyncRects(Canvas& canvas, const Vec2& screenSize) {
+    RectInfo info;
+    if (canvas.IsWorld()) {
+        if (const RectTransform* rect = canvas.Object()->GetComponent<RectTransform>()) {
+            info.size = rect->sizeDelta;
+            info.pivot = rect->pivot;
+        }
+    } else {
+        info.size = screenSize / canvas.ScaleFactor(screenSize);
+        info.pivot = Vec2(0.5f);
+    }
+    SyncBelow(canvas.Object(), info);
 }
 
 Vec2 UiLayout::ScreenSize() {

@@ -76,6 +76,9 @@ public:
     // Lays out every active element under a root canvas, keeping each rectangle's anchored and local
     // positions in step.
     static CanvasLayout LayOut(Canvas& canvas, const Vec2& screenSize);
+    // What LayOut does to the elements (their anchored and local positions brought into step), without
+    // the layout: for the frames where nothing is drawn or hit-tested from it.
+    static void SyncRects(Canvas& canvas, const Vec2& screenSize);
 
     // The size and pivot of an object's rectangle (a root canvas's rectangle, an element's, or a
     // point for a plain object).
@@ -100,4 +103,5 @@ public:
 private:
     static void Walk(SceneObject* parent, const Affine2& parentToCanvas, const RectInfo& parentRect, int clip,
                      CanvasLayout& out);
+    static void SyncBelow(SceneObject* parent, const RectInfo& parentRect);
 };

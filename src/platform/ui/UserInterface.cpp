@@ -318,7 +318,7 @@ void UserInterface::AfterLateUpdate() {
     }
     const Vec2 screen = UiLayout::ScreenSize();
     for (Canvas* canvas : UiLayout::RootCanvases(engine->GetScene())) {
-        UiLayout::LayOut(*canvas, screen);
+        UiLayout::SyncRects(*canvas, screen);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AnimationFixture.h"
 #include "platform/scene/Time.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,31 @@ TEST(AnimationClip, SamplesBetweenKeysWrapsLoopsAndHoldsTheEnd) {
         ASSERT_NE(track, nullptr);
         const BoneLocal pose = c.clip->Sample(*track, c.clip->LocalTime(c.seconds), BoneLocal{});
         EXPECT_NEAR(Maths::Angle(Maths::Identity, pose.rotation), c.degrees, 0.01f);
+    }
+}
+
+// A built clip keeps each rotation key's slerp constants; a track made by hand has none and is sampled
+// with the plain slerp. Both must give the same rotation to the bit, on every kind of segment: the
+// short way, the long way round (the next key negated), keys too close for a slerp, and the wrap.
+TEST(AnimationClip, BuiltClipsSampleRotationsExactlyAsThePlainSlerp) {
+    const AnimationClip built = ClipBuilder("Mixed")
+                                    .Loop()
+                                    .Length(2)
+                                    .Rotate("Bone", {{0.0f, {10, 20, 5}},
+                                                     {0.4f, {-150, 170, 30}}, // the long way round
+                                                     {0.8f, {-150, 170, 30.001f}},
+                                                     {1.2f, {0, 0, 0}}}) // back to the first by the wrap
+                                    .Build();
+    const BoneTrack& prepared = built.tracks.front();
+    ASSERT_EQ(prepared.rotationSpans.size(), prepared.rotation.size());
+    AnimationClip byHand = built;
+    byHand.tracks.front().rotationSpans.clear();
+    const BoneLocal rest{Vec3(0.0f, 1.0f, 0.0f), Maths::Euler(Vec3(0, 45, 0)), Vec3(1.0f)};
+    for (int step = 0; step <= 400; ++step) {
+        const float time = built.LocalTime(static_cast<float>(step) * 0.00537f);
+        const Quat fast = built.Sample(prepared, time, rest).rotation;
+        const Quat plain = byHand.Sample(byHand.tracks.front(), time, rest).rotation;
+        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << "at clip time " << time;
     }
 }
 

@@ -1,9 +1,13 @@
 #include "UiTestKit.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/UiDrawList.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/UiScript.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -80,6 +84,51 @@ TEST_F(LayoutTest, LocalPositionsSetByGameCodeStandExactlyAndFollowTheAnchorsAft
     world.Frames(1);
     EXPECT_EQ(rect->AnchoredPosition(), Vec2(-2560.0f, -40.0f));
     EXPECT_EQ(image->LocalPosition(), Vec3(-1390.0f, -40.0f, 0.0f));
+}
+
+// Frames where nothing is drawn keep the rectangles in step with a walk of their own: it must leave
+// every element exactly where a whole layout would, through nesting, stretched parents, plain objects,
+// inactive branches, a switched-off nested canvas and a world canvas.
+TEST_F(LayoutTest, KeepingRectanglesInStepPlacesEveryElementAsAWholeLayoutDoes) {
+    const auto build = [this](const std::string& name, bool inWorld) {
+        SceneObject* canvas = MakeCanvas(name);
+        if (inWorld) {
+            canvas->GetComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+            canvas->GetComponent<RectTransform>()->sizeDelta = {300, 200};
+            canvas->GetComponent<RectTransform>()->pivot = {0.25f, 0.5f};
+        }
+        SceneObject* panel = MakeElement("Panel", canvas, {1, 1}, {-30, -20}, {500, 300});
+        panel->GetComponent<RectTransform>()->Place({0.1f, 0.2f}, {0.9f, 0.7f}, {0.3f, 0.6f}, {5, -7},
+                                                    {-40, 10});
+        SceneObject* plain = SceneObject::Create("Plain", panel);
+        plain->SetLocalPosition({12, 3, 0});
+        MakeElement("UnderPlain", plain, {0, 1}, {8, -8}, {50, 20});
+        MakeElement("Corner", panel, {1, 0}, {-4, 6}, {30, 30});
+        SceneObject* hidden = MakeElement("Hidden", panel, {0.5f, 0.5f}, {1, 1}, {10, 10});
+        MakeElement("InHidden", hidden, {0, 0}, {2, 2}, {5, 5});
+        hidden->SetActive(false);
+        SceneObject* nested = MakeElement("Nested", canvas, {0, 0}, {70, 70}, {100, 100});
+        nested->AddComponent<Canvas>()->SetEnabled(false);
+        MakeElement("InNested", nested, {1, 1}, {-3, -3}, {20, 20});
+        return canvas;
+    };
+    for (const bool inWorld : {false, true}) {
+        SCOPED_TRACE(inWorld ? "world canvas" : "screen canvas");
+        SceneObject* synced = build(inWorld ? "SyncedWorld" : "Synced", inWorld);
+        SceneObject* laidOut = build(inWorld ? "LaidOutWorld" : "LaidOut", inWorld);
+        for (const auto& [width, height] :
+             {std::pair{2340, 1080}, std::pair{1080, 1440}, std::pair{1280, 720}}) {
+            Screen::SetSize(width, height);
+            const Vec2 screen = UiLayout::ScreenSize();
+            UiLayout::SyncRects(*synced->GetComponent<Canvas>(), screen);
+            (void)UiLayout::LayOut(*laidOut->GetComponent<Canvas>(), screen);
+            for (const char* path : {"Panel", "Panel/Plain/UnderPlain", "Panel/Corner", "Panel/Hidden",
+                                     "Panel/Hidden/InHidden", "Nested", "Nested/InNested"}) {
+                EXPECT_EQ(synced->Find(path)->LocalPosition(), laidOut->Find(path)->LocalPosition())
+                    << path << " on " << width << "x" << height;
+            }
+        }
+    }
 }
 
 TEST_F(LayoutTest, LabelLinesAndTheDrawListFollowTheElements) {
