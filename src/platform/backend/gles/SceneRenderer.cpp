@@ -1291,15 +1291,17 @@ void SceneRenderer::DrawOpaque() {
 }
 
 void SceneRenderer::DrawBatches(bool inCanvas) {
-    // The models and characters first, then the ground: the ground covers most of the screen, and
-    // where a tree or a character stands on it the depth test turns its pixels away before they
-    // are shaded, instead of shading them to be painted over. One flush, between the two: a
-    // software rasteriser draws the models while the ground (few triangles) is binned. Each flush
-    // starts a new pass over every tile of the screen (its colour and depth read back in) and wakes
-    // every drawing thread, so on a busy machine more of them cost more than the overlap saves.
+    // One flush, after the ground: a software rasteriser then draws the ground (few triangles, most
+    // of the pixels) while the models and characters are binned. Each flush starts a new pass over
+    // every tile of the screen (its colour and depth read back in) and wakes every drawing thread,
+    // so on a busy machine more of them cost more than the overlap saves.
     SetLitUniforms(litProgram);
     const GLint tint = glGetUniformLocation(litProgram, "uTint");
     const GLint unlit = glGetUniformLocation(litProgram, "uUnlit");
+    if (!inCanvas && !chunks.empty()) {
+        DrawChunks(false);
+        glFlush();
+    }
     for (const Batch& batch : batches) {
         if (batch.visible.empty() || batch.inCanvas != inCanvas) {
             continue;
@@ -1320,11 +1322,6 @@ void SceneRenderer::DrawBatches(bool inCanvas) {
             continue;
         }
         DrawSkinned(batch, false);
-    }
-    if (!inCanvas && !chunks.empty()) {
-        glFlush();
-        glUseProgram(litProgram);
-        DrawChunks(false);
     }
 }
 
