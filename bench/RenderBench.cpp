@@ -13,12 +13,26 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
+
+// CPU seconds used so far by every thread of the process: the main thread's and the rasteriser's
+// together. Far steadier than the wall clock on a shared machine, and on two cores the frame can
+// take no less than half of it.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 struct World {
     std::vector<Mesh> tiles;
@@ -194,13 +208,18 @@ void BM_RenderRound(benchmark::State& state) {
         session.GetEngine().Frame();
         gl::Finish();
     }
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         session.GetEngine().Frame();
         gl::Finish();
     }
+    const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
     const SdlBackend::FrameStats stats = backend->LastFrameStats();
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Milliseconds of CPU a frame, all threads.
+    state.counters["all_cpu_ms"] =
+        cpuSeconds * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["draws"] = stats.drawCalls;
     state.counters["scale"] = backend->RenderScaleNow();
 }
@@ -209,6 +228,7 @@ BENCHMARK(BM_RenderRound)
     ->Args({30, 2340, 1080, 100})
     ->Args({30, 1280, 720, 0})
     ->Args({30, 1280, 720, 100})
+    ->Args({30, 2340, 1080, 50})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

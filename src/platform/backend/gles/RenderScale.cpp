@@ -3,6 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+static_assert(RenderScale::Minimum / RenderScale::Step > 9.99f &&
+                  RenderScale::Minimum / RenderScale::Step < 10.01f,
+              "Lowest is Minimum in steps");
+
+bool RenderScale::Known(int at) const {
+    return measured[at].decision >= 0 && decisions - measured[at].decision <= ForgetAfterDecisions;
+}
+
+int RenderScale::Quickest() const {
+    double best = measured[steps].seconds;
+    for (int at = Lowest; at <= Highest; ++at) {
+        if (Known(at)) {
+            best = std::min(best, measured[at].seconds);
+        }
+    }
+    for (int at = Highest; at > steps; --at) {
+        if (Known(at) && measured[at].seconds * Worthwhile <= best) {
+            return at;
+        }
+    }
+    return steps;
+}
+
 void RenderScale::AddFrame(double busySeconds, double budgetSeconds) {
     if (!(budgetSeconds > 0.0) || !(busySeconds >= 0.0)) {
         return;
@@ -12,19 +35,29 @@ void RenderScale::AddFrame(double busySeconds, double budgetSeconds) {
         return;
     }
     count = 0;
+    ++decisions;
     // The middle frame: one slow frame (a round start, a hitch) moves nothing.
     std::nth_element(times, times + FramesPerDecision / 2, times + FramesPerDecision);
     const double typical = times[FramesPerDecision / 2];
-    // Whole steps, counted from the full scale so that rounding never drifts.
-    int steps = static_cast<int>(std::lround(scale / Step));
+    measured[steps] = {typical, decisions};
+
+    // A higher scale that was as quick: what this one saves, stretching it costs again.
+    const int quickest = Quickest();
+    if (quickest > steps) {
+        steps = quickest;
+        return;
+    }
     if (typical > budgetSeconds * 1.05) {
-        // The scene's cost goes with its pixels, the square of the scale: at least one step down.
-        const double wanted = scale * std::sqrt(budgetSeconds / typical);
-        steps = std::min(steps - 1, static_cast<int>(std::floor(wanted / Step)));
-    } else if (typical < budgetSeconds * 0.7) {
+        // The scene's cost goes with its pixels, the square of the scale: at least one step down,
+        // unless the way down was tried lately and did not pay.
+        const double wanted = Scale() * std::sqrt(budgetSeconds / typical);
+        const int down =
+            std::max(Lowest, std::min(steps - 1, static_cast<int>(std::floor(wanted / Step + 1e-6))));
+        const bool triedInVain = Known(down) && measured[down].seconds > typical * Worthwhile;
+        if (down < steps && !triedInVain) {
+            steps = down;
+        }
+    } else if (typical < budgetSeconds * 0.7 && steps < Highest) {
         steps += 1;
     }
-    const int lowest = static_cast<int>(std::lround(Minimum / Step));
-    const int highest = static_cast<int>(std::lround(1.0f / Step));
-    scale = static_cast<float>(std::clamp(steps, lowest, highest)) * Step;
 }

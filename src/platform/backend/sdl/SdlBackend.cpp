@@ -81,6 +81,7 @@ private:
     std::unique_ptr<SceneTarget> sceneTarget;
     RenderScale automaticScale;
     Uint64 frameStart = 0;
+    double waitedSeconds = 0.0; // by FrameSeconds since the frame started
     std::string glVersion;
     SDL_GameController* controller = nullptr;
     int shouldersHeld = 0; // bit 1 the left shoulder button, bit 2 the right
@@ -336,7 +337,18 @@ void SdlBackendImpl::ReadAxes(InputState& input) {
 }
 
 bool SdlBackendImpl::PumpEvents(InputState& input) {
-    frameStart = SDL_GetPerformanceCounter();
+    // A frame's busy time runs from its start to the next one's, less the wait for the frame rate:
+    // the rasteriser's share is in it however the caller waits for it (the pacing fence, a finish).
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (config.renderScale <= 0.0f && frameStart != 0) {
+        const double busy =
+            static_cast<double>(now - frameStart) / static_cast<double>(SDL_GetPerformanceFrequency()) -
+            waitedSeconds;
+        const int rate = Application::TargetFrameRate();
+        automaticScale.AddFrame(busy, 1.0 / (rate > 0 ? rate : 60));
+    }
+    frameStart = now;
+    waitedSeconds = 0.0;
     bool keepGoing = true;
     // What was held back from the last frame arrives first.
     if (pendingMouseRelease) {
@@ -457,6 +469,7 @@ double SdlBackendImpl::FrameSeconds() {
     const auto since = [&](Uint64 from) {
         return static_cast<double>(SDL_GetPerformanceCounter() - from) / frequency;
     };
+    const Uint64 waitFrom = SDL_GetPerformanceCounter();
     if (minimised) {
         SDL_Delay(50); // nothing to draw: no need to spin
     }
@@ -472,6 +485,7 @@ double SdlBackendImpl::FrameSeconds() {
         }
     }
     const Uint64 now = SDL_GetPerformanceCounter();
+    waitedSeconds += static_cast<double>(now - waitFrom) / frequency;
     const double elapsed = static_cast<double>(now - lastFrame) / frequency;
     lastFrame = now;
     return elapsed;
@@ -507,12 +521,6 @@ void SdlBackendImpl::Render(Scene& scene) {
     }
     SDL_GL_SwapWindow(window);
     PaceRasteriser();
-    if (config.renderScale <= 0.0f && frameStart != 0) {
-        const double busy = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
-                            static_cast<double>(SDL_GetPerformanceFrequency());
-        const int rate = Application::TargetFrameRate();
-        automaticScale.AddFrame(busy, 1.0 / (rate > 0 ? rate : 60));
-    }
 }
 
 void SdlBackendImpl::PaceRasteriser() {

@@ -529,22 +529,32 @@ TEST_F(RenderTest, AScaledSceneIsStretchedOverTheScreenUnderAnInterfaceDrawnAtFu
 }
 
 TEST(RenderScale, FollowsTheMiddleFrameTimeInSteps) {
+    // A machine whose frame costs `fixed` plus `pixels` times the square of the scale, and `stretch`
+    // more whenever the scene is drawn smaller than the screen (all as shares of the budget).
     struct Case {
         const char* what;
-        double busy; // frame time as a share of the budget
+        double fixed;
+        double pixels;
+        double stretch;
         int batches;
         float expected;
     };
     const Case cases[] = {
-        {"frames on time keep the full scale", 0.9, 4, 1.0f},
-        {"twice the budget: the pixels halve", 2.0, 1, 0.70f},
-        {"far too slow: never below the minimum", 9.0, 3, RenderScale::Minimum},
-        {"room to spare at full scale: nothing to add", 0.3, 2, 1.0f},
+        {"frames on time keep the full scale", 0.3, 0.6, 0.0, 4, 1.0f},
+        {"twice the budget in pixels: they halve", 0.0, 2.0, 0.0, 1, 0.70f},
+        {"pixel-bound: down until the frame fits", 0.2, 1.8, 0.0, 6, 0.65f},
+        {"far too slow: never below the minimum", 0.0, 9.0, 0.0, 3, RenderScale::Minimum},
+        {"room to spare at full scale: nothing to add", 0.1, 0.2, 0.0, 2, 1.0f},
+        {"stretching costs what the pixels save: back to full", 1.3, 0.2, 0.3, 12, 1.0f},
+        {"the same time at every scale: back to full", 9.0, 0.0, 0.0, 12, 1.0f},
+        {"slow at any scale: the highest as quick as the lowest", 2.0, 1.0, 0.0, 12, 0.55f},
     };
     for (const Case& c : cases) {
         RenderScale scale;
         for (int i = 0; i < c.batches * RenderScale::FramesPerDecision; ++i) {
-            scale.AddFrame(c.busy / 60.0, 1.0 / 60.0);
+            const double s = scale.Scale();
+            const double cost = c.fixed + c.pixels * s * s + (s < 1.0 ? c.stretch : 0.0);
+            scale.AddFrame(cost / 60.0, 1.0 / 60.0);
         }
         EXPECT_NEAR(scale.Scale(), c.expected, 1e-4f) << c.what;
     }
@@ -558,6 +568,24 @@ TEST(RenderScale, FollowsTheMiddleFrameTimeInSteps) {
         scale.AddFrame(i == 3 ? 1.0 : 0.4 / 60.0, 1.0 / 60.0);
     }
     EXPECT_NEAR(scale.Scale(), 0.6f, 1e-4f);
+}
+
+TEST(RenderScale, TriesLowerScalesAgainOnceWhatItMeasuredIsOld) {
+    // The stretch costs more than the pixels save, and stops costing later (a lighter scene, a freed
+    // core): the scale must not stay stuck at full on what it measured long ago.
+    RenderScale scale;
+    double stretch = 0.3;
+    const auto run = [&](int batches) {
+        for (int i = 0; i < batches * RenderScale::FramesPerDecision; ++i) {
+            const double s = scale.Scale();
+            scale.AddFrame((1.3 + 0.6 * s * s + (s < 1.0 ? stretch : 0.0)) / 60.0, 1.0 / 60.0);
+        }
+    };
+    run(10);
+    EXPECT_NEAR(scale.Scale(), 1.0f, 1e-4f);
+    stretch = 0.0;
+    run(RenderScale::ForgetAfterDecisions + 10);
+    EXPECT_LT(scale.Scale(), 0.96f);
 }
 
 #else
