@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace {
 // A radius-4 perception sphere covers 3 x 3 cells of this size, and a cell holds a few dozen tiles:
@@ -1075,8 +1076,9 @@ void PhysicsWorld::DeliverStays() {
             Component* single = SingleStayListener(owner);
             std::size_t runLength = 0;
             std::size_t end = next;
-            if (single != nullptr && removals == base) {
-                // Nothing has left since the copy, and nothing runs while the run is gathered.
+            // While nothing has left since the copy, every pair in it is still there; nothing runs while
+            // the run is gathered.
+            const auto gatherRun = [&](auto checked) {
                 const Partner* partners = partnerScratch.data();
                 Collider* const* quietOnes = quietColliders.data();
                 const std::size_t size = partnerScratch.size();
@@ -1084,6 +1086,11 @@ void PhysicsWorld::DeliverStays() {
                     const Partner entry = partners[end];
                     if (!entry.Settled()) {
                         continue;
+                    }
+                    if constexpr (decltype(checked)::value) {
+                        if (!stillThere(entry)) {
+                            continue;
+                        }
                     }
                     Collider* quiet = quietOnes[entry.slot];
                     if (quiet == nullptr) {
@@ -1100,26 +1107,13 @@ void PhysicsWorld::DeliverStays() {
                     runAt[runLength] = static_cast<std::uint32_t>(end);
                     ++runLength;
                 }
-            }
-            for (; single != nullptr && end < partnerScratch.size(); ++end) {
-                const Partner& entry = partnerScratch[end];
-                if (entry.fresh || !entry.delivered || !stillThere(entry)) {
-                    continue;
+            };
+            if (single != nullptr) {
+                if (removals == base) {
+                    gatherRun(std::false_type{});
+                } else {
+                    gatherRun(std::true_type{});
                 }
-                Collider* quiet = quietColliders[entry.slot];
-                if (quiet == nullptr) {
-                    const StaySides sides = WhoHearsStay(owner, entry.slot);
-                    if (sides == StaySides::Neither) {
-                        continue;
-                    }
-                    if (sides == StaySides::Both) {
-                        break; // its side hears stays
-                    }
-                    quiet = identities[entry.slot].collider;
-                }
-                run[runLength] = quiet;
-                runAt[runLength] = static_cast<std::uint32_t>(end);
-                ++runLength;
             }
             if (runLength > 0) {
                 const std::size_t told =
