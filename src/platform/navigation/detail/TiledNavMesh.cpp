@@ -113,6 +113,29 @@ ColumnScratch& ThreadScratch() {
     return scratch;
 }
 
+// The cache's header of layer `index` of tile (tx, ty), from a layer the voxel steps or the column
+// writer made (both keep their bounds and extents under the same names).
+template <class Source>
+dtTileCacheLayerHeader LayerHeader(int tx, int ty, int index, int width, int height, const Source& layer) {
+    dtTileCacheLayerHeader header{};
+    header.magic = DT_TILECACHE_MAGIC;
+    header.version = DT_TILECACHE_VERSION;
+    header.tx = tx;
+    header.ty = ty;
+    header.tlayer = index;
+    std::copy(layer.bmin, layer.bmin + 3, header.bmin);
+    std::copy(layer.bmax, layer.bmax + 3, header.bmax);
+    header.width = static_cast<unsigned char>(width);
+    header.height = static_cast<unsigned char>(height);
+    header.minx = static_cast<unsigned char>(layer.minx);
+    header.maxx = static_cast<unsigned char>(layer.maxx);
+    header.miny = static_cast<unsigned char>(layer.miny);
+    header.maxy = static_cast<unsigned char>(layer.maxy);
+    header.hmin = static_cast<unsigned short>(layer.hmin);
+    header.hmax = static_cast<unsigned short>(layer.hmax);
+    return header;
+}
+
 // The cores this process may run on: a phone's few, or what `taskset` left it, rather than every
 // core of the machine. More threads than cores only take turns and slow the thread that waits.
 int UsableCores() {
@@ -466,22 +489,7 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
     }
     for (int i = 0; i < layerSet->nlayers && i < 255; ++i) {
         const rcHeightfieldLayer& layer = layerSet->layers[i];
-        dtTileCacheLayerHeader header{};
-        header.magic = DT_TILECACHE_MAGIC;
-        header.version = DT_TILECACHE_VERSION;
-        header.tx = tx;
-        header.ty = ty;
-        header.tlayer = i;
-        std::copy(layer.bmin, layer.bmin + 3, header.bmin);
-        std::copy(layer.bmax, layer.bmax + 3, header.bmax);
-        header.width = static_cast<unsigned char>(layer.width);
-        header.height = static_cast<unsigned char>(layer.height);
-        header.minx = static_cast<unsigned char>(layer.minx);
-        header.maxx = static_cast<unsigned char>(layer.maxx);
-        header.miny = static_cast<unsigned char>(layer.miny);
-        header.maxy = static_cast<unsigned char>(layer.maxy);
-        header.hmin = static_cast<unsigned short>(layer.hmin);
-        header.hmax = static_cast<unsigned short>(layer.hmax);
+        dtTileCacheLayerHeader header = LayerHeader(tx, ty, i, layer.width, layer.height, layer);
         Layer built;
         if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, layer.heights, layer.areas,
                                                   layer.cons, &built.data, &built.size))) {
@@ -516,22 +524,7 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     if (written.write == columns::LayerWrite::Empty) {
         return true; // nothing to walk on in this tile
     }
-    dtTileCacheLayerHeader header{};
-    header.magic = DT_TILECACHE_MAGIC;
-    header.version = DT_TILECACHE_VERSION;
-    header.tx = tx;
-    header.ty = ty;
-    header.tlayer = 0;
-    std::copy(layer.bmin, layer.bmin + 3, header.bmin);
-    std::copy(layer.bmax, layer.bmax + 3, header.bmax);
-    header.width = static_cast<unsigned char>(tile.tileSize);
-    header.height = static_cast<unsigned char>(tile.tileSize);
-    header.minx = static_cast<unsigned char>(layer.minx);
-    header.maxx = static_cast<unsigned char>(layer.maxx);
-    header.miny = static_cast<unsigned char>(layer.miny);
-    header.maxy = static_cast<unsigned char>(layer.maxy);
-    header.hmin = static_cast<unsigned short>(layer.hmin);
-    header.hmax = static_cast<unsigned short>(layer.hmax);
+    dtTileCacheLayerHeader header = LayerHeader(tx, ty, 0, tile.tileSize, tile.tileSize, layer);
     Layer built;
     if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, layer.heights.data(),
                                               layer.areas.data(), layer.cons.data(), &built.data,
