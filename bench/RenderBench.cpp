@@ -7,6 +7,7 @@
 
 #include "GameSession.h"
 #include "platform/backend/gles/GlFrame.h"
+#include "platform/backend/gles/RenderScale.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/render/MeshKit.h"
 #include "platform/render/Rendering.h"
@@ -203,10 +204,19 @@ void BM_RenderRound(benchmark::State& state) {
         state.SkipWithError("the round did not start");
         return;
     }
-    // Uploads, chunks, the first shadows, and time for an automatic scale to settle.
-    for (int i = 0; i < 240; ++i) {
+    // Uploads, chunks, the first shadows, and time for an automatic scale to settle: it moves a step
+    // every batch of frames, so going from full scale to its lowest takes longer than the uploads do.
+    // Timing starts once it has stayed put for two batches (or after a long while, if it never does).
+    float lastScale = backend->RenderScaleNow();
+    int steadyFrames = 0;
+    for (int i = 0; i < 240 || (config.renderScale <= 0.0f &&
+                                steadyFrames < 2 * RenderScale::FramesPerDecision && i < 1200);
+         ++i) {
         session.GetEngine().Frame();
         gl::Finish();
+        const float scale = backend->RenderScaleNow();
+        steadyFrames = scale == lastScale ? steadyFrames + 1 : 0;
+        lastScale = scale;
     }
     const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
