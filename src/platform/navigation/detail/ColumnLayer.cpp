@@ -23,25 +23,17 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         column.count = 0;
     }
     for (const GridBox* box : ordered) {
-        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
-        if (range.Empty()) {
-            continue;
-        }
-        for (int z = range.z0; z <= range.z1; ++z) {
-            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
-            for (int x = range.x0; x <= range.x1; ++x) {
-                if (!box->aligned &&
-                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
-                    continue;
+        const bool held =
+            ForEachColumnOf(*box, bmin, size, cs, ch, [&](int x, int z, const ColumnRange& range) {
+                if (columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
+                                                                        tile.climbVoxels)) {
+                    return true;
                 }
-                if (!columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
-                                                                         tile.climbVoxels)) {
-                    if (!trim) {
-                        return {LayerWrite::Refused, false};
-                    }
-                    outcome.trimmed = true;
-                }
-            }
+                outcome.trimmed = true;
+                return trim;
+            });
+        if (!held) {
+            return {LayerWrite::Refused, false};
         }
     }
 

@@ -49,6 +49,28 @@ inline ColumnRange ColumnsOf(const GridBox& box, const float* bmin, int size, fl
     return range;
 }
 
+// Calls fill(x, z, range) for every column of the tile that `box` fills (a turned box only where
+// the column's centre lies inside it), bottom row first; stops and returns false once fill does.
+template <class Fill>
+bool ForEachColumnOf(const GridBox& box, const float* bmin, int size, float cs, float ch, Fill&& fill) {
+    const ColumnRange range = ColumnsOf(box, bmin, size, cs, ch);
+    if (range.Empty()) {
+        return true;
+    }
+    for (int z = range.z0; z <= range.z1; ++z) {
+        const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
+        for (int x = range.x0; x <= range.x1; ++x) {
+            if (!box.aligned && !box.ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
+                continue;
+            }
+            if (!fill(x, z, range)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // A column of a tile written without the general heightfield: its solid spans, bottom up.
 struct Column {
     static constexpr int Capacity = 6;

@@ -98,7 +98,7 @@ struct LayerSetDeleter {
 };
 
 using columns::ColumnRange;
-using columns::ColumnsOf;
+using columns::ForEachColumnOf;
 static_assert(columns::SpanMaxHeight == RC_SPAN_MAX_HEIGHT && columns::NullArea == RC_NULL_AREA &&
               columns::WalkableArea == RC_WALKABLE_AREA);
 
@@ -457,20 +457,10 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
         return;
     }
     for (const GridBox* box : ordered) {
-        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
-        if (range.Empty()) {
-            continue;
-        }
-        for (int z = range.z0; z <= range.z1; ++z) {
-            const float columnZ = bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
-            for (int x = range.x0; x <= range.x1; ++x) {
-                if (!box->aligned &&
-                    !box->ContainsColumn(bmin[0] + (static_cast<float>(x) + 0.5f) * cs, columnZ)) {
-                    continue;
-                }
-                rcAddSpan(&context, *solid, x, z, range.bottom, range.top, range.area, climbVoxels);
-            }
-        }
+        ForEachColumnOf(*box, bmin, size, cs, ch, [&](int x, int z, const ColumnRange& range) {
+            rcAddSpan(&context, *solid, x, z, range.bottom, range.top, range.area, climbVoxels);
+            return true;
+        });
     }
     // Cliffs need no ledge filter: ground across a drop higher than a step is not connected, so the
     // erosion below already keeps paths an agent radius back from every edge.
