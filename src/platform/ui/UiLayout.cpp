@@ -59,16 +59,22 @@ UiClip Bounds(const Affine2& toCanvas, const Vec2& min, const Vec2& max) {
     return box;
 }
 
+// Whether a child takes part in its canvas's layout: alive, active, and not a switched-off canvas.
+bool IsLaidOut(const SceneObject* child) {
+    if (child == nullptr || !child->IsAlive() || !child->ActiveSelf()) {
+        return false;
+    }
+    const Canvas* nested = child->GetComponent<Canvas>();
+    return nested == nullptr || nested->IsEnabled();
+}
+
 } // namespace
 
 void UiLayout::Walk(SceneObject* parent, const Affine2& parentToCanvas, const UiLayout::RectInfo& parentRect,
                     int clip, CanvasLayout& out) {
     for (int i = 0; i < parent->ChildCount(); ++i) {
         SceneObject* child = parent->Child(i);
-        if (child == nullptr || !child->IsAlive() || !child->ActiveSelf()) {
-            continue;
-        }
-        if (const Canvas* nested = child->GetComponent<Canvas>(); nested != nullptr && !nested->IsEnabled()) {
+        if (!IsLaidOut(child)) {
             continue;
         }
         UiNode node;
@@ -103,10 +109,7 @@ void UiLayout::Walk(SceneObject* parent, const Affine2& parentToCanvas, const Ui
 void UiLayout::SyncBelow(SceneObject* parent, const UiLayout::RectInfo& parentRect) {
     for (int i = 0; i < parent->ChildCount(); ++i) {
         SceneObject* child = parent->Child(i);
-        if (child == nullptr || !child->IsAlive() || !child->ActiveSelf()) {
-            continue;
-        }
-        if (const Canvas* nested = child->GetComponent<Canvas>(); nested != nullptr && !nested->IsEnabled()) {
+        if (!IsLaidOut(child)) {
             continue;
         }
         UiLayout::RectInfo info;
