@@ -65,10 +65,24 @@ void MakeAnimal(Gameplay& gameplay, bool wild, int index) {
     engine.Frame(FrameSeconds);
 }
 
-// Tops the map up to its animals, as the day's waves and the barns would keep it.
-void KeepAnimals(Gameplay& gameplay) {
-    for (int i = gameplay.wilds ? gameplay.wilds->ChildCount() : WildCount; i < WildCount; ++i) {
-        MakeAnimal(gameplay, true, i);
+// What a timed frame has on its map.
+enum class Load {
+    // The round's own waves, as its start sends them (the first wave of the round's difficulty, made
+    // one animal a frame at the trees and woken a second after the last), and 30 tame animals: ten
+    // full barns, more than the bot's farms ever keep.
+    Waves,
+    // 100 wild and 30 tame animals whatever the round: about four times what round 30's waves put on
+    // the field and ten times round 10's, to see how the frame grows with a crowd.
+    Crowded,
+};
+
+// Tops the map up to its animals, as the barns would keep the tame ones (a barn breeds every 2 s) and,
+// for the crowded load, as if waves came without end.
+void KeepAnimals(Gameplay& gameplay, Load load) {
+    if (load == Load::Crowded) {
+        for (int i = gameplay.wilds ? gameplay.wilds->ChildCount() : WildCount; i < WildCount; ++i) {
+            MakeAnimal(gameplay, true, i);
+        }
     }
     for (int i = gameplay.tames ? gameplay.tames->ChildCount() : TameCount; i < TameCount; ++i) {
         MakeAnimal(gameplay, false, i);
@@ -76,10 +90,10 @@ void KeepAnimals(Gameplay& gameplay) {
 }
 
 // One whole headless frame of a running round (physics steps with the perception zones, the
-// animals' behaviour, navigation, animation, the round loop) with 100 wild and 30 tame animals on
-// the map of the round given as the argument. The farmer stands at the origin and does not die;
-// animals that die or go home are made anew, as the waves and barns would.
-void BM_RoundFrame(benchmark::State& state) {
+// animals' behaviour, navigation, animation, the round loop) on the map of the round given as the
+// argument, with the animals of `load`. The farmer stands at the origin and does not die; tame
+// animals that die are made anew, as the barns would.
+void RunRoundFrames(benchmark::State& state, Load load) {
     const auto dataDir = std::filesystem::temp_directory_path() / "wildacre-bench-round-frame";
     std::filesystem::remove_all(dataDir);
     std::filesystem::create_directories(dataDir);
@@ -118,21 +132,27 @@ void BM_RoundFrame(benchmark::State& state) {
             return;
         }
         farmer->Spawn();
+        if (load == Load::Waves) {
+            engine.Frame(FrameSeconds);
+            gameplay->GenerateWild(gameplay->difficultLevel); // as the round start sends it
+        }
         for (int i = 0; i < 10; ++i) {
             engine.Frame(FrameSeconds);
         }
         farmer->fullHealth = farmer->currentHealth = 1e9f;
         gameplay->fullGold = 1 << 30;
         gameplay->isStopped = false;
-        KeepAnimals(*gameplay);
-        for (int i = 0; i < 120; ++i) { // bodies built, zones awake, everybody under way
+        KeepAnimals(*gameplay, load);
+        // Bodies built, zones awake, everybody under way (a wave of up to 60 animals, one a frame, and
+        // the second before it wakes, are over by then).
+        for (int i = 0; i < (load == Load::Waves ? 240 : 120); ++i) {
             engine.Frame(FrameSeconds);
         }
 
         for (auto _ : state) {
             TimedFrame(engine);
             state.PauseTiming();
-            KeepAnimals(*gameplay);
+            KeepAnimals(*gameplay, load);
             state.ResumeTiming();
         }
         int active = 0;
@@ -189,8 +209,17 @@ void BM_RoundFrame(benchmark::State& state) {
     std::filesystem::remove_all(dataDir);
 }
 
+void BM_RoundFrame(benchmark::State& state) {
+    RunRoundFrames(state, Load::Waves);
+}
+
+void BM_CrowdedFrame(benchmark::State& state) {
+    RunRoundFrames(state, Load::Crowded);
+}
+
 // A fixed ten seconds of game time after the warm-up, so that every run times the same frames of
 // the same seeded round.
 BENCHMARK(BM_RoundFrame)->Arg(10)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdedFrame)->Arg(10)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 } // namespace

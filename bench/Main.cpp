@@ -20,8 +20,10 @@ struct Target {
 std::vector<Target> Targets(bool twoCores) {
     const double frame = twoCores ? 1000.0 / 30.0 : 1000.0 / 60.0;
     return {
-        {"BM_RoundFrame/10", 0.5, "a round-10 frame, headless"},
-        {"BM_RoundFrame/30", 0.5, "a round-30 frame, headless"},
+        {"BM_RoundFrame/10", 0.5, "a round-10 frame with its waves, headless"},
+        {"BM_RoundFrame/30", 0.5, "a round-30 frame with its waves, headless"},
+        {"BM_CrowdedFrame/10", 0.5, "round 10's map crowded: 100 wild animals (stress)"},
+        {"BM_CrowdedFrame/30", 0.5, "round 30's map crowded: 100 wild animals (stress)"},
         {"BM_RoundDay/30", 144000.0 / 500.0, "a 144 s day, 500 times faster than real time"},
         {"BM_RoundStart/100", 1000.0 / 60.0, "round 100's map and navigation mesh in one frame"},
         {"BM_RenderRound/30/2340/1080/0", frame, "round 30 drawn at 2340 x 1080, scene scale automatic"},
