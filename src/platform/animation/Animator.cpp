@@ -78,6 +78,10 @@ void Animator::SetBool(std::string_view name, bool value) {
 }
 
 bool Animator::GetBool(std::string_view name) const {
+    if (onlyFlagKnown) {
+        // Every flag is off but the one SetOnly left on: one comparison instead of a search.
+        return onlyFlag >= 0 && OnlyFlagIs(name);
+    }
     const int index = controller != nullptr ? controller->ParameterIndex(name) : -1;
     return index >= 0 && values[static_cast<std::size_t>(index)];
 }
@@ -97,7 +101,11 @@ std::vector<std::string> Animator::ParameterNames() const {
 }
 
 void Animator::SetOnly(std::string_view name) {
-    // Characters call this every frame, mostly with the flag already on, which changes nothing.
+    // Characters call this every frame, mostly with the flag already on, which changes nothing: that
+    // case is told by one comparison, without searching the controller's flags.
+    if (onlyFlagKnown && (name.empty() ? onlyFlag < 0 : onlyFlag >= 0 && OnlyFlagIs(name))) {
+        return;
+    }
     const int index = !name.empty() && controller != nullptr ? controller->ParameterIndex(name) : -1;
     const bool declared = name.empty() || index >= 0;
     if (declared && onlyFlagKnown && onlyFlag == index) {
@@ -110,6 +118,10 @@ void Animator::SetOnly(std::string_view name) {
     }
     onlyFlag = index;
     onlyFlagKnown = true;
+}
+
+bool Animator::OnlyFlagIs(std::string_view name) const {
+    return controller->Parameters()[static_cast<std::size_t>(onlyFlag)].name == name;
 }
 
 std::string Animator::FlagOn() const {
@@ -222,6 +234,7 @@ void Animator::Bind() {
         fadeFrom.clear();
         fadeSeconds = 0.0f;
     }
+    poseKnown = false;
     bound = true;
     boundObject = Object();
     boundController = controller;
@@ -230,6 +243,7 @@ void Animator::Bind() {
 // --- evaluation --------------------------------------------------------------------------------
 
 void Animator::StartState(int index, bool fade) {
+    poseKnown = false;
     state = index;
     stateTime = 0.0f;
     fadeElapsed = 0.0f;
@@ -278,26 +292,42 @@ void Animator::Evaluate(float deltaSeconds) {
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
     const AnimationClip* clip = current != nullptr ? current->clip.get() : nullptr;
-    const std::vector<int>* moving =
-        clip != nullptr ? &bindingTracks[static_cast<std::size_t>(state)] : nullptr;
+    const int* moving = clip != nullptr ? bindingTracks[static_cast<std::size_t>(state)].data() : nullptr;
+    const BoneTrack* tracks = clip != nullptr ? clip->tracks.data() : nullptr;
+    const int trackCount = clip != nullptr ? static_cast<int>(clip->tracks.size()) : 0;
     const float time = clip != nullptr ? clip->LocalTime(stateTime) : 0.0f;
     const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
+    // A pose is a function of the state, the clip time and the rest placements alone: shown again at
+    // the same time (a clip that has played to its end and holds, a paused game) it is the one placed
+    // last time, so the bones are only held there.
+    const bool same = !blending && poseKnown && poseState == state && SameTime(poseTime, time);
+    poseKnown = !blending;
+    poseState = state;
+    poseTime = time;
     for (std::size_t b = 0; b < bindings.size(); ++b) {
-        SceneObject* bone = bindings[b].bone.Get();
+        BoneBinding& binding = bindings[b];
+        SceneObject* bone = binding.bone.Get();
         if (bone == nullptr) {
             continue;
         }
-        const int track = moving != nullptr ? (*moving)[b] : -1;
-        const bool moved = track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size();
-        if (!moved && !blending) {
-            const BoneLocal& rest = bindings[b].rest;
-            bone->SetNormalisedLocalPlacement(rest.position, bindings[b].restTurn, rest.scale);
+        const int track = moving != nullptr ? moving[b] : -1;
+        const bool moved = track >= 0 && track < trackCount;
+        if (!blending) {
+            if (!moved) {
+                bone->SetNormalisedLocalPlacement(binding.rest.position, binding.restTurn,
+                                                  binding.rest.scale);
+            } else {
+                if (!same) {
+                    const BoneLocal pose = clip->Sample(tracks[track], time, binding.rest);
+                    binding.shown = BoneLocal{pose.position, glm::normalize(pose.rotation), pose.scale};
+                }
+                bone->SetNormalisedLocalPlacement(binding.shown.position, binding.shown.rotation,
+                                                  binding.shown.scale);
+            }
             continue;
         }
-        const BoneLocal pose =
-            moved ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
-                  : bindings[b].rest;
-        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
+        const BoneLocal pose = moved ? clip->Sample(tracks[track], time, binding.rest) : binding.rest;
+        Apply(*bone, BoneLocal::Blend(fadeFrom[b], pose, weight));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +78,14 @@ private:
         Ref<SceneObject> bone;
         BoneLocal rest;
         Quat restTurn = Maths::Identity; // the rest rotation as the bone keeps it (normalised)
+        BoneLocal shown;                 // the clip's pose placed last, its rotation as the bone keeps it
     };
 
     void EnsureBound();
     void Bind();
     void StartState(int index, bool fade);
+    // Whether `name` is the flag SetOnly left on (onlyFlag >= 0, with a controller).
+    bool OnlyFlagIs(std::string_view name) const;
 
     const AnimatorController* controller = nullptr;
     std::vector<bool> values; // in the controller's parameter order
@@ -100,6 +105,15 @@ private:
     bool bound = false;
     const SceneObject* boundObject = nullptr;
     const AnimatorController* boundController = nullptr;
+
+    // The clip time the bones were last posed at without a cross-fade, in state poseState: each
+    // binding's `shown` holds that pose while poseKnown.
+    bool poseKnown = false;
+    int poseState = -1;
+    float poseTime = 0.0f;
+    static bool SameTime(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
 
     // Cross-fade: the pose on screen when the state changed, blended out over fadeSeconds.
     std::vector<BoneLocal> fadeFrom;
