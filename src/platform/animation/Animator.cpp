@@ -234,7 +234,6 @@ void Animator::Bind() {
         fadeFrom.clear();
         fadeSeconds = 0.0f;
     }
-    poseKnown = false;
     bound = true;
     boundObject = Object();
     boundController = controller;
@@ -243,7 +242,6 @@ void Animator::Bind() {
 // --- evaluation --------------------------------------------------------------------------------
 
 void Animator::StartState(int index, bool fade) {
-    poseKnown = false;
     state = index;
     stateTime = 0.0f;
     fadeElapsed = 0.0f;
@@ -292,42 +290,26 @@ void Animator::Evaluate(float deltaSeconds) {
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
     const AnimationClip* clip = current != nullptr ? current->clip.get() : nullptr;
-    const int* moving = clip != nullptr ? bindingTracks[static_cast<std::size_t>(state)].data() : nullptr;
-    const BoneTrack* tracks = clip != nullptr ? clip->tracks.data() : nullptr;
-    const int trackCount = clip != nullptr ? static_cast<int>(clip->tracks.size()) : 0;
+    const std::vector<int>* moving =
+        clip != nullptr ? &bindingTracks[static_cast<std::size_t>(state)] : nullptr;
     const float time = clip != nullptr ? clip->LocalTime(stateTime) : 0.0f;
     const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
-    // A pose is a function of the state, the clip time and the rest placements alone: shown again at
-    // the same time (a clip that has played to its end and holds, a paused game) it is the one placed
-    // last time, so the bones are only held there.
-    const bool same = !blending && poseKnown && poseState == state && SameTime(poseTime, time);
-    poseKnown = !blending;
-    poseState = state;
-    poseTime = time;
     for (std::size_t b = 0; b < bindings.size(); ++b) {
-        BoneBinding& binding = bindings[b];
-        SceneObject* bone = binding.bone.Get();
+        SceneObject* bone = bindings[b].bone.Get();
         if (bone == nullptr) {
             continue;
         }
-        const int track = moving != nullptr ? moving[b] : -1;
-        const bool moved = track >= 0 && track < trackCount;
-        if (!blending) {
-            if (!moved) {
-                bone->SetNormalisedLocalPlacement(binding.rest.position, binding.restTurn,
-                                                  binding.rest.scale);
-            } else {
-                if (!same) {
-                    const BoneLocal pose = clip->Sample(tracks[track], time, binding.rest);
-                    binding.shown = BoneLocal{pose.position, glm::normalize(pose.rotation), pose.scale};
-                }
-                bone->SetNormalisedLocalPlacement(binding.shown.position, binding.shown.rotation,
-                                                  binding.shown.scale);
-            }
+        const int track = moving != nullptr ? (*moving)[b] : -1;
+        const bool moved = track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size();
+        if (!moved && !blending) {
+            const BoneLocal& rest = bindings[b].rest;
+            bone->SetNormalisedLocalPlacement(rest.position, bindings[b].restTurn, rest.scale);
             continue;
         }
-        const BoneLocal pose = moved ? clip->Sample(tracks[track], time, binding.rest) : binding.rest;
-        Apply(*bone, BoneLocal::Blend(fadeFrom[b], pose, weight));
+        const BoneLocal pose =
+            moved ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
+                  : bindings[b].rest;
+        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
     }
 }
 

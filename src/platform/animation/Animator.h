@@ -5,8 +5,6 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
-#include <bit>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,7 +76,6 @@ private:
         Ref<SceneObject> bone;
         BoneLocal rest;
         Quat restTurn = Maths::Identity; // the rest rotation as the bone keeps it (normalised)
-        BoneLocal shown;                 // the clip's pose placed last, its rotation as the bone keeps it
     };
 
     void EnsureBound();
@@ -105,15 +102,6 @@ private:
     bool bound = false;
     const SceneObject* boundObject = nullptr;
     const AnimatorController* boundController = nullptr;
-
-    // The clip time the bones were last posed at without a cross-fade, in state poseState: each
-    // binding's `shown` holds that pose while poseKnown.
-    bool poseKnown = false;
-    int poseState = -1;
-    float poseTime = 0.0f;
-    static bool SameTime(float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-    }
 
     // Cross-fade: the pose on screen when the state changed, blended out over fadeSeconds.
     std::vector<BoneLocal> fadeFrom;
