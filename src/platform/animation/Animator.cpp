@@ -290,26 +290,30 @@ void Animator::Evaluate(float deltaSeconds) {
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
     const AnimationClip* clip = current != nullptr ? current->clip.get() : nullptr;
-    const std::vector<int>* moving =
-        clip != nullptr ? &bindingTracks[static_cast<std::size_t>(state)] : nullptr;
+    const int* moving = clip != nullptr ? bindingTracks[static_cast<std::size_t>(state)].data() : nullptr;
+    const BoneTrack* tracks = clip != nullptr ? clip->tracks.data() : nullptr;
+    const std::size_t trackCount = clip != nullptr ? clip->tracks.size() : 0;
     const float time = clip != nullptr ? clip->LocalTime(stateTime) : 0.0f;
-    const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
-    for (std::size_t b = 0; b < bindings.size(); ++b) {
-        SceneObject* bone = bindings[b].bone.Get();
+    const std::size_t count = bindings.size();
+    const bool blending = weight < 1.0f && fadeFrom.size() == count;
+    BoneBinding* binding = bindings.data();
+    for (std::size_t b = 0; b < count; ++b, ++binding) {
+        SceneObject* bone = binding->bone.Get();
         if (bone == nullptr) {
             continue;
         }
-        const int track = moving != nullptr ? (*moving)[b] : -1;
-        const bool moved = track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size();
-        if (!moved && !blending) {
-            const BoneLocal& rest = bindings[b].rest;
-            bone->SetNormalisedLocalPlacement(rest.position, bindings[b].restTurn, rest.scale);
-            continue;
+        const int track = moving != nullptr ? moving[b] : -1;
+        const BoneTrack* moves =
+            track >= 0 && static_cast<std::size_t>(track) < trackCount ? &tracks[track] : nullptr;
+        if (blending) {
+            const BoneLocal pose =
+                moves != nullptr ? clip->Sample(*moves, time, binding->rest) : binding->rest;
+            Apply(*bone, BoneLocal::Blend(fadeFrom[b], pose, weight));
+        } else if (moves != nullptr) {
+            Apply(*bone, clip->Sample(*moves, time, binding->rest));
+        } else {
+            bone->SetNormalisedLocalPlacement(binding->rest.position, binding->restTurn, binding->rest.scale);
         }
-        const BoneLocal pose =
-            moved ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
-                  : bindings[b].rest;
-        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
     }
 }
 
