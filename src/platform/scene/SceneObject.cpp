@@ -234,12 +234,23 @@ const Mat4& SceneObject::WorkOutInverse() const {
     return inverseMatrix;
 }
 
+namespace {
+
+// m * (point, 1), as glm::operator*(mat4, vec4) has it: (m0 x + m1 y) + (m2 z + m3 w).
+Vec3 ProductPoint(const Mat4& m, const Vec3& point) {
+    const Lanes sum =
+        (Load(m[0]) * point.x + Load(m[1]) * point.y) + (Load(m[2]) * point.z + Load(m[3]) * 1.0f);
+    return Vec3(sum[0], sum[1], sum[2]);
+}
+
+} // namespace
+
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
-    return Vec3(LocalToWorld() * Vec4(local, 1.0f));
+    return ProductPoint(LocalToWorld(), local);
 }
 
 Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
-    return Vec3(WorldToLocal() * Vec4(world, 1.0f));
+    return ProductPoint(WorldToLocal(), world);
 }
 
 // A value asked for is marked current even at the top, where it is the local one: below, a cached

@@ -143,6 +143,14 @@ TEST(Placement, MatricesMatchGlmToTheBit) {
             ASSERT_TRUE(sameBits(node->LocalMatrix(), local)) << node->Name() << " in round " << round;
             ASSERT_TRUE(sameBits(node->LocalToWorld(), MatrixUpTheChain(*node)))
                 << node->Name() << " in round " << round;
+            const Vec3 position = node->Position();
+            const Vec3 expected = PositionUpTheChain(*node);
+            ASSERT_EQ(std::memcmp(&position, &expected, sizeof position), 0)
+                << node->Name() << " in round " << round;
+            const Vec3 back = node->InverseTransformPoint(position);
+            const Vec3 backExpected = Vec3(glm::inverse(MatrixUpTheChain(*node)) * Vec4(position, 1.0f));
+            ASSERT_EQ(std::memcmp(&back, &backExpected, sizeof back), 0)
+                << node->Name() << " in round " << round;
         }
     }
 }
