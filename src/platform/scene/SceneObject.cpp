@@ -161,10 +161,10 @@ void SceneObject::NoteMoved() {
 }
 
 void SceneObject::MarkPlacementStale() {
-    if (matrixStale && inverseStale && rotationStale && positionStale) {
+    if (stale == AllStale) {
         return;
     }
-    matrixStale = inverseStale = rotationStale = positionStale = true;
+    stale = AllStale;
     for (auto& child : children) {
         child->MarkPlacementStale();
     }
@@ -224,13 +224,13 @@ Mat4 SceneObject::LocalMatrix() const {
 
 const Mat4& SceneObject::WorkOutMatrix() const {
     worldMatrix = parent != nullptr ? Product(parent->LocalToWorld(), LocalMatrix()) : LocalMatrix();
-    matrixStale = false;
+    stale &= ~MatrixStale;
     return worldMatrix;
 }
 
 const Mat4& SceneObject::WorkOutInverse() const {
     inverseMatrix = glm::inverse(LocalToWorld());
-    inverseStale = false;
+    stale &= ~InverseStale;
     return inverseMatrix;
 }
 
@@ -257,13 +257,13 @@ Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
 // value stays right only while everything it was worked out from is marked current too.
 Vec3 SceneObject::WorkOutPosition() const {
     cachedPosition = parent != nullptr ? parent->TransformPoint(localPosition) : localPosition;
-    positionStale = false;
+    stale &= ~PositionStale;
     return cachedPosition;
 }
 
 Quat SceneObject::WorkOutRotation() const {
     cachedRotation = parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
-    rotationStale = false;
+    stale &= ~RotationStale;
     return cachedRotation;
 }
 
