@@ -17,31 +17,34 @@ struct Segment {
     bool between = false;
 };
 
-template <class T> Segment Locate(const std::vector<Keyframe<T>>& keys, float time, float length, bool loop) {
-    const std::size_t last = keys.size() - 1;
+template <class T>
+Segment Locate(const Keyframe<T>* keys, std::size_t count, float time, float length, bool loop) {
+    const std::size_t last = count - 1;
     if (last == 0) {
         return {};
     }
-    const Keyframe<T>& first = keys.front();
-    const Keyframe<T>& final = keys.back();
-    if (time < first.time || time >= final.time) {
-        const Segment held{time < first.time ? 0 : last, 0, 0.0f, false};
+    const float firstTime = keys[0].time;
+    const float finalTime = keys[last].time;
+    if (time < firstTime || time >= finalTime) {
+        const Segment held{time < firstTime ? 0 : last, 0, 0.0f, false};
         if (!loop) {
             return held;
         }
         // The wrap segment: from the last key (at last.time, or last.time - length before the
         // first key) to the first key one clip later.
-        const float span = length - final.time + first.time;
+        const float span = length - finalTime + firstTime;
         if (span <= 1e-6f) {
             return held;
         }
-        const float into = time >= final.time ? time - final.time : time + length - final.time;
+        const float into = time >= finalTime ? time - finalTime : time + length - finalTime;
         return {last, 0, into / span, true};
     }
-    // The key at or before `time`: the last one whose time is not greater.
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const Keyframe<T>& key) { return t < key.time; });
-    const auto b = static_cast<std::size_t>(next - keys.begin());
+    // The first key after `time`; there is one, the last. Channels have a handful of keys, so a walk
+    // from the front beats a binary search.
+    std::size_t b = 1;
+    while (b < last && !(time < keys[b].time)) {
+        ++b;
+    }
     const float gap = keys[b].time - keys[b - 1].time;
     if (gap <= 1e-6f) {
         return {b, 0, 0.0f, false};
@@ -50,7 +53,7 @@ template <class T> Segment Locate(const std::vector<Keyframe<T>>& keys, float ti
 }
 
 Vec3 SampleKeys(const std::vector<Keyframe<Vec3>>& keys, float time, float length, bool loop) {
-    const Segment at = Locate(keys, time, length, loop);
+    const Segment at = Locate(keys.data(), keys.size(), time, length, loop);
     return at.between ? Maths::Lerp(keys[at.from].value, keys[at.to].value, at.t) : keys[at.from].value;
 }
 
@@ -65,13 +68,13 @@ Quat SlerpAlong(const Quat& from, const RotationSpan& span, float t) {
                           span.sinAngle);
 }
 
-Quat SampleKeys(const BoneTrack& track, float time, float length, bool loop) {
-    const std::vector<Keyframe<Quat>>& keys = track.rotation;
-    const Segment at = Locate(keys, time, length, loop);
+Quat SampleKeys(const BoneTrack& track, std::size_t count, float time, float length, bool loop) {
+    const Keyframe<Quat>* keys = track.rotation.data();
+    const Segment at = Locate(keys, count, time, length, loop);
     if (!at.between) {
         return keys[at.from].value;
     }
-    if (track.rotationSpans.size() == keys.size()) {
+    if (track.rotationSpans.size() == count) {
         return SlerpAlong(keys[at.from].value, track.rotationSpans[at.from], at.t);
     }
     return Maths::Slerp(keys[at.from].value, keys[at.to].value, at.t);
@@ -124,6 +127,23 @@ float AnimationClip::LocalTime(float seconds) const {
         return 0.0f;
     }
     if (loop) {
+        if (seconds >= 0.0f && seconds < length) {
+            return seconds; // std::fmod's own answer, -0 included
+        }
+        if (seconds > 0.0f && seconds < length * 16777216.0f) {
+            // std::fmod to the bit, without its slow loop: whole lengths taken off in doubles, where
+            // n * length (n below 2^24) and the differences are exact, and n put right if the
+            // division rounded it one off.
+            const double x = seconds;
+            const double y = length;
+            double rest = x - std::floor(x / y) * y;
+            if (rest < 0.0) {
+                rest += y;
+            } else if (rest >= y) {
+                rest -= y;
+            }
+            return static_cast<float>(rest);
+        }
         const float wrapped = std::fmod(seconds, length);
         return wrapped < 0.0f ? wrapped + length : wrapped;
     }
@@ -132,8 +152,8 @@ float AnimationClip::LocalTime(float seconds) const {
 
 BoneLocal AnimationClip::Sample(const BoneTrack& track, float time, const BoneLocal& rest) const {
     BoneLocal pose = rest;
-    if (!track.rotation.empty()) {
-        pose.rotation = glm::normalize(rest.rotation * SampleKeys(track, time, length, loop));
+    if (const std::size_t count = track.rotation.size(); count != 0) {
+        pose.rotation = glm::normalize(rest.rotation * SampleKeys(track, count, time, length, loop));
     }
     if (!track.position.empty()) {
         pose.position = rest.position + SampleKeys(track.position, time, length, loop);

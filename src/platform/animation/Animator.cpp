@@ -78,6 +78,10 @@ void Animator::SetBool(std::string_view name, bool value) {
 }
 
 bool Animator::GetBool(std::string_view name) const {
+    if (onlyFlagKnown) {
+        // Every flag is off but the one SetOnly left on: one comparison instead of a search.
+        return onlyFlag >= 0 && OnlyFlagIs(name);
+    }
     const int index = controller != nullptr ? controller->ParameterIndex(name) : -1;
     return index >= 0 && values[static_cast<std::size_t>(index)];
 }
@@ -97,7 +101,11 @@ std::vector<std::string> Animator::ParameterNames() const {
 }
 
 void Animator::SetOnly(std::string_view name) {
-    // Characters call this every frame, mostly with the flag already on, which changes nothing.
+    // Characters call this every frame, mostly with the flag already on, which changes nothing: that
+    // case is told by one comparison, without searching the controller's flags.
+    if (onlyFlagKnown && (name.empty() ? onlyFlag < 0 : onlyFlag >= 0 && OnlyFlagIs(name))) {
+        return;
+    }
     const int index = !name.empty() && controller != nullptr ? controller->ParameterIndex(name) : -1;
     const bool declared = name.empty() || index >= 0;
     if (declared && onlyFlagKnown && onlyFlag == index) {
@@ -110,6 +118,10 @@ void Animator::SetOnly(std::string_view name) {
     }
     onlyFlag = index;
     onlyFlagKnown = true;
+}
+
+bool Animator::OnlyFlagIs(std::string_view name) const {
+    return controller->Parameters()[static_cast<std::size_t>(onlyFlag)].name == name;
 }
 
 std::string Animator::FlagOn() const {
@@ -278,26 +290,30 @@ void Animator::Evaluate(float deltaSeconds) {
     // Every bound bone takes its rest placement unless the state's clip moves it, so bones moved
     // only by the previous state settle back as the fade ends.
     const AnimationClip* clip = current != nullptr ? current->clip.get() : nullptr;
-    const std::vector<int>* moving =
-        clip != nullptr ? &bindingTracks[static_cast<std::size_t>(state)] : nullptr;
+    const int* moving = clip != nullptr ? bindingTracks[static_cast<std::size_t>(state)].data() : nullptr;
+    const BoneTrack* tracks = clip != nullptr ? clip->tracks.data() : nullptr;
+    const std::size_t trackCount = clip != nullptr ? clip->tracks.size() : 0;
     const float time = clip != nullptr ? clip->LocalTime(stateTime) : 0.0f;
-    const bool blending = weight < 1.0f && fadeFrom.size() == bindings.size();
-    for (std::size_t b = 0; b < bindings.size(); ++b) {
-        SceneObject* bone = bindings[b].bone.Get();
+    const std::size_t count = bindings.size();
+    const bool blending = weight < 1.0f && fadeFrom.size() == count;
+    BoneBinding* binding = bindings.data();
+    for (std::size_t b = 0; b < count; ++b, ++binding) {
+        SceneObject* bone = binding->bone.Get();
         if (bone == nullptr) {
             continue;
         }
-        const int track = moving != nullptr ? (*moving)[b] : -1;
-        const bool moved = track >= 0 && static_cast<std::size_t>(track) < clip->tracks.size();
-        if (!moved && !blending) {
-            const BoneLocal& rest = bindings[b].rest;
-            bone->SetNormalisedLocalPlacement(rest.position, bindings[b].restTurn, rest.scale);
-            continue;
+        const int track = moving != nullptr ? moving[b] : -1;
+        const BoneTrack* moves =
+            track >= 0 && static_cast<std::size_t>(track) < trackCount ? &tracks[track] : nullptr;
+        if (blending) {
+            const BoneLocal pose =
+                moves != nullptr ? clip->Sample(*moves, time, binding->rest) : binding->rest;
+            Apply(*bone, BoneLocal::Blend(fadeFrom[b], pose, weight));
+        } else if (moves != nullptr) {
+            Apply(*bone, clip->Sample(*moves, time, binding->rest));
+        } else {
+            bone->SetNormalisedLocalPlacement(binding->rest.position, binding->restTurn, binding->rest.scale);
         }
-        const BoneLocal pose =
-            moved ? clip->Sample(clip->tracks[static_cast<std::size_t>(track)], time, bindings[b].rest)
-                  : bindings[b].rest;
-        Apply(*bone, blending ? BoneLocal::Blend(fadeFrom[b], pose, weight) : pose);
     }
 }
 

@@ -81,6 +81,8 @@ private:
     void EnsureBound();
     void Bind();
     void StartState(int index, bool fade);
+    // Whether `name` is the flag SetOnly left on (onlyFlag >= 0, with a controller).
+    bool OnlyFlagIs(std::string_view name) const;
 
     const AnimatorController* controller = nullptr;
     std::vector<bool> values; // in the controller's parameter order

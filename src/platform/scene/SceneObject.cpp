@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <optional>
 
 // --- creation ----------------------------------------------------------------------------------
@@ -160,10 +161,10 @@ void SceneObject::NoteMoved() {
 }
 
 void SceneObject::MarkPlacementStale() {
-    if (matrixStale && inverseStale && rotationStale && positionStale) {
+    if (stale == AllStale) {
         return;
     }
-    matrixStale = inverseStale = rotationStale = positionStale = true;
+    stale = AllStale;
     for (auto& child : children) {
         child->MarkPlacementStale();
     }
@@ -176,43 +177,93 @@ void SceneObject::Place(const Vec3& position, const Quat& normalised, const Vec3
     NoteMoved();
 }
 
+namespace {
+
+// The matrix steps of glm's translate, mat4 product and scale, a column of four floats at a time. Each
+// lane does what glm does for its row, the same operations in the same order, so the results are the
+// same to the bit; only the work is done four rows at once.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(const Vec4& column) {
+    Lanes lanes;
+    std::memcpy(&lanes, &column, sizeof lanes);
+    return lanes;
+}
+
+void Store(Vec4& column, Lanes lanes) {
+    std::memcpy(&column, &lanes, sizeof lanes);
+}
+
+// a * b, as glm::operator*(mat4, mat4): column j is ((a0 b0j + a1 b1j) + a2 b2j) + a3 b3j.
+Mat4 Product(const Mat4& a, const Mat4& b) {
+    const Lanes a0 = Load(a[0]);
+    const Lanes a1 = Load(a[1]);
+    const Lanes a2 = Load(a[2]);
+    const Lanes a3 = Load(a[3]);
+    Mat4 result;
+    for (int j = 0; j < 4; ++j) {
+        Store(result[j], a0 * b[j][0] + a1 * b[j][1] + a2 * b[j][2] + a3 * b[j][3]);
+    }
+    return result;
+}
+
+} // namespace
+
 Mat4 SceneObject::LocalMatrix() const {
-    Mat4 m = glm::translate(Mat4(1.0f), localPosition);
-    m = m * glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+    // glm::scale(glm::translate(Mat4(1), position) * glm::mat4_cast(rotation), scale).
+    const Mat4 identity(1.0f);
+    Mat4 moved = identity;
+    Store(moved[3], Load(identity[0]) * localPosition.x + Load(identity[1]) * localPosition.y +
+                        Load(identity[2]) * localPosition.z + Load(identity[3]));
+    Mat4 m = Product(moved, glm::mat4_cast(localRotation));
+    Store(m[0], Load(m[0]) * localScale.x);
+    Store(m[1], Load(m[1]) * localScale.y);
+    Store(m[2], Load(m[2]) * localScale.z);
+    return m;
 }
 
 const Mat4& SceneObject::WorkOutMatrix() const {
-    worldMatrix = parent != nullptr ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
-    matrixStale = false;
+    worldMatrix = parent != nullptr ? Product(parent->LocalToWorld(), LocalMatrix()) : LocalMatrix();
+    stale &= ~MatrixStale;
     return worldMatrix;
 }
 
 const Mat4& SceneObject::WorkOutInverse() const {
     inverseMatrix = glm::inverse(LocalToWorld());
-    inverseStale = false;
+    stale &= ~InverseStale;
     return inverseMatrix;
 }
 
+namespace {
+
+// m * (point, 1), as glm::operator*(mat4, vec4) has it: (m0 x + m1 y) + (m2 z + m3 w).
+Vec3 ProductPoint(const Mat4& m, const Vec3& point) {
+    const Lanes sum =
+        (Load(m[0]) * point.x + Load(m[1]) * point.y) + (Load(m[2]) * point.z + Load(m[3]) * 1.0f);
+    return Vec3(sum[0], sum[1], sum[2]);
+}
+
+} // namespace
+
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
-    return Vec3(LocalToWorld() * Vec4(local, 1.0f));
+    return ProductPoint(LocalToWorld(), local);
 }
 
 Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
-    return Vec3(WorldToLocal() * Vec4(world, 1.0f));
+    return ProductPoint(WorldToLocal(), world);
 }
 
 // A value asked for is marked current even at the top, where it is the local one: below, a cached
 // value stays right only while everything it was worked out from is marked current too.
 Vec3 SceneObject::WorkOutPosition() const {
     cachedPosition = parent != nullptr ? parent->TransformPoint(localPosition) : localPosition;
-    positionStale = false;
+    stale &= ~PositionStale;
     return cachedPosition;
 }
 
 Quat SceneObject::WorkOutRotation() const {
     cachedRotation = parent != nullptr ? glm::normalize(parent->Rotation() * localRotation) : localRotation;
-    rotationStale = false;
+    stale &= ~RotationStale;
     return cachedRotation;
 }
 

@@ -76,8 +76,8 @@ public:
     }
 
     // World values are kept until something on the way to the top moves (asked for very often).
-    Vec3 Position() const { return positionStale ? WorkOutPosition() : cachedPosition; }
-    Quat Rotation() const { return rotationStale ? WorkOutRotation() : cachedRotation; }
+    Vec3 Position() const { return (stale & PositionStale) != 0 ? WorkOutPosition() : cachedPosition; }
+    Quat Rotation() const { return (stale & RotationStale) != 0 ? WorkOutRotation() : cachedRotation; }
     Vec3 EulerAngles() const { return Maths::EulerAngles(Rotation()); }
     Vec3 LossyScale() const;
     void SetPosition(const Vec3& world);
@@ -89,8 +89,8 @@ public:
     Vec3 Up() const { return Maths::UpOf(Rotation()); }
 
     Mat4 LocalMatrix() const;
-    Mat4 LocalToWorld() const { return matrixStale ? WorkOutMatrix() : worldMatrix; }
-    Mat4 WorldToLocal() const { return inverseStale ? WorkOutInverse() : inverseMatrix; }
+    Mat4 LocalToWorld() const { return (stale & MatrixStale) != 0 ? WorkOutMatrix() : worldMatrix; }
+    Mat4 WorldToLocal() const { return (stale & InverseStale) != 0 ? WorkOutInverse() : inverseMatrix; }
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
@@ -198,10 +198,13 @@ private:
     Quat WorkOutRotation() const;
     const Mat4& WorkOutMatrix() const;
     const Mat4& WorkOutInverse() const;
-    mutable bool matrixStale = true;
-    mutable bool inverseStale = true;
-    mutable bool rotationStale = true;
-    mutable bool positionStale = true;
+    // Which cached world values must be worked out again, one bit each, so that "all stale" is one test.
+    static constexpr std::uint8_t MatrixStale = 1;
+    static constexpr std::uint8_t InverseStale = 2;
+    static constexpr std::uint8_t RotationStale = 4;
+    static constexpr std::uint8_t PositionStale = 8;
+    static constexpr std::uint8_t AllStale = MatrixStale | InverseStale | RotationStale | PositionStale;
+    mutable std::uint8_t stale = AllStale;
     mutable Mat4 worldMatrix{1.0f};
     mutable Mat4 inverseMatrix{1.0f};
     mutable Quat cachedRotation = Maths::Identity;

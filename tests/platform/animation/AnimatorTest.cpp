@@ -1,8 +1,11 @@
 #include "AnimationFixture.h"
 #include "platform/scene/Time.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -331,6 +334,36 @@ TEST(AnimationClip, BuiltClipsSampleRotationsExactlyAsThePlainSlerp) {
         const Quat fast = built.Sample(prepared, time, rest).rotation;
         const Quat plain = byHand.Sample(byHand.tracks.front(), time, rest).rotation;
         ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << "at clip time " << time;
+    }
+}
+
+// A looping clip's time is std::fmod of the seconds played, worked out without it: it must agree to
+// the bit for every length and every time a state can reach, at the wrap and far into a long state.
+TEST(AnimationClip, LoopTimeIsFmodToTheBit) {
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f; // [0, 1)
+    };
+    std::vector<std::pair<float, float>> cases = {
+        {0.0f, 0.5f}, {-0.0f, 0.5f},     {0.5f, 0.5f}, {1.0f, 0.5f},  {0.49999997f, 0.5f}, {1.5f, 0.3f},
+        {2.4f, 2.4f}, {100000.0f, 0.1f}, {0.3f, 0.1f}, {1e-8f, 0.7f}, {-1.25f, 0.5f},      {3e9f, 0.35f},
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const float length = 0.05f + next() * 3.0f;
+        const float played = i % 4 == 0 ? next() * 3.0f * length : next() * 50000.0f;
+        cases.emplace_back(played, length);
+        cases.emplace_back(std::nextafter(length * static_cast<float>(1 + i % 9), 0.0f), length);
+    }
+    for (const auto& [seconds, length] : cases) {
+        AnimationClip clip;
+        clip.length = length;
+        clip.loop = true;
+        const float wrapped = std::fmod(seconds, length);
+        const float expected = wrapped < 0.0f ? wrapped + length : wrapped;
+        const float got = clip.LocalTime(seconds);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << seconds << " s of a " << length << " s loop: " << got << " instead of " << expected;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,4 +111,46 @@ TEST(Placement, PlacingAnObjectWhereItIsMovesNothingButMinusZeroIsAMove) {
     bone->SetLocalPlacement(Vec3(-0.0f, 1.0f, 0.0f), turn, Vec3(1.0f));
     EXPECT_EQ(bone->MovedEpoch(), epoch) << "-0 is a different placement";
     EXPECT_TRUE(std::signbit(bone->Position().x));
+}
+
+// The matrices are worked out four rows at a time; whatever the values (signed zeros, mirrored and
+// tiny scales, large offsets), they must come out as glm's own steps give them, to the bit: the
+// animals' poses and the physics bodies placed from them are compared bit for bit between builds.
+TEST(Placement, MatricesMatchGlmToTheBit) {
+    HeadlessWorld world({.registerContent = false});
+    SceneObject* top = SceneObject::Create("Top");
+    SceneObject* middle = SceneObject::Create("Middle", top);
+    SceneObject* leaf = SceneObject::Create("Leaf", middle);
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.3f, -2.75f, 1e-7f, 123456.7f, -0.5f};
+    const auto pick = [&values](std::uint32_t& seed) {
+        seed = seed * 1664525u + 1013904223u;
+        return values[(seed >> 16) % std::size(values)];
+    };
+    const auto sameBits = [](const Mat4& a, const Mat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::uint32_t seed = 1;
+    for (int round = 0; round < 300; ++round) {
+        for (SceneObject* node : {top, middle, leaf}) {
+            const Vec3 position(pick(seed), pick(seed), pick(seed));
+            // Unnormalised turns too: glm builds the matrix from whatever the quaternion holds.
+            const Quat turn = round % 3 == 0 ? Maths::Euler(Vec3(pick(seed), pick(seed), pick(seed)) * 97.0f)
+                                             : Quat(pick(seed), pick(seed), pick(seed), pick(seed));
+            node->SetLocalPlacement(position, turn, Vec3(pick(seed), pick(seed), pick(seed)));
+        }
+        for (const SceneObject* node : {top, middle, leaf}) {
+            Mat4 local = glm::translate(Mat4(1.0f), node->LocalPosition());
+            local = local * glm::mat4_cast(node->LocalRotation());
+            local = glm::scale(local, node->LocalScale());
+            ASSERT_TRUE(sameBits(node->LocalMatrix(), local)) << node->Name() << " in round " << round;
+            ASSERT_TRUE(sameBits(node->LocalToWorld(), MatrixUpTheChain(*node)))
+                << node->Name() << " in round " << round;
+            const Vec3 position = node->Position();
+            const Vec3 expected = PositionUpTheChain(*node);
+            ASSERT_EQ(std::memcmp(&position, &expected, sizeof position), 0)
+                << node->Name() << " in round " << round;
+            const Vec3 back = node->InverseTransformPoint(position);
+            const Vec3 backExpected = Vec3(glm::inverse(MatrixUpTheChain(*node)) * Vec4(position, 1.0f));
+            ASSERT_EQ(std::memcmp(&back, &backExpected, sizeof back), 0)
+                << node->Name() << " in round " << round;
+        }
+    }
 }
