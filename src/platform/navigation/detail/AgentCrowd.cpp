@@ -507,6 +507,45 @@ void AgentCrowd::Steer(Agent& agent, float seconds) {
     crowd->requestMoveVelocity(agent.crowdIndex, velocity);
 }
 
+void AgentCrowd::MoveCorridor(Agent& agent, const dtCrowdAgent& crowdAgent) {
+    // Most frames the agent is still over its corridor's first polygon. Moving the corridor then lands
+    // exactly on the point, leaves the path as it was and takes that polygon's height, which the crowd
+    // has just worked out when its own corridor starts on the same polygon. Only a move onto other
+    // polygons (or a path that comes back over its first one, which the move would cut short) walks
+    // the surface.
+    dtPathCorridor& corridor = agent.corridor;
+    const float* to = crowdAgent.npos;
+    const dtPolyRef first = corridor.getFirstPoly();
+    const int count = corridor.getPathCount();
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (count < MaxPath && dtVisfinite(corridor.getPos()) && dtVisfinite(to) &&
+        dtStatusSucceed(mesh.Mesh()->getTileAndPolyByRef(first, &tile, &poly))) {
+        float verts[DT_VERTS_PER_POLYGON * 3];
+        for (int i = 0; i < poly->vertCount; ++i) {
+            dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+        }
+        const dtPolyRef* path = corridor.getPath();
+        if (dtPointInPolygon(to, verts, poly->vertCount) &&
+            std::find(path + 1, path + count, first) == path + count) {
+            float at[3] = {to[0], to[1], to[2]};
+            if (crowdAgent.corridor.getFirstPoly() != first) {
+                float height = corridor.getPos()[1];
+                mesh.Query()->getPolyHeight(first, at, &height);
+                at[1] = height;
+            }
+            dtPolyRef kept[MaxPath];
+            std::copy(path, path + count, kept);
+            float target[3];
+            dtVcopy(target, corridor.getTarget());
+            corridor.reset(first, at);
+            corridor.setCorridor(target, kept, count);
+            return;
+        }
+    }
+    corridor.movePosition(to, mesh.Query(), &mesh.Filter());
+}
+
 void AgentCrowd::Follow(Agent& agent, float seconds) {
     const dtCrowdAgent* crowdAgent = crowd->getAgent(agent.crowdIndex);
     if (crowdAgent->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -519,7 +558,7 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     }
     const float* position = crowdAgent->npos;
     if (agent.mode == Mode::Path) {
-        agent.corridor.movePosition(position, mesh.Query(), &mesh.Filter());
+        MoveCorridor(agent, *crowdAgent);
         if (agent.endNext && Distance2D(position, agent.corridor.getTarget()) <=
                                  std::max(agent.owner->stoppingDistance, 0.0f) + ArriveTolerance) {
             Arrive(agent);

@@ -61,6 +61,7 @@ private:
     void Steer(Agent& agent, float seconds);
     void LookAhead(Agent& agent);
     bool SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float seconds, float* velocity);
+    void MoveCorridor(Agent& agent, const dtCrowdAgent& crowdAgent);
     void Follow(Agent& agent, float seconds);
     dtCrowdAgentParams Parameters(const Agent& agent) const;
     void SyncParameters(Agent& agent);
