@@ -84,6 +84,47 @@ void FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const
     query.findNearestPoly(point, extents, &filter, &ref, nearest);
 }
 
+// Whether `point` lies over the polygon `ref` by the test a walk over the surface makes first: a walk
+// from anywhere on that polygon to such a point ends exactly there, without leaving the polygon.
+bool Over(const dtNavMesh& navMesh, dtPolyRef ref, const float* point) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(navMesh.getTileAndPolyByRef(ref, &tile, &poly))) {
+        return false;
+    }
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (int i = 0; i < poly->vertCount; ++i) {
+        dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    }
+    return dtPointInPolygon(point, verts, poly->vertCount);
+}
+
+// Neighbours are kept nearest first, as many as an agent holds; one as far as the furthest kept goes
+// after it, and one further still than a full list is left out.
+int InsertNeighbour(dtCrowdNeighbour* neighbours, int count, int index, float distance) {
+    int at = count;
+    if (count > 0 && distance < neighbours[count - 1].dist) {
+        at = 0;
+        while (distance > neighbours[at].dist) {
+            ++at;
+        }
+    } else if (count >= DT_CROWDAGENT_MAX_NEIGHBOURS) {
+        return count;
+    }
+    const int shifted = std::min(count - at, DT_CROWDAGENT_MAX_NEIGHBOURS - at - 1);
+    for (int i = at + shifted; i > at; --i) {
+        neighbours[i] = neighbours[i - 1];
+    }
+    neighbours[at].idx = index;
+    neighbours[at].dist = distance;
+    return std::min(count + 1, DT_CROWDAGENT_MAX_NEIGHBOURS);
+}
+
+// How far agents that overlap are pushed apart in each of the four passes, as a share of the overlap.
+constexpr float CollisionResolve = 0.7f;
+constexpr int CollisionPasses = 4;
+constexpr int MaxNearby = 32; // agents looked at around each one
+
 } // namespace
 
 struct AgentCrowd::Agent final : AgentEntry {
@@ -161,6 +202,21 @@ bool AgentCrowd::MakeCrowd(int wanted) {
         return false;
     }
     capacity = wanted;
+    // The crowd's own frame worked out here needs the same grid and avoidance the crowd makes itself.
+    if (!proximity) {
+        proximity.reset(dtAllocProximityGrid());
+    }
+    if (!avoider) {
+        avoider.reset(dtAllocObstacleAvoidanceQuery());
+    }
+    if (!proximity || !proximity->init(wanted * 4, MaxAgentRadius * 3.0f) || !avoider ||
+        !avoider->init(6, 8)) {
+        crowd.reset();
+        capacity = 0;
+        return false;
+    }
+    boundaryChecked.assign(static_cast<std::size_t>(wanted), 0);
+    movedRevision = std::numeric_limits<std::uint64_t>::max();
     // Cheap avoidance: few velocity samples are plenty for animals crossing a field, and the
     // finest settings cost several times as much with hundreds of agents.
     dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
@@ -282,6 +338,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
         }
     }
     agent.crowdIndex = index;
+    boundaryChecked[static_cast<std::size_t>(index)] = 0;
     agent.corridor.reset(ref, nearest);
     agent.mode = Mode::Idle;
     agent.velocity = Vec3(0.0f);
@@ -517,31 +574,22 @@ void AgentCrowd::MoveCorridor(Agent& agent, const dtCrowdAgent& crowdAgent) {
     const float* to = crowdAgent.npos;
     const dtPolyRef first = corridor.getFirstPoly();
     const int count = corridor.getPathCount();
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
+    const dtPolyRef* path = corridor.getPath();
     if (count < MaxPath && dtVisfinite(corridor.getPos()) && dtVisfinite(to) &&
-        dtStatusSucceed(mesh.Mesh()->getTileAndPolyByRef(first, &tile, &poly))) {
-        float verts[DT_VERTS_PER_POLYGON * 3];
-        for (int i = 0; i < poly->vertCount; ++i) {
-            dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+        Over(*mesh.Mesh(), first, to) && std::find(path + 1, path + count, first) == path + count) {
+        float at[3] = {to[0], to[1], to[2]};
+        if (crowdAgent.corridor.getFirstPoly() != first) {
+            float height = corridor.getPos()[1];
+            mesh.Query()->getPolyHeight(first, at, &height);
+            at[1] = height;
         }
-        const dtPolyRef* path = corridor.getPath();
-        if (dtPointInPolygon(to, verts, poly->vertCount) &&
-            std::find(path + 1, path + count, first) == path + count) {
-            float at[3] = {to[0], to[1], to[2]};
-            if (crowdAgent.corridor.getFirstPoly() != first) {
-                float height = corridor.getPos()[1];
-                mesh.Query()->getPolyHeight(first, at, &height);
-                at[1] = height;
-            }
-            dtPolyRef kept[MaxPath];
-            std::copy(path, path + count, kept);
-            float target[3];
-            dtVcopy(target, corridor.getTarget());
-            corridor.reset(first, at);
-            corridor.setCorridor(target, kept, count);
-            return;
-        }
+        dtPolyRef kept[MaxPath];
+        std::copy(path, path + count, kept);
+        float target[3];
+        dtVcopy(target, corridor.getTarget());
+        corridor.reset(first, at);
+        corridor.setCorridor(target, kept, count);
+        return;
     }
     corridor.movePosition(to, mesh.Query(), &mesh.Filter());
 }
@@ -593,6 +641,228 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     }
 }
 
+bool AgentCrowd::SlideWithin(dtCrowdAgent& agent) {
+    // The crowd's corridor of an agent driven by a velocity is the one polygon it stands on; a move that
+    // stays over that polygon ends on the point itself, at the polygon's height there.
+    dtPathCorridor& corridor = agent.corridor;
+    const dtPolyRef first = corridor.getFirstPoly();
+    if (corridor.getPathCount() != 1 || !dtVisfinite(corridor.getPos()) || !dtVisfinite(agent.npos) ||
+        !Over(*mesh.Mesh(), first, agent.npos)) {
+        return false;
+    }
+    float height = corridor.getPos()[1];
+    mesh.Query()->getPolyHeight(first, agent.npos, &height);
+    agent.npos[1] = height;
+    corridor.reset(first, agent.npos);
+    return true;
+}
+
+int AgentCrowd::FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* found) const {
+    const float* at = agent.npos;
+    const float range = agent.params.collisionQueryRange;
+    unsigned short nearby[MaxNearby];
+    const int nearbyCount =
+        proximity->queryItems(at[0] - range, at[2] - range, at[0] + range, at[2] + range, nearby, MaxNearby);
+    int count = 0;
+    for (int i = 0; i < nearbyCount; ++i) {
+        const dtCrowdAgent& other = *crowded[nearby[i]];
+        if (&other == &agent) {
+            continue;
+        }
+        float apart[3];
+        dtVsub(apart, at, other.npos);
+        if (std::fabs(apart[1]) >= (agent.params.height + other.params.height) / 2.0f) {
+            continue;
+        }
+        apart[1] = 0.0f;
+        const float distance = dtVlenSqr(apart);
+        if (distance > dtSqr(range)) {
+            continue;
+        }
+        count = InsertNeighbour(found, count, nearby[i], distance);
+    }
+    return count;
+}
+
+void AgentCrowd::Collide() {
+    for (int pass = 0; pass < CollisionPasses; ++pass) {
+        for (std::size_t i = 0; i < crowded.size(); ++i) {
+            dtCrowdAgent& agent = *crowded[i];
+            if (agent.state != DT_CROWDAGENT_STATE_WALKING) {
+                continue;
+            }
+            dtVset(agent.disp, 0.0f, 0.0f, 0.0f);
+            float weight = 0.0f;
+            for (int j = 0; j < agent.nneis; ++j) {
+                const int otherIndex = agent.neis[j].idx;
+                const dtCrowdAgent& other = *crowd->getAgent(otherIndex);
+                float apart[3];
+                dtVsub(apart, agent.npos, other.npos);
+                apart[1] = 0.0f;
+                const float reach = agent.params.radius + other.params.radius;
+                float distance = dtVlenSqr(apart);
+                if (distance > dtSqr(reach)) {
+                    continue;
+                }
+                distance = std::sqrt(distance);
+                float push = reach - distance;
+                if (distance < 0.0001f) {
+                    // On top of each other: the two go opposite ways across their motion.
+                    if (crowdedIndex[i] > otherIndex) {
+                        dtVset(apart, -agent.dvel[2], 0.0f, agent.dvel[0]);
+                    } else {
+                        dtVset(apart, agent.dvel[2], 0.0f, -agent.dvel[0]);
+                    }
+                    push = 0.01f;
+                } else {
+                    push = (1.0f / distance) * (push * 0.5f) * CollisionResolve;
+                }
+                dtVmad(agent.disp, agent.disp, apart, push);
+                weight += 1.0f;
+            }
+            if (weight > 0.0001f) {
+                dtVscale(agent.disp, agent.disp, 1.0f / weight);
+            }
+        }
+        for (dtCrowdAgent* agent : crowded) {
+            if (agent->state == DT_CROWDAGENT_STATE_WALKING) {
+                dtVadd(agent->npos, agent->npos, agent->disp);
+            }
+        }
+    }
+}
+
+bool AgentCrowd::MoveCrowd(float seconds) {
+    // The crowd's own update, for what our agents use of it: every one is driven by a velocity and only
+    // avoids, so there are no paths, corners or requests to serve. It skips what cannot change while
+    // the mesh stays as it was when the crowd last moved: the polygons the agents stand on and the
+    // boundaries found still valid are valid yet, and a move that stays over the polygon it starts on
+    // needs no walk over the surface. Whatever else (a changed mesh, an agent in any other state) is
+    // left to the crowd.
+    if (mesh.Revision() != movedRevision) {
+        return false;
+    }
+    crowded.clear();
+    crowdedIndex.clear();
+    for (int i = 0; i < capacity; ++i) {
+        const dtCrowdAgent* agent = crowd->getAgent(i);
+        if (!agent->active) {
+            continue;
+        }
+        if (agent->targetState != DT_CROWDAGENT_TARGET_VELOCITY ||
+            (agent->params.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE) != 0 ||
+            agent->state == DT_CROWDAGENT_STATE_OFFMESH) {
+            return false;
+        }
+        crowded.push_back(crowd->getEditableAgent(i));
+        crowdedIndex.push_back(i);
+    }
+    dtNavMeshQuery* query = mesh.Query();
+    const auto walking = [](const dtCrowdAgent* agent) {
+        return agent->state == DT_CROWDAGENT_STATE_WALKING;
+    };
+    for (dtCrowdAgent* agent : crowded) {
+        if (walking(agent)) {
+            agent->targetReplanTime += seconds;
+        }
+    }
+    proximity->clear();
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        const float* at = crowded[i]->npos;
+        const float radius = crowded[i]->params.radius;
+        proximity->addItem(static_cast<unsigned short>(i), at[0] - radius, at[2] - radius, at[0] + radius,
+                           at[2] + radius);
+    }
+    // The walls near each agent, found again once it has gone a quarter of its range, and its neighbours.
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        dtCrowdAgent& agent = *crowded[i];
+        if (!walking(&agent)) {
+            continue;
+        }
+        const dtQueryFilter* filter = crowd->getFilter(agent.params.queryFilterType);
+        unsigned char& checked = boundaryChecked[static_cast<std::size_t>(crowdedIndex[i])];
+        const float range = agent.params.collisionQueryRange;
+        bool refind = dtVdist2DSqr(agent.npos, agent.boundary.getCenter()) > dtSqr(range * 0.25f);
+        if (!refind && checked == 0) {
+            refind = !agent.boundary.isValid(query, filter);
+            checked = refind ? 0 : 1;
+        }
+        if (refind) {
+            agent.boundary.update(agent.corridor.getFirstPoly(), agent.npos, range, query, filter);
+            checked = 0;
+        }
+        agent.nneis = FindNeighbours(agent, agent.neis);
+        for (int j = 0; j < agent.nneis; ++j) {
+            agent.neis[j].idx = crowdedIndex[static_cast<std::size_t>(agent.neis[j].idx)];
+        }
+    }
+    // The velocity asked for, kept clear of neighbours and walls by those that avoid.
+    for (dtCrowdAgent* agent : crowded) {
+        if (!walking(agent)) {
+            continue;
+        }
+        dtVcopy(agent->dvel, agent->targetPos);
+        agent->desiredSpeed = dtVlen(agent->targetPos);
+    }
+    for (dtCrowdAgent* agent : crowded) {
+        if (!walking(agent)) {
+            continue;
+        }
+        if ((agent->params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) == 0) {
+            dtVcopy(agent->nvel, agent->dvel);
+            continue;
+        }
+        avoider->reset();
+        for (int j = 0; j < agent->nneis; ++j) {
+            const dtCrowdAgent* other = crowd->getAgent(agent->neis[j].idx);
+            avoider->addCircle(other->npos, other->params.radius, other->vel, other->dvel);
+        }
+        for (int j = 0; j < agent->boundary.getSegmentCount(); ++j) {
+            const float* wall = agent->boundary.getSegment(j);
+            if (dtTriArea2D(agent->npos, wall, wall + 3) >= 0.0f) {
+                avoider->addSegment(wall, wall + 3);
+            }
+        }
+        avoider->sampleVelocityAdaptive(
+            agent->npos, agent->params.radius, agent->desiredSpeed, agent->vel, agent->dvel, agent->nvel,
+            crowd->getObstacleAvoidanceParams(agent->params.obstacleAvoidanceType), nullptr);
+    }
+    // The velocity changes by at most the acceleration allows, and carries the agent.
+    for (dtCrowdAgent* agent : crowded) {
+        if (!walking(agent)) {
+            continue;
+        }
+        const float most = agent->params.maxAcceleration * seconds;
+        float change[3];
+        dtVsub(change, agent->nvel, agent->vel);
+        const float size = dtVlen(change);
+        if (size > most) {
+            dtVscale(change, change, most / size);
+        }
+        dtVadd(agent->vel, agent->vel, change);
+        if (dtVlen(agent->vel) > 0.0001f) {
+            dtVmad(agent->npos, agent->npos, agent->vel, seconds);
+        } else {
+            dtVset(agent->vel, 0.0f, 0.0f, 0.0f);
+        }
+    }
+    Collide();
+    // Kept on the mesh: each ends where a walk over the surface from where it stood takes it.
+    for (dtCrowdAgent* agent : crowded) {
+        if (!walking(agent)) {
+            continue;
+        }
+        if (!SlideWithin(*agent)) {
+            dtPathCorridor& corridor = agent->corridor;
+            corridor.movePosition(agent->npos, query, crowd->getFilter(agent->params.queryFilterType));
+            dtVcopy(agent->npos, corridor.getPos());
+            corridor.reset(corridor.getFirstPoly(), agent->npos);
+        }
+        agent->partial = false;
+    }
+    return true;
+}
+
 void AgentCrowd::Step(float seconds) {
     for (const auto& entry : Entries()) {
         if (!entry) {
@@ -623,7 +893,11 @@ void AgentCrowd::Step(float seconds) {
             Steer(*agent, seconds);
         }
     }
-    crowd->update(seconds, nullptr);
+    if (!MoveCrowd(seconds)) {
+        crowd->update(seconds, nullptr);
+        movedRevision = mesh.Revision();
+        std::fill(boundaryChecked.begin(), boundaryChecked.end(), 0);
+    }
     for (const auto& entry : Entries()) {
         if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             Follow(*agent, seconds);

@@ -6,8 +6,11 @@
 #include "platform/navigation/detail/TiledNavMesh.h"
 
 #include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourObstacleAvoidance.h>
+#include <recastnavigation/DetourProximityGrid.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -49,6 +52,12 @@ private:
     struct CrowdDeleter {
         void operator()(dtCrowd* made) const { dtFreeCrowd(made); }
     };
+    struct GridDeleter {
+        void operator()(dtProximityGrid* made) const { dtFreeProximityGrid(made); }
+    };
+    struct AvoidanceDeleter {
+        void operator()(dtObstacleAvoidanceQuery* made) const { dtFreeObstacleAvoidanceQuery(made); }
+    };
 
     Agent* At(int slot) const;
     static Agent* In(const std::unique_ptr<AgentEntry>& entry);
@@ -63,6 +72,10 @@ private:
     bool SteerAlongPath(Agent& agent, dtCrowdAgent& crowdAgent, float seconds, float* velocity);
     void MoveCorridor(Agent& agent, const dtCrowdAgent& crowdAgent);
     void Follow(Agent& agent, float seconds);
+    bool MoveCrowd(float seconds);
+    int FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* found) const;
+    void Collide();
+    bool SlideWithin(dtCrowdAgent& agent);
     dtCrowdAgentParams Parameters(const Agent& agent) const;
     void SyncParameters(Agent& agent);
     bool MakeCrowd(int capacity);
@@ -72,6 +85,15 @@ private:
     GridFrame frame;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     int capacity = 0;
+    // The crowd's frame as worked out here (MoveCrowd): the agents in the crowd's order, their indices
+    // there, and per index whether its boundary was found still valid on this mesh.
+    std::unique_ptr<dtProximityGrid, GridDeleter> proximity;
+    std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoider;
+    std::vector<dtCrowdAgent*> crowded;
+    std::vector<int> crowdedIndex;
+    std::vector<unsigned char> boundaryChecked;
+    // The mesh revision the crowd last moved on: its agents' places were checked against it.
+    std::uint64_t movedRevision = std::numeric_limits<std::uint64_t>::max();
 };
 
 } // namespace nav
