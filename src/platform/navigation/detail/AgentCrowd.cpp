@@ -16,6 +16,7 @@
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -215,7 +216,7 @@ bool AgentCrowd::MakeCrowd(int wanted) {
         capacity = 0;
         return false;
     }
-    boundaryChecked.assign(static_cast<std::size_t>(wanted), 0);
+    settled.assign(static_cast<std::size_t>(wanted), Settled{});
     movedRevision = std::numeric_limits<std::uint64_t>::max();
     // Cheap avoidance: few velocity samples are plenty for animals crossing a field, and the
     // finest settings cost several times as much with hundreds of agents.
@@ -338,7 +339,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
         }
     }
     agent.crowdIndex = index;
-    boundaryChecked[static_cast<std::size_t>(index)] = 0;
+    settled[static_cast<std::size_t>(index)] = Settled{};
     agent.corridor.reset(ref, nearest);
     agent.mode = Mode::Idle;
     agent.velocity = Vec3(0.0f);
@@ -641,19 +642,30 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     }
 }
 
-bool AgentCrowd::SlideWithin(dtCrowdAgent& agent) {
+bool AgentCrowd::SlideWithin(dtCrowdAgent& agent, bool& onHeight) {
     // The crowd's corridor of an agent driven by a velocity is the one polygon it stands on; a move that
-    // stays over that polygon ends on the point itself, at the polygon's height there.
+    // stays over that polygon ends on the point itself, at the polygon's height there. One that did not
+    // move across at all stays where it stood, at the height found there before.
     dtPathCorridor& corridor = agent.corridor;
     const dtPolyRef first = corridor.getFirstPoly();
-    if (corridor.getPathCount() != 1 || !dtVisfinite(corridor.getPos()) || !dtVisfinite(agent.npos) ||
-        !Over(*mesh.Mesh(), first, agent.npos)) {
+    const float* from = corridor.getPos();
+    if (corridor.getPathCount() != 1) {
         return false;
     }
-    float height = corridor.getPos()[1];
+    if (onHeight && std::bit_cast<std::uint32_t>(agent.npos[0]) == std::bit_cast<std::uint32_t>(from[0]) &&
+        std::bit_cast<std::uint32_t>(agent.npos[2]) == std::bit_cast<std::uint32_t>(from[2])) {
+        agent.npos[1] = from[1];
+        corridor.reset(first, agent.npos);
+        return true;
+    }
+    if (!dtVisfinite(from) || !dtVisfinite(agent.npos) || !Over(*mesh.Mesh(), first, agent.npos)) {
+        return false;
+    }
+    float height = from[1];
     mesh.Query()->getPolyHeight(first, agent.npos, &height);
     agent.npos[1] = height;
     corridor.reset(first, agent.npos);
+    onHeight = true;
     return true;
 }
 
@@ -780,16 +792,16 @@ bool AgentCrowd::MoveCrowd(float seconds) {
             continue;
         }
         const dtQueryFilter* filter = crowd->getFilter(agent.params.queryFilterType);
-        unsigned char& checked = boundaryChecked[static_cast<std::size_t>(crowdedIndex[i])];
+        bool& checked = settled[static_cast<std::size_t>(crowdedIndex[i])].boundaryValid;
         const float range = agent.params.collisionQueryRange;
         bool refind = dtVdist2DSqr(agent.npos, agent.boundary.getCenter()) > dtSqr(range * 0.25f);
-        if (!refind && checked == 0) {
+        if (!refind && !checked) {
             refind = !agent.boundary.isValid(query, filter);
-            checked = refind ? 0 : 1;
+            checked = !refind;
         }
         if (refind) {
             agent.boundary.update(agent.corridor.getFirstPoly(), agent.npos, range, query, filter);
-            checked = 0;
+            checked = false;
         }
         agent.nneis = FindNeighbours(agent, agent.neis);
         for (int j = 0; j < agent.nneis; ++j) {
@@ -848,17 +860,20 @@ bool AgentCrowd::MoveCrowd(float seconds) {
     }
     Collide();
     // Kept on the mesh: each ends where a walk over the surface from where it stood takes it.
-    for (dtCrowdAgent* agent : crowded) {
-        if (!walking(agent)) {
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        dtCrowdAgent& agent = *crowded[i];
+        if (!walking(&agent)) {
             continue;
         }
-        if (!SlideWithin(*agent)) {
-            dtPathCorridor& corridor = agent->corridor;
-            corridor.movePosition(agent->npos, query, crowd->getFilter(agent->params.queryFilterType));
-            dtVcopy(agent->npos, corridor.getPos());
-            corridor.reset(corridor.getFirstPoly(), agent->npos);
+        bool& onHeight = settled[static_cast<std::size_t>(crowdedIndex[i])].onHeight;
+        if (!SlideWithin(agent, onHeight)) {
+            onHeight = false;
+            dtPathCorridor& corridor = agent.corridor;
+            corridor.movePosition(agent.npos, query, crowd->getFilter(agent.params.queryFilterType));
+            dtVcopy(agent.npos, corridor.getPos());
+            corridor.reset(corridor.getFirstPoly(), agent.npos);
         }
-        agent->partial = false;
+        agent.partial = false;
     }
     return true;
 }
@@ -896,7 +911,7 @@ void AgentCrowd::Step(float seconds) {
     if (!MoveCrowd(seconds)) {
         crowd->update(seconds, nullptr);
         movedRevision = mesh.Revision();
-        std::fill(boundaryChecked.begin(), boundaryChecked.end(), 0);
+        std::fill(settled.begin(), settled.end(), Settled{});
     }
     for (const auto& entry : Entries()) {
         if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {

@@ -75,7 +75,7 @@ private:
     bool MoveCrowd(float seconds);
     int FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* found) const;
     void Collide();
-    bool SlideWithin(dtCrowdAgent& agent);
+    bool SlideWithin(dtCrowdAgent& agent, bool& onHeight);
     dtCrowdAgentParams Parameters(const Agent& agent) const;
     void SyncParameters(Agent& agent);
     bool MakeCrowd(int capacity);
@@ -85,13 +85,19 @@ private:
     GridFrame frame;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     int capacity = 0;
-    // The crowd's frame as worked out here (MoveCrowd): the agents in the crowd's order, their indices
-    // there, and per index whether its boundary was found still valid on this mesh.
+    // What is known of a crowd agent on the mesh it last moved on: its boundary was found still valid,
+    // and its height is that of its polygon where it stands.
+    struct Settled {
+        bool boundaryValid = false;
+        bool onHeight = false;
+    };
+    // The crowd's frame as worked out here (MoveCrowd): its grid and avoidance, and the agents in the
+    // crowd's order with their indices there.
     std::unique_ptr<dtProximityGrid, GridDeleter> proximity;
     std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoider;
     std::vector<dtCrowdAgent*> crowded;
     std::vector<int> crowdedIndex;
-    std::vector<unsigned char> boundaryChecked;
+    std::vector<Settled> settled; // by crowd index
     // The mesh revision the crowd last moved on: its agents' places were checked against it.
     std::uint64_t movedRevision = std::numeric_limits<std::uint64_t>::max();
 };
