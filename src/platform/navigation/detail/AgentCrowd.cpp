@@ -576,8 +576,12 @@ void AgentCrowd::MoveCorridor(Agent& agent, const dtCrowdAgent& crowdAgent) {
     const dtPolyRef first = corridor.getFirstPoly();
     const int count = corridor.getPathCount();
     const dtPolyRef* path = corridor.getPath();
+    // The crowd has just found its agent over its own first polygon when it kept the agent's height there.
+    const bool overCrowds = crowdAgent.corridor.getFirstPoly() == first &&
+                            settled[static_cast<std::size_t>(agent.crowdIndex)].onHeight;
     if (count < MaxPath && dtVisfinite(corridor.getPos()) && dtVisfinite(to) &&
-        Over(*mesh.Mesh(), first, to) && std::find(path + 1, path + count, first) == path + count) {
+        (overCrowds || Over(*mesh.Mesh(), first, to)) &&
+        std::find(path + 1, path + count, first) == path + count) {
         float at[3] = {to[0], to[1], to[2]};
         if (crowdAgent.corridor.getFirstPoly() != first) {
             float height = corridor.getPos()[1];
@@ -908,7 +912,7 @@ void AgentCrowd::Step(float seconds) {
             Steer(*agent, seconds);
         }
     }
-    if (!MoveCrowd(seconds)) {
+    if (byCrowdAlways || !MoveCrowd(seconds)) {
         crowd->update(seconds, nullptr);
         movedRevision = mesh.Revision();
         std::fill(settled.begin(), settled.end(), Settled{});

@@ -39,6 +39,10 @@ public:
     // One frame: agents new to the mesh are placed, then every agent moves `seconds` along its way.
     void Step(float seconds);
 
+    // Every frame moved by the crowd's own update instead of the one worked out here, which moves every
+    // agent exactly alike and only skips work: for holding the two to that.
+    static void MoveByCrowdAlways(bool always) { byCrowdAlways = always; }
+
     bool SetDestination(int slot, const Vec3& world);
     void ResetPath(int slot);
     void SetVelocity(int slot, const Vec3& world);
@@ -80,6 +84,8 @@ private:
     void SyncParameters(Agent& agent);
     bool MakeCrowd(int capacity);
     void WriteObject(Agent& agent, const float* grid);
+
+    static inline bool byCrowdAlways = false;
 
     TiledNavMesh& mesh;
     GridFrame frame;
