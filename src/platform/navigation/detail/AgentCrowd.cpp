@@ -87,17 +87,46 @@ void FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const
 
 // Whether `point` lies over the polygon `ref` by the test a walk over the surface makes first: a walk
 // from anywhere on that polygon to such a point ends exactly there, without leaving the polygon.
-bool Over(const dtNavMesh& navMesh, dtPolyRef ref, const float* point) {
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    if (dtStatusFailed(navMesh.getTileAndPolyByRef(ref, &tile, &poly))) {
+bool Over(const dtNavMesh& navMesh, dtPolyRef ref, const float* point, const dtMeshTile** tile = nullptr,
+          const dtPoly** poly = nullptr) {
+    const dtMeshTile* foundTile = nullptr;
+    const dtPoly* foundPoly = nullptr;
+    if (dtStatusFailed(navMesh.getTileAndPolyByRef(ref, &foundTile, &foundPoly))) {
         return false;
     }
     float verts[DT_VERTS_PER_POLYGON * 3];
-    for (int i = 0; i < poly->vertCount; ++i) {
-        dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    for (int i = 0; i < foundPoly->vertCount; ++i) {
+        dtVcopy(&verts[i * 3], &foundTile->verts[foundPoly->verts[i] * 3]);
     }
-    return dtPointInPolygon(point, verts, poly->vertCount);
+    if (tile != nullptr) {
+        *tile = foundTile;
+        *poly = foundPoly;
+    }
+    return dtPointInPolygon(point, verts, foundPoly->vertCount);
+}
+
+// The height of a polygon whose corners and finer detail all stand at one height, as most of a grid
+// map's ground does: the mesh's height anywhere over it is then exactly that (what it interpolates
+// between is all the same number). NaN for any other polygon.
+float FlatHeight(const dtMeshTile& tile, const dtPoly& poly) {
+    constexpr float NotFlat = std::numeric_limits<float>::quiet_NaN();
+    const dtPolyDetail& detail = tile.detailMeshes[&poly - tile.polys];
+    const std::uint32_t height = std::bit_cast<std::uint32_t>(tile.verts[poly.verts[0] * 3 + 1]);
+    // A negative zero would come back as a positive one.
+    if (detail.triCount == 0 || height == std::bit_cast<std::uint32_t>(-0.0f)) {
+        return NotFlat;
+    }
+    for (int i = 1; i < poly.vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile.verts[poly.verts[i] * 3 + 1]) != height) {
+            return NotFlat;
+        }
+    }
+    for (unsigned int i = 0; i < detail.vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile.detailVerts[(detail.vertBase + i) * 3 + 1]) != height) {
+            return NotFlat;
+        }
+    }
+    return std::bit_cast<float>(height);
 }
 
 // Neighbours are kept nearest first, as many as an agent holds; one as far as the furthest kept goes
@@ -646,7 +675,7 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     }
 }
 
-bool AgentCrowd::SlideWithin(dtCrowdAgent& agent, bool& onHeight) {
+bool AgentCrowd::SlideWithin(dtCrowdAgent& agent, Settled& known) {
     // The crowd's corridor of an agent driven by a velocity is the one polygon it stands on; a move that
     // stays over that polygon ends on the point itself, at the polygon's height there. One that did not
     // move across at all stays where it stood, at the height found there before.
@@ -656,20 +685,32 @@ bool AgentCrowd::SlideWithin(dtCrowdAgent& agent, bool& onHeight) {
     if (corridor.getPathCount() != 1) {
         return false;
     }
-    if (onHeight && std::bit_cast<std::uint32_t>(agent.npos[0]) == std::bit_cast<std::uint32_t>(from[0]) &&
+    if (known.onHeight &&
+        std::bit_cast<std::uint32_t>(agent.npos[0]) == std::bit_cast<std::uint32_t>(from[0]) &&
         std::bit_cast<std::uint32_t>(agent.npos[2]) == std::bit_cast<std::uint32_t>(from[2])) {
         agent.npos[1] = from[1];
         corridor.reset(first, agent.npos);
         return true;
     }
-    if (!dtVisfinite(from) || !dtVisfinite(agent.npos) || !Over(*mesh.Mesh(), first, agent.npos)) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!dtVisfinite(from) || !dtVisfinite(agent.npos) ||
+        !Over(*mesh.Mesh(), first, agent.npos, &tile, &poly)) {
         return false;
     }
-    float height = from[1];
-    mesh.Query()->getPolyHeight(first, agent.npos, &height);
-    agent.npos[1] = height;
+    if (known.flatPoly != first) {
+        known.flatPoly = first;
+        known.flatHeight = FlatHeight(*tile, *poly);
+    }
+    if (std::isnan(known.flatHeight)) {
+        float height = from[1];
+        mesh.Query()->getPolyHeight(first, agent.npos, &height);
+        agent.npos[1] = height;
+    } else {
+        agent.npos[1] = known.flatHeight;
+    }
     corridor.reset(first, agent.npos);
-    onHeight = true;
+    known.onHeight = true;
     return true;
 }
 
@@ -869,9 +910,9 @@ bool AgentCrowd::MoveCrowd(float seconds) {
         if (!walking(&agent)) {
             continue;
         }
-        bool& onHeight = settled[static_cast<std::size_t>(crowdedIndex[i])].onHeight;
-        if (!SlideWithin(agent, onHeight)) {
-            onHeight = false;
+        Settled& known = settled[static_cast<std::size_t>(crowdedIndex[i])];
+        if (!SlideWithin(agent, known)) {
+            known.onHeight = false;
             dtPathCorridor& corridor = agent.corridor;
             corridor.movePosition(agent.npos, query, crowd->getFilter(agent.params.queryFilterType));
             dtVcopy(agent.npos, corridor.getPos());

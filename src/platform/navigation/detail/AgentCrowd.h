@@ -53,6 +53,15 @@ public:
 private:
     using Mode = AgentEntry::Mode;
     struct Agent;
+    // What is known of a crowd agent on the mesh it last moved on: its boundary was found still valid,
+    // its height is that of its polygon where it stands, and the polygon last looked at is flat at
+    // `flatHeight` (NaN: not flat).
+    struct Settled {
+        bool boundaryValid = false;
+        bool onHeight = false;
+        dtPolyRef flatPoly = 0;
+        float flatHeight = 0.0f;
+    };
     struct CrowdDeleter {
         void operator()(dtCrowd* made) const { dtFreeCrowd(made); }
     };
@@ -79,7 +88,7 @@ private:
     bool MoveCrowd(float seconds);
     int FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* found) const;
     void Collide();
-    bool SlideWithin(dtCrowdAgent& agent, bool& onHeight);
+    bool SlideWithin(dtCrowdAgent& agent, Settled& known);
     dtCrowdAgentParams Parameters(const Agent& agent) const;
     void SyncParameters(Agent& agent);
     bool MakeCrowd(int capacity);
@@ -91,12 +100,6 @@ private:
     GridFrame frame;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     int capacity = 0;
-    // What is known of a crowd agent on the mesh it last moved on: its boundary was found still valid,
-    // and its height is that of its polygon where it stands.
-    struct Settled {
-        bool boundaryValid = false;
-        bool onHeight = false;
-    };
     // The crowd's frame as worked out here (MoveCrowd): its grid and avoidance, and the agents in the
     // crowd's order with their indices there.
     std::unique_ptr<dtProximityGrid, GridDeleter> proximity;
