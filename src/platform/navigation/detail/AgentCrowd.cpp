@@ -382,6 +382,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
 void AgentCrowd::Unplace(Agent& agent) {
     if (agent.crowdIndex >= 0 && crowd) {
         crowd->removeAgent(agent.crowdIndex);
+        settled[static_cast<std::size_t>(agent.crowdIndex)] = Settled{};
     }
     agent.crowdIndex = -1;
     agent.mode = Mode::Idle;
@@ -789,6 +790,23 @@ void AgentCrowd::Collide() {
     }
 }
 
+void AgentCrowd::FindBoundary(dtCrowdAgent& agent, Settled& known) {
+    agent.boundary.update(known.pendingPoly, known.pendingAt, known.pendingRange, mesh.Query(),
+                          crowd->getFilter(known.pendingFilter));
+    known.boundaryPending = false;
+}
+
+void AgentCrowd::Settle() {
+    if (!crowd) {
+        return;
+    }
+    for (int i = 0; i < capacity; ++i) {
+        if (Settled& known = settled[static_cast<std::size_t>(i)]; known.boundaryPending) {
+            FindBoundary(*crowd->getEditableAgent(i), known);
+        }
+    }
+}
+
 bool AgentCrowd::MoveCrowd(float seconds) {
     // The crowd's own update, for what our agents use of it: every one is driven by a velocity and only
     // avoids, so there are no paths, corners or requests to serve. It skips what cannot change while
@@ -836,17 +854,28 @@ bool AgentCrowd::MoveCrowd(float seconds) {
         if (!walking(&agent)) {
             continue;
         }
-        const dtQueryFilter* filter = crowd->getFilter(agent.params.queryFilterType);
-        bool& checked = settled[static_cast<std::size_t>(crowdedIndex[i])].boundaryValid;
+        Settled& known = settled[static_cast<std::size_t>(crowdedIndex[i])];
         const float range = agent.params.collisionQueryRange;
-        bool refind = dtVdist2DSqr(agent.npos, agent.boundary.getCenter()) > dtSqr(range * 0.25f);
-        if (!refind && !checked) {
-            refind = !agent.boundary.isValid(query, filter);
-            checked = !refind;
+        const float* center = known.boundaryPending ? known.pendingAt : agent.boundary.getCenter();
+        bool refind = dtVdist2DSqr(agent.npos, center) > dtSqr(range * 0.25f);
+        // A boundary put off is found on this mesh from a polygon the agent stood on: all its polygons
+        // are valid on it.
+        if (!refind && !known.boundaryValid && !known.boundaryPending) {
+            refind = !agent.boundary.isValid(query, crowd->getFilter(agent.params.queryFilterType));
+            known.boundaryValid = !refind;
         }
         if (refind) {
-            agent.boundary.update(agent.corridor.getFirstPoly(), agent.npos, range, query, filter);
-            checked = false;
+            // Only agents that avoid read their walls: for the others the boundary waits until they do.
+            known.boundaryPending = true;
+            known.pendingPoly = agent.corridor.getFirstPoly();
+            dtVcopy(known.pendingAt, agent.npos);
+            known.pendingRange = range;
+            known.pendingFilter = agent.params.queryFilterType;
+            known.boundaryValid = false;
+            if ((agent.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) != 0 || known.pendingPoly == 0 ||
+                !dtVisfinite(agent.npos)) {
+                FindBoundary(agent, known);
+            }
         }
         agent.nneis = FindNeighbours(agent, agent.neis);
         for (int j = 0; j < agent.nneis; ++j) {
@@ -861,13 +890,17 @@ bool AgentCrowd::MoveCrowd(float seconds) {
         dtVcopy(agent->dvel, agent->targetPos);
         agent->desiredSpeed = dtVlen(agent->targetPos);
     }
-    for (dtCrowdAgent* agent : crowded) {
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        dtCrowdAgent* agent = crowded[i];
         if (!walking(agent)) {
             continue;
         }
         if ((agent->params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) == 0) {
             dtVcopy(agent->nvel, agent->dvel);
             continue;
+        }
+        if (Settled& known = settled[static_cast<std::size_t>(crowdedIndex[i])]; known.boundaryPending) {
+            FindBoundary(*agent, known);
         }
         avoider->reset();
         for (int j = 0; j < agent->nneis; ++j) {
@@ -954,6 +987,7 @@ void AgentCrowd::Step(float seconds) {
         }
     }
     if (byCrowdAlways || !MoveCrowd(seconds)) {
+        Settle();
         crowd->update(seconds, nullptr);
         movedRevision = mesh.Revision();
         std::fill(settled.begin(), settled.end(), Settled{});

@@ -38,6 +38,9 @@ public:
     void MeshReplaced(const GridFrame& frame);
     // One frame: agents new to the mesh are placed, then every agent moves `seconds` along its way.
     void Step(float seconds);
+    // The mesh is about to change (obstacles carved or tiles rebuilt): whatever was put off until needed
+    // is worked out now, on the mesh it was for.
+    void Settle();
 
     // Every frame moved by the crowd's own update instead of the one worked out here, which moves every
     // agent exactly alike and only skips work: for holding the two to that.
@@ -58,6 +61,12 @@ private:
     // `flatHeight` (NaN: not flat).
     struct Settled {
         bool boundaryValid = false;
+        // Its boundary is due to be found again from here, but is not needed yet (it does not avoid).
+        bool boundaryPending = false;
+        dtPolyRef pendingPoly = 0;
+        float pendingAt[3] = {};
+        float pendingRange = 0.0f;
+        unsigned char pendingFilter = 0;
         bool onHeight = false;
         dtPolyRef flatPoly = 0;
         float flatHeight = 0.0f;
@@ -89,6 +98,7 @@ private:
     int FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* found) const;
     void Collide();
     bool SlideWithin(dtCrowdAgent& agent, Settled& known);
+    void FindBoundary(dtCrowdAgent& agent, Settled& known);
     dtCrowdAgentParams Parameters(const Agent& agent) const;
     void SyncParameters(Agent& agent);
     bool MakeCrowd(int capacity);
