@@ -2,11 +2,15 @@
 
 #include "NavTestGround.h"
 #include "platform/navigation/NavigationWorld.h"
-#include "platform/navigation/detail/AgentCrowd.h"
 #include "platform/scene/SceneObject.h"
 #include "support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
+
+// The crowd frame worked out here is the native build's: the browser's crowd always runs its own.
+#ifndef __EMSCRIPTEN__
+#include "platform/navigation/detail/AgentCrowd.h"
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -352,6 +356,7 @@ TEST(PathAgent, GoesRoundAWallRaisedAcrossItsWayWhileWalking) {
     EXPECT_LT(Horizontal(agent->Object()->Position(), goal), 0.05f);
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // A crowded few seconds: a bunch walking to one point (more neighbours than an agent keeps), two agents
@@ -426,3 +431,4 @@ TEST(PathAgent, CrowdFrameMovesAgentsExactlyAsTheCrowdsOwnUpdate) {
     EXPECT_TRUE(differs.first == own.end())
         << "first difference at value " << (differs.first - own.begin()) << " of " << own.size();
 }
+#endif
