@@ -4,6 +4,8 @@
 //   placing              crowd parameters, placing an agent on the mesh, writing its object back
 //   paths and steering   planning a path, arriving, halting, looking ahead, steering along the
 //                        corridor and following it
+//   the crowd's frame    keeping agents on their polygon, neighbours, collisions, walls put off
+//                        until needed, and the crowd's whole frame for agents driven by a velocity
 //   Step                 one update of every agent
 //   queries              destinations, velocity, warping and what the game reads of a path
 

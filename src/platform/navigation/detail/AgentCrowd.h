@@ -22,8 +22,10 @@ namespace nav {
 // frame it works out the velocity that follows the corridor (full speed up to the end, then exactly
 // onto it) and hands that to the crowd, which only keeps agents apart and on the mesh. The crowd's own
 // path planning is not used: its queue serves a few requests a frame and starves with many agents, and
-// its steering slows to a crawl near every target. The slots, and what the game reads of an agent's
-// state, are those every crowd shares (AgentSlots).
+// its steering slows to a crawl near every target. The crowd's frame itself is worked out here for
+// these agents, moving each exactly as the crowd's own update would while skipping what cannot change
+// (see MoveCrowd); anything else is left to the crowd. The slots, and what the game reads of an
+// agent's state, are those every crowd shares (AgentSlots).
 class AgentCrowd : public AgentSlots {
 public:
     explicit AgentCrowd(TiledNavMesh& mesh);
