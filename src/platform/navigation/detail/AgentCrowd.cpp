@@ -176,6 +176,7 @@ struct AgentCrowd::Agent final : AgentEntry {
     bool endNext = false; // this frame's step heads straight for the end of the path
     bool avoiding = false;
     dtCrowdAgentParams sent{};
+    float synced[4] = {}; // the settings `sent` was last checked against: radius, height, acceleration, speed
     // The turning points ahead, as last looked for, and the path's length beyond the first one.
     float corners[MaxCorners * 3] = {};
     unsigned char cornerFlags[MaxCorners] = {};
@@ -310,6 +311,13 @@ dtCrowdAgentParams AgentCrowd::Parameters(const Agent& agent) const {
 }
 
 void AgentCrowd::SyncParameters(Agent& agent) {
+    // The same settings make the same parameters (and whether it avoids the crowd hears at once).
+    const PathAgent& owner = *agent.owner;
+    const float settings[4] = {owner.radius, owner.height, owner.acceleration, owner.speed};
+    if (std::memcmp(settings, agent.synced, sizeof settings) == 0) {
+        return;
+    }
+    std::memcpy(agent.synced, settings, sizeof settings);
     const dtCrowdAgentParams params = Parameters(agent);
     const dtCrowdAgentParams& sent = agent.sent;
     if (params.radius != sent.radius || params.height != sent.height ||
@@ -344,6 +352,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     }
     agent.avoiding = false;
     agent.sent = Parameters(agent);
+    std::fill(std::begin(agent.synced), std::end(agent.synced), std::numeric_limits<float>::quiet_NaN());
     int index = crowd->addAgent(nearest, &agent.sent);
     if (index < 0) {
         // Full: a crowd twice the size takes every agent over where it stands.
@@ -745,6 +754,7 @@ int AgentCrowd::FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* foun
 }
 
 void AgentCrowd::Collide() {
+    const dtCrowdAgent* all = crowd->getAgent(0); // the crowd keeps its agents in one array
     for (int pass = 0; pass < CollisionPasses; ++pass) {
         for (std::size_t i = 0; i < crowded.size(); ++i) {
             dtCrowdAgent& agent = *crowded[i];
@@ -755,7 +765,7 @@ void AgentCrowd::Collide() {
             float weight = 0.0f;
             for (int j = 0; j < agent.nneis; ++j) {
                 const int otherIndex = agent.neis[j].idx;
-                const dtCrowdAgent& other = *crowd->getAgent(otherIndex);
+                const dtCrowdAgent& other = all[otherIndex];
                 float apart[3];
                 dtVsub(apart, agent.npos, other.npos);
                 apart[1] = 0.0f;
@@ -885,6 +895,7 @@ bool AgentCrowd::MoveCrowd(float seconds) {
         }
     }
     // The velocity asked for, kept clear of neighbours and walls by those that avoid.
+    const dtCrowdAgent* all = crowd->getAgent(0); // the crowd keeps its agents in one array
     for (dtCrowdAgent* agent : crowded) {
         if (!walking(agent)) {
             continue;
@@ -906,7 +917,7 @@ bool AgentCrowd::MoveCrowd(float seconds) {
         }
         avoider->reset();
         for (int j = 0; j < agent->nneis; ++j) {
-            const dtCrowdAgent* other = crowd->getAgent(agent->neis[j].idx);
+            const dtCrowdAgent* other = all + agent->neis[j].idx;
             avoider->addCircle(other->npos, other->params.radius, other->vel, other->dvel);
         }
         for (int j = 0; j < agent->boundary.getSegmentCount(); ++j) {
