@@ -171,6 +171,7 @@ core::Status NavigationWorld::Update(const std::vector<NavBox>& boxes) {
         }
     }
     nav::TiledNavMesh& mesh = impl->mesh;
+    impl->agents.Settle();
     std::vector<nav::GridBox> changed;
     for (auto known = impl->boxes.begin(); known != impl->boxes.end();) {
         if (known->second.seen == stamp) {
@@ -300,6 +301,7 @@ int NavigationWorld::AddObstacle(NavMeshObstacle& obstacle) {
     }
     Impl::Carver& added = *impl->carvers[static_cast<std::size_t>(slot)];
     if (!impl->mesh.Empty()) {
+        impl->agents.Settle();
         impl->Recarve(added, obstacle.WorldBox());
         added.last = added.carved;
         LogFailure(impl->mesh.Flush());
@@ -315,6 +317,7 @@ void NavigationWorld::RemoveObstacle(int slot) {
     }
     Impl::Carver& carver = *impl->carvers[static_cast<std::size_t>(slot)];
     if (carver.handle >= 0) {
+        impl->agents.Settle();
         impl->mesh.RemoveObstacle(carver.handle);
         LogFailure(impl->mesh.Flush());
     }
@@ -359,6 +362,7 @@ void NavigationWorld::Step(float seconds) {
                     : (carver->handle < 0 || differs(pose, carver->carved, RecarveDistance, RecarveDegrees) ||
                        (resting && differs(pose, carver->carved, 1e-4f, 0.01f)));
             if (stale) {
+                impl->agents.Settle();
                 impl->Recarve(*carver, pose);
             }
             carver->last = pose;

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+// The crowd frame worked out here is the native build's: the browser's crowd always runs its own.
+#ifndef __EMSCRIPTEN__
+#include "platform/navigation/detail/AgentCrowd.h"
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -347,3 +355,80 @@ TEST(PathAgent, GoesRoundAWallRaisedAcrossItsWayWhileWalking) {
     EXPECT_GT(nearestWall, 0.2f);
     EXPECT_LT(Horizontal(agent->Object()->Position(), goal), 0.05f);
 }
+
+#ifndef __EMSCRIPTEN__
+namespace {
+
+// A crowded few seconds: a bunch walking to one point (more neighbours than an agent keeps), two agents
+// placed on the same spot, one driven into a raised wall and along it, one standing in the bunch's way,
+// and a wall raised across the field half-way through. Every agent's place and velocity, every frame,
+// bit for bit.
+std::vector<std::uint32_t> CrowdedTrace(bool byCrowdAlways) {
+    nav::AgentCrowd::MoveByCrowdAlways(byCrowdAlways);
+    std::vector<std::uint32_t> trace;
+    {
+        HeadlessWorld world(Options());
+        NavTestGround ground(30.0f);
+        ground.Field(14, 10);
+        for (int j = 0; j < 4; ++j) {
+            ground.Tile(10, j, 1);
+        }
+        NavMeshBuilder* builder = MakeBuilder();
+        EXPECT_TRUE(builder->BuildNavMesh());
+        std::vector<PathAgent*> agents;
+        for (int i = 0; i < 9; ++i) {
+            PathAgent* agent = MakeAgent(
+                ground.At(2.0f + 0.3f * static_cast<float>(i % 3), 4.0f + 0.3f * static_cast<float>(i / 3)),
+                2.5f, 6.0f);
+            agent->SetDestination(ground.At(9.0f, 5.0f));
+            agents.push_back(agent);
+        }
+        agents.push_back(MakeAgent(ground.At(6.0f, 4.7f)));
+        PathAgent* driven = MakeAgent(ground.At(8.0f, 1.5f), 3.0f, 8.0f);
+        agents.push_back(driven);
+        const auto record = [&] {
+            for (const PathAgent* agent : agents) {
+                const Vec3 at = agent->Object()->Position();
+                const Vec3 velocity = agent->Velocity();
+                for (float value : {at.x, at.y, at.z, velocity.x, velocity.z}) {
+                    trace.push_back(std::bit_cast<std::uint32_t>(value));
+                }
+            }
+        };
+        for (int frame = 0; frame < 240; ++frame) {
+            driven->SetVelocity(ground.Direction(Vec3(2.0f, 0.0f, frame < 120 ? 0.4f : -0.4f)));
+            if (frame == 10) {
+                // Placed once the crowd is under way, on one spot: pushed apart across their way.
+                for (int i = 0; i < 2; ++i) {
+                    agents.push_back(MakeAgent(ground.At(4.0f, 8.0f)));
+                    agents.back()->SetDestination(ground.At(12.0f, 8.5f));
+                }
+            }
+            if (frame == 100) {
+                for (int j = 3; j < 10; ++j) {
+                    ground.Construction(7, j);
+                }
+                EXPECT_TRUE(builder->UpdateNavMesh());
+            }
+            world.Frames(1);
+            record();
+        }
+    }
+    nav::AgentCrowd::MoveByCrowdAlways(false);
+    return trace;
+}
+
+} // namespace
+
+// The crowd's frame as worked out here skips only work whose result cannot change: agents bunching,
+// standing on one another, sliding along walls and meeting a changed mesh move exactly as the crowd's
+// own update moves them.
+TEST(PathAgent, CrowdFrameMovesAgentsExactlyAsTheCrowdsOwnUpdate) {
+    const std::vector<std::uint32_t> own = CrowdedTrace(false);
+    const std::vector<std::uint32_t> crowds = CrowdedTrace(true);
+    ASSERT_EQ(own.size(), crowds.size());
+    const auto differs = std::mismatch(own.begin(), own.end(), crowds.begin());
+    EXPECT_TRUE(differs.first == own.end())
+        << "first difference at value " << (differs.first - own.begin()) << " of " << own.size();
+}
+#endif

@@ -4,6 +4,8 @@
 //   placing              crowd parameters, placing an agent on the mesh, writing its object back
 //   paths and steering   planning a path, arriving, halting, looking ahead, steering along the
 //                        corridor and following it
+//   the crowd's frame    keeping agents on their polygon, neighbours, collisions, walls put off
+//                        until needed, and the crowd's whole frame for agents driven by a velocity
 //   Step                 one update of every agent
 //   queries              destinations, velocity, warping and what the game reads of a path
 
@@ -16,6 +18,7 @@
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -84,6 +87,76 @@ void FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, const
     query.findNearestPoly(point, extents, &filter, &ref, nearest);
 }
 
+// Whether `point` lies over the polygon `ref` by the test a walk over the surface makes first: a walk
+// from anywhere on that polygon to such a point ends exactly there, without leaving the polygon.
+bool Over(const dtNavMesh& navMesh, dtPolyRef ref, const float* point, const dtMeshTile** tile = nullptr,
+          const dtPoly** poly = nullptr) {
+    const dtMeshTile* foundTile = nullptr;
+    const dtPoly* foundPoly = nullptr;
+    if (dtStatusFailed(navMesh.getTileAndPolyByRef(ref, &foundTile, &foundPoly))) {
+        return false;
+    }
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (int i = 0; i < foundPoly->vertCount; ++i) {
+        dtVcopy(&verts[i * 3], &foundTile->verts[foundPoly->verts[i] * 3]);
+    }
+    if (tile != nullptr) {
+        *tile = foundTile;
+        *poly = foundPoly;
+    }
+    return dtPointInPolygon(point, verts, foundPoly->vertCount);
+}
+
+// The height of a polygon whose corners and finer detail all stand at one height, as most of a grid
+// map's ground does: the mesh's height anywhere over it is then exactly that (what it interpolates
+// between is all the same number). NaN for any other polygon.
+float FlatHeight(const dtMeshTile& tile, const dtPoly& poly) {
+    constexpr float NotFlat = std::numeric_limits<float>::quiet_NaN();
+    const dtPolyDetail& detail = tile.detailMeshes[&poly - tile.polys];
+    const std::uint32_t height = std::bit_cast<std::uint32_t>(tile.verts[poly.verts[0] * 3 + 1]);
+    // A negative zero would come back as a positive one.
+    if (detail.triCount == 0 || height == std::bit_cast<std::uint32_t>(-0.0f)) {
+        return NotFlat;
+    }
+    for (int i = 1; i < poly.vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile.verts[poly.verts[i] * 3 + 1]) != height) {
+            return NotFlat;
+        }
+    }
+    for (unsigned int i = 0; i < detail.vertCount; ++i) {
+        if (std::bit_cast<std::uint32_t>(tile.detailVerts[(detail.vertBase + i) * 3 + 1]) != height) {
+            return NotFlat;
+        }
+    }
+    return std::bit_cast<float>(height);
+}
+
+// Neighbours are kept nearest first, as many as an agent holds; one as far as the furthest kept goes
+// after it, and one further still than a full list is left out.
+int InsertNeighbour(dtCrowdNeighbour* neighbours, int count, int index, float distance) {
+    int at = count;
+    if (count > 0 && distance < neighbours[count - 1].dist) {
+        at = 0;
+        while (distance > neighbours[at].dist) {
+            ++at;
+        }
+    } else if (count >= DT_CROWDAGENT_MAX_NEIGHBOURS) {
+        return count;
+    }
+    const int shifted = std::min(count - at, DT_CROWDAGENT_MAX_NEIGHBOURS - at - 1);
+    for (int i = at + shifted; i > at; --i) {
+        neighbours[i] = neighbours[i - 1];
+    }
+    neighbours[at].idx = index;
+    neighbours[at].dist = distance;
+    return std::min(count + 1, DT_CROWDAGENT_MAX_NEIGHBOURS);
+}
+
+// How far agents that overlap are pushed apart in each of the four passes, as a share of the overlap.
+constexpr float CollisionResolve = 0.7f;
+constexpr int CollisionPasses = 4;
+constexpr int MaxNearby = 32; // agents looked at around each one
+
 } // namespace
 
 struct AgentCrowd::Agent final : AgentEntry {
@@ -103,6 +176,7 @@ struct AgentCrowd::Agent final : AgentEntry {
     bool endNext = false; // this frame's step heads straight for the end of the path
     bool avoiding = false;
     dtCrowdAgentParams sent{};
+    float synced[4] = {}; // the settings `sent` was last checked against: radius, height, acceleration, speed
     // The turning points ahead, as last looked for, and the path's length beyond the first one.
     float corners[MaxCorners * 3] = {};
     unsigned char cornerFlags[MaxCorners] = {};
@@ -161,6 +235,21 @@ bool AgentCrowd::MakeCrowd(int wanted) {
         return false;
     }
     capacity = wanted;
+    // The crowd's own frame worked out here needs the same grid and avoidance the crowd makes itself.
+    if (!proximity) {
+        proximity.reset(dtAllocProximityGrid());
+    }
+    if (!avoider) {
+        avoider.reset(dtAllocObstacleAvoidanceQuery());
+    }
+    if (!proximity || !proximity->init(wanted * 4, MaxAgentRadius * 3.0f) || !avoider ||
+        !avoider->init(6, 8)) {
+        crowd.reset();
+        capacity = 0;
+        return false;
+    }
+    settled.assign(static_cast<std::size_t>(wanted), Settled{});
+    movedRevision = std::numeric_limits<std::uint64_t>::max();
     // Cheap avoidance: few velocity samples are plenty for animals crossing a field, and the
     // finest settings cost several times as much with hundreds of agents.
     dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
@@ -222,6 +311,13 @@ dtCrowdAgentParams AgentCrowd::Parameters(const Agent& agent) const {
 }
 
 void AgentCrowd::SyncParameters(Agent& agent) {
+    // The same settings make the same parameters (and whether it avoids the crowd hears at once).
+    const PathAgent& owner = *agent.owner;
+    const float settings[4] = {owner.radius, owner.height, owner.acceleration, owner.speed};
+    if (std::memcmp(settings, agent.synced, sizeof settings) == 0) {
+        return;
+    }
+    std::memcpy(agent.synced, settings, sizeof settings);
     const dtCrowdAgentParams params = Parameters(agent);
     const dtCrowdAgentParams& sent = agent.sent;
     if (params.radius != sent.radius || params.height != sent.height ||
@@ -256,6 +352,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
     }
     agent.avoiding = false;
     agent.sent = Parameters(agent);
+    std::fill(std::begin(agent.synced), std::end(agent.synced), std::numeric_limits<float>::quiet_NaN());
     int index = crowd->addAgent(nearest, &agent.sent);
     if (index < 0) {
         // Full: a crowd twice the size takes every agent over where it stands.
@@ -282,6 +379,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
         }
     }
     agent.crowdIndex = index;
+    settled[static_cast<std::size_t>(index)] = Settled{};
     agent.corridor.reset(ref, nearest);
     agent.mode = Mode::Idle;
     agent.velocity = Vec3(0.0f);
@@ -295,6 +393,7 @@ bool AgentCrowd::Place(Agent& agent, const Vec3& world) {
 void AgentCrowd::Unplace(Agent& agent) {
     if (agent.crowdIndex >= 0 && crowd) {
         crowd->removeAgent(agent.crowdIndex);
+        settled[static_cast<std::size_t>(agent.crowdIndex)] = Settled{};
     }
     agent.crowdIndex = -1;
     agent.mode = Mode::Idle;
@@ -507,6 +606,40 @@ void AgentCrowd::Steer(Agent& agent, float seconds) {
     crowd->requestMoveVelocity(agent.crowdIndex, velocity);
 }
 
+void AgentCrowd::MoveCorridor(Agent& agent, const dtCrowdAgent& crowdAgent) {
+    // Most frames the agent is still over its corridor's first polygon. Moving the corridor then lands
+    // exactly on the point, leaves the path as it was and takes that polygon's height, which the crowd
+    // has just worked out when its own corridor starts on the same polygon. Only a move onto other
+    // polygons (or a path that comes back over its first one, which the move would cut short) walks
+    // the surface.
+    dtPathCorridor& corridor = agent.corridor;
+    const float* to = crowdAgent.npos;
+    const dtPolyRef first = corridor.getFirstPoly();
+    const int count = corridor.getPathCount();
+    const dtPolyRef* path = corridor.getPath();
+    // The crowd has just found its agent over its own first polygon when it kept the agent's height there.
+    const bool overCrowds = crowdAgent.corridor.getFirstPoly() == first &&
+                            settled[static_cast<std::size_t>(agent.crowdIndex)].onHeight;
+    if (count < MaxPath && dtVisfinite(corridor.getPos()) && dtVisfinite(to) &&
+        (overCrowds || Over(*mesh.Mesh(), first, to)) &&
+        std::find(path + 1, path + count, first) == path + count) {
+        float at[3] = {to[0], to[1], to[2]};
+        if (crowdAgent.corridor.getFirstPoly() != first) {
+            float height = corridor.getPos()[1];
+            mesh.Query()->getPolyHeight(first, at, &height);
+            at[1] = height;
+        }
+        dtPolyRef kept[MaxPath];
+        std::copy(path, path + count, kept);
+        float target[3];
+        dtVcopy(target, corridor.getTarget());
+        corridor.reset(first, at);
+        corridor.setCorridor(target, kept, count);
+        return;
+    }
+    corridor.movePosition(to, mesh.Query(), &mesh.Filter());
+}
+
 void AgentCrowd::Follow(Agent& agent, float seconds) {
     const dtCrowdAgent* crowdAgent = crowd->getAgent(agent.crowdIndex);
     if (crowdAgent->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -519,7 +652,7 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     }
     const float* position = crowdAgent->npos;
     if (agent.mode == Mode::Path) {
-        agent.corridor.movePosition(position, mesh.Query(), &mesh.Filter());
+        MoveCorridor(agent, *crowdAgent);
         if (agent.endNext && Distance2D(position, agent.corridor.getTarget()) <=
                                  std::max(agent.owner->stoppingDistance, 0.0f) + ArriveTolerance) {
             Arrive(agent);
@@ -554,6 +687,288 @@ void AgentCrowd::Follow(Agent& agent, float seconds) {
     }
 }
 
+bool AgentCrowd::SlideWithin(dtCrowdAgent& agent, Settled& known) {
+    // The crowd's corridor of an agent driven by a velocity is the one polygon it stands on; a move that
+    // stays over that polygon ends on the point itself, at the polygon's height there. One that did not
+    // move across at all stays where it stood, at the height found there before.
+    dtPathCorridor& corridor = agent.corridor;
+    const dtPolyRef first = corridor.getFirstPoly();
+    const float* from = corridor.getPos();
+    if (corridor.getPathCount() != 1) {
+        return false;
+    }
+    if (known.onHeight &&
+        std::bit_cast<std::uint32_t>(agent.npos[0]) == std::bit_cast<std::uint32_t>(from[0]) &&
+        std::bit_cast<std::uint32_t>(agent.npos[2]) == std::bit_cast<std::uint32_t>(from[2])) {
+        agent.npos[1] = from[1];
+        corridor.reset(first, agent.npos);
+        return true;
+    }
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!dtVisfinite(from) || !dtVisfinite(agent.npos) ||
+        !Over(*mesh.Mesh(), first, agent.npos, &tile, &poly)) {
+        return false;
+    }
+    if (known.flatPoly != first) {
+        known.flatPoly = first;
+        known.flatHeight = FlatHeight(*tile, *poly);
+    }
+    if (std::isnan(known.flatHeight)) {
+        float height = from[1];
+        mesh.Query()->getPolyHeight(first, agent.npos, &height);
+        agent.npos[1] = height;
+    } else {
+        agent.npos[1] = known.flatHeight;
+    }
+    corridor.reset(first, agent.npos);
+    known.onHeight = true;
+    return true;
+}
+
+int AgentCrowd::FindNeighbours(const dtCrowdAgent& agent, dtCrowdNeighbour* found) const {
+    const float* at = agent.npos;
+    const float range = agent.params.collisionQueryRange;
+    unsigned short nearby[MaxNearby];
+    const int nearbyCount =
+        proximity->queryItems(at[0] - range, at[2] - range, at[0] + range, at[2] + range, nearby, MaxNearby);
+    int count = 0;
+    for (int i = 0; i < nearbyCount; ++i) {
+        const dtCrowdAgent& other = *crowded[nearby[i]];
+        if (&other == &agent) {
+            continue;
+        }
+        float apart[3];
+        dtVsub(apart, at, other.npos);
+        if (std::fabs(apart[1]) >= (agent.params.height + other.params.height) / 2.0f) {
+            continue;
+        }
+        apart[1] = 0.0f;
+        const float distance = dtVlenSqr(apart);
+        if (distance > dtSqr(range)) {
+            continue;
+        }
+        count = InsertNeighbour(found, count, nearby[i], distance);
+    }
+    return count;
+}
+
+void AgentCrowd::Collide() {
+    const dtCrowdAgent* all = crowd->getAgent(0); // the crowd keeps its agents in one array
+    for (int pass = 0; pass < CollisionPasses; ++pass) {
+        for (std::size_t i = 0; i < crowded.size(); ++i) {
+            dtCrowdAgent& agent = *crowded[i];
+            if (agent.state != DT_CROWDAGENT_STATE_WALKING) {
+                continue;
+            }
+            dtVset(agent.disp, 0.0f, 0.0f, 0.0f);
+            float weight = 0.0f;
+            for (int j = 0; j < agent.nneis; ++j) {
+                const int otherIndex = agent.neis[j].idx;
+                const dtCrowdAgent& other = all[otherIndex];
+                float apart[3];
+                dtVsub(apart, agent.npos, other.npos);
+                apart[1] = 0.0f;
+                const float reach = agent.params.radius + other.params.radius;
+                float distance = dtVlenSqr(apart);
+                if (distance > dtSqr(reach)) {
+                    continue;
+                }
+                distance = std::sqrt(distance);
+                float push = reach - distance;
+                if (distance < 0.0001f) {
+                    // On top of each other: the two go opposite ways across their motion.
+                    if (crowdedIndex[i] > otherIndex) {
+                        dtVset(apart, -agent.dvel[2], 0.0f, agent.dvel[0]);
+                    } else {
+                        dtVset(apart, agent.dvel[2], 0.0f, -agent.dvel[0]);
+                    }
+                    push = 0.01f;
+                } else {
+                    push = (1.0f / distance) * (push * 0.5f) * CollisionResolve;
+                }
+                dtVmad(agent.disp, agent.disp, apart, push);
+                weight += 1.0f;
+            }
+            if (weight > 0.0001f) {
+                dtVscale(agent.disp, agent.disp, 1.0f / weight);
+            }
+        }
+        for (dtCrowdAgent* agent : crowded) {
+            if (agent->state == DT_CROWDAGENT_STATE_WALKING) {
+                dtVadd(agent->npos, agent->npos, agent->disp);
+            }
+        }
+    }
+}
+
+void AgentCrowd::FindBoundary(dtCrowdAgent& agent, Settled& known) {
+    agent.boundary.update(known.pendingPoly, known.pendingAt, known.pendingRange, mesh.Query(),
+                          crowd->getFilter(known.pendingFilter));
+    known.boundaryPending = false;
+}
+
+void AgentCrowd::Settle() {
+    if (!crowd) {
+        return;
+    }
+    for (int i = 0; i < capacity; ++i) {
+        if (Settled& known = settled[static_cast<std::size_t>(i)]; known.boundaryPending) {
+            FindBoundary(*crowd->getEditableAgent(i), known);
+        }
+    }
+}
+
+bool AgentCrowd::MoveCrowd(float seconds) {
+    // The crowd's own update, for what our agents use of it: every one is driven by a velocity and only
+    // avoids, so there are no paths, corners or requests to serve. It skips what cannot change while
+    // the mesh stays as it was when the crowd last moved: the polygons the agents stand on and the
+    // boundaries found still valid are valid yet, and a move that stays over the polygon it starts on
+    // needs no walk over the surface. Whatever else (a changed mesh, an agent in any other state) is
+    // left to the crowd.
+    if (mesh.Revision() != movedRevision) {
+        return false;
+    }
+    crowded.clear();
+    crowdedIndex.clear();
+    for (int i = 0; i < capacity; ++i) {
+        const dtCrowdAgent* agent = crowd->getAgent(i);
+        if (!agent->active) {
+            continue;
+        }
+        if (agent->targetState != DT_CROWDAGENT_TARGET_VELOCITY ||
+            (agent->params.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE) != 0 ||
+            agent->state == DT_CROWDAGENT_STATE_OFFMESH) {
+            return false;
+        }
+        crowded.push_back(crowd->getEditableAgent(i));
+        crowdedIndex.push_back(i);
+    }
+    dtNavMeshQuery* query = mesh.Query();
+    const auto walking = [](const dtCrowdAgent* agent) {
+        return agent->state == DT_CROWDAGENT_STATE_WALKING;
+    };
+    for (dtCrowdAgent* agent : crowded) {
+        if (walking(agent)) {
+            agent->targetReplanTime += seconds;
+        }
+    }
+    proximity->clear();
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        const float* at = crowded[i]->npos;
+        const float radius = crowded[i]->params.radius;
+        proximity->addItem(static_cast<unsigned short>(i), at[0] - radius, at[2] - radius, at[0] + radius,
+                           at[2] + radius);
+    }
+    // The walls near each agent, found again once it has gone a quarter of its range, and its neighbours.
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        dtCrowdAgent& agent = *crowded[i];
+        if (!walking(&agent)) {
+            continue;
+        }
+        Settled& known = settled[static_cast<std::size_t>(crowdedIndex[i])];
+        const float range = agent.params.collisionQueryRange;
+        const float* center = known.boundaryPending ? known.pendingAt : agent.boundary.getCenter();
+        bool refind = dtVdist2DSqr(agent.npos, center) > dtSqr(range * 0.25f);
+        // A boundary put off is found on this mesh from a polygon the agent stood on: all its polygons
+        // are valid on it.
+        if (!refind && !known.boundaryValid && !known.boundaryPending) {
+            refind = !agent.boundary.isValid(query, crowd->getFilter(agent.params.queryFilterType));
+            known.boundaryValid = !refind;
+        }
+        if (refind) {
+            // Only agents that avoid read their walls: for the others the boundary waits until they do.
+            known.boundaryPending = true;
+            known.pendingPoly = agent.corridor.getFirstPoly();
+            dtVcopy(known.pendingAt, agent.npos);
+            known.pendingRange = range;
+            known.pendingFilter = agent.params.queryFilterType;
+            known.boundaryValid = false;
+            if ((agent.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) != 0 || known.pendingPoly == 0 ||
+                !dtVisfinite(agent.npos)) {
+                FindBoundary(agent, known);
+            }
+        }
+        agent.nneis = FindNeighbours(agent, agent.neis);
+        for (int j = 0; j < agent.nneis; ++j) {
+            agent.neis[j].idx = crowdedIndex[static_cast<std::size_t>(agent.neis[j].idx)];
+        }
+    }
+    // The velocity asked for, kept clear of neighbours and walls by those that avoid.
+    const dtCrowdAgent* all = crowd->getAgent(0); // the crowd keeps its agents in one array
+    for (dtCrowdAgent* agent : crowded) {
+        if (!walking(agent)) {
+            continue;
+        }
+        dtVcopy(agent->dvel, agent->targetPos);
+        agent->desiredSpeed = dtVlen(agent->targetPos);
+    }
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        dtCrowdAgent* agent = crowded[i];
+        if (!walking(agent)) {
+            continue;
+        }
+        if ((agent->params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) == 0) {
+            dtVcopy(agent->nvel, agent->dvel);
+            continue;
+        }
+        if (Settled& known = settled[static_cast<std::size_t>(crowdedIndex[i])]; known.boundaryPending) {
+            FindBoundary(*agent, known);
+        }
+        avoider->reset();
+        for (int j = 0; j < agent->nneis; ++j) {
+            const dtCrowdAgent* other = all + agent->neis[j].idx;
+            avoider->addCircle(other->npos, other->params.radius, other->vel, other->dvel);
+        }
+        for (int j = 0; j < agent->boundary.getSegmentCount(); ++j) {
+            const float* wall = agent->boundary.getSegment(j);
+            if (dtTriArea2D(agent->npos, wall, wall + 3) >= 0.0f) {
+                avoider->addSegment(wall, wall + 3);
+            }
+        }
+        avoider->sampleVelocityAdaptive(
+            agent->npos, agent->params.radius, agent->desiredSpeed, agent->vel, agent->dvel, agent->nvel,
+            crowd->getObstacleAvoidanceParams(agent->params.obstacleAvoidanceType), nullptr);
+    }
+    // The velocity changes by at most the acceleration allows, and carries the agent.
+    for (dtCrowdAgent* agent : crowded) {
+        if (!walking(agent)) {
+            continue;
+        }
+        const float most = agent->params.maxAcceleration * seconds;
+        float change[3];
+        dtVsub(change, agent->nvel, agent->vel);
+        const float size = dtVlen(change);
+        if (size > most) {
+            dtVscale(change, change, most / size);
+        }
+        dtVadd(agent->vel, agent->vel, change);
+        if (dtVlen(agent->vel) > 0.0001f) {
+            dtVmad(agent->npos, agent->npos, agent->vel, seconds);
+        } else {
+            dtVset(agent->vel, 0.0f, 0.0f, 0.0f);
+        }
+    }
+    Collide();
+    // Kept on the mesh: each ends where a walk over the surface from where it stood takes it.
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+        dtCrowdAgent& agent = *crowded[i];
+        if (!walking(&agent)) {
+            continue;
+        }
+        Settled& known = settled[static_cast<std::size_t>(crowdedIndex[i])];
+        if (!SlideWithin(agent, known)) {
+            known.onHeight = false;
+            dtPathCorridor& corridor = agent.corridor;
+            corridor.movePosition(agent.npos, query, crowd->getFilter(agent.params.queryFilterType));
+            dtVcopy(agent.npos, corridor.getPos());
+            corridor.reset(corridor.getFirstPoly(), agent.npos);
+        }
+        agent.partial = false;
+    }
+    return true;
+}
+
 void AgentCrowd::Step(float seconds) {
     for (const auto& entry : Entries()) {
         if (!entry) {
@@ -584,7 +999,12 @@ void AgentCrowd::Step(float seconds) {
             Steer(*agent, seconds);
         }
     }
-    crowd->update(seconds, nullptr);
+    if (byCrowdAlways || !MoveCrowd(seconds)) {
+        Settle();
+        crowd->update(seconds, nullptr);
+        movedRevision = mesh.Revision();
+        std::fill(settled.begin(), settled.end(), Settled{});
+    }
     for (const auto& entry : Entries()) {
         if (Agent* agent = In(entry); agent != nullptr && agent->crowdIndex >= 0) {
             Follow(*agent, seconds);

@@ -29,6 +29,8 @@ public:
 
     void MeshReplaced(const GridFrame& frame);
     void Step(float seconds);
+    // The mesh is about to change. Nothing is put off here: the crowd's own update does all its work.
+    void Settle() {}
 
     bool SetDestination(int slot, const Vec3& world);
     void ResetPath(int slot);
