@@ -1247,50 +1247,28 @@ bool PhysicsWorld::IsSilent(const Component& component) {
 }
 
 void PhysicsWorld::GatherListeners() {
-    // Every object told something this step has its list of listeners brought up to date, before any
-    // callback: looked at again only when its components changed, which for a tile is never.
-    // Each collider is noted once, so there are never more than there are slots.
-    involved.resize(identities.size());
-    Identity* const ids = identities.data();
-    std::uint32_t* const noted = involved.data();
-    const std::uint64_t now = step;
-    std::size_t notedCount = 0;
-    auto note = [&](std::uint32_t slot) {
-        if (ids[slot].gatheredStep != now) {
-            ids[slot].gatheredStep = now;
-            noted[notedCount++] = slot;
-        }
-    };
-    for (const PairEvent& event : enters) {
-        note(event.owner);
-        note(event.partner);
-    }
-    for (std::uint32_t owner : movingSlots) {
-        const std::vector<Partner>& owned = proxies[owner].owned;
-        if (!owned.empty()) {
-            note(owner);
-        }
-        const Partner* entries = owned.data();
-        const std::size_t size = owned.size();
-        for (std::size_t i = 0; i < size; ++i) {
-            note(entries[i].slot);
-        }
-    }
-    involved.resize(notedCount);
+    // Every collider's list of listeners is brought up to date before any callback: looked at again
+    // only when its object's components changed, which for a tile is never. Going through every
+    // collider in slot order costs less than finding the few that are in no pair: nearly all are.
     quietColliders.resize(identities.size());
-    for (std::size_t i = 0; i < involved.size(); ++i) {
-        if (i + 8 < involved.size()) {
-            Prefetch(identities[involved[i + 8]].object);
+    Identity* const ids = identities.data();
+    const std::size_t slots = identities.size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        if (slot + 8 < slots) {
+            Prefetch(ids[slot + 8].object);
         }
-        Identity& identity = identities[involved[i]];
+        Identity& identity = ids[slot];
         const SceneObject* object = identity.object;
-        const std::uint32_t version = object->ComponentsVersion();
-        if (identity.listenersKnown && identity.listenerVersion == version) {
-            quietColliders[involved[i]] = stayLists[involved[i]].empty() ? identity.collider : nullptr;
+        if (object == nullptr) {
             continue;
         }
-        std::vector<Component*>& listeners = listenerLists[involved[i]];
-        std::vector<Component*>& stays = stayLists[involved[i]];
+        identity.gatheredStep = step;
+        const std::uint32_t version = object->ComponentsVersion();
+        if (identity.listenersKnown && identity.listenerVersion == version) {
+            continue; // quietColliders[slot] was set when the lists were
+        }
+        std::vector<Component*>& listeners = listenerLists[slot];
+        std::vector<Component*>& stays = stayLists[slot];
         listeners.clear();
         stays.clear();
         for (int c = 0; c < object->ComponentCount(); ++c) {
@@ -1304,7 +1282,7 @@ void PhysicsWorld::GatherListeners() {
         }
         identity.listenersKnown = true;
         identity.listenerVersion = version;
-        quietColliders[involved[i]] = stays.empty() ? identity.collider : nullptr;
+        quietColliders[slot] = stays.empty() ? identity.collider : nullptr;
     }
 }
 

@@ -286,15 +286,14 @@ private:
     std::vector<std::uint32_t> ownerGenerations;
     std::vector<std::vector<Component*>> listenerLists; // per collider: its object's listeners
     std::vector<std::vector<Component*>> stayLists;     // per collider: the listeners that hear stays
-    std::vector<Collider*> quietColliders; // per collider told something this step: itself if its side
-                                           // hears no stays, otherwise none
+    std::vector<Collider*> quietColliders; // per collider, as its lists were last gathered: itself if its
+                                           // side hears no stays, otherwise none
     std::vector<Collider*> runScratch;     // a run of stays for one component
     std::vector<std::uint32_t> runEntries; // where each of them is in partnerScratch
     // Which kinds of component ignore trigger notifications, by their clone function (one per type).
     std::unordered_map<Component::Cloner, bool> silentKinds;
     Component::Cloner lastKind = nullptr;
     bool lastKindSilent = false;
-    std::vector<std::uint32_t> involved; // colliders told something this step
     std::uint64_t step = 0;
     bool delivering = false;
     std::uint64_t removals = 0; // counts removals, so a delivery notices that objects may have gone inactive
