@@ -363,7 +363,8 @@ void PhysicsWorld::UpdateWatches() {
             }
         }
         const Mat4 world = node->LocalToWorld();
-        watch.moved = !watch.valid || world != watch.world;
+        // Bit for bit: a body below it that stood still is placed again only when this changed.
+        watch.moved = !watch.valid || std::memcmp(&world, &watch.world, sizeof world) != 0;
         watch.world = world;
         watch.valid = true;
     }
@@ -385,11 +386,35 @@ Mat4 PhysicsWorld::WorldMatrixOf(std::uint32_t slot) const {
     return object->LocalToWorld();
 }
 
+bool PhysicsWorld::StandsAsPlaced(std::uint32_t slot) const {
+    // Placed again it would land exactly where it is: neither it nor its shape, nor its parent's world
+    // placement, changed since a placement put it there.
+    const Proxy& proxy = proxies[slot];
+    if (!proxy.placedFromWatch || proxy.shapeDirty || proxy.watch < 0) {
+        return false;
+    }
+    const SceneObject& object = *identities[slot].object;
+    if (object.Parent() != proxy.parent) {
+        return false;
+    }
+    const Watch& watch = watches[static_cast<std::size_t>(proxy.watch)];
+    if (!watch.valid || watch.moved || watch.chainChanged) {
+        return false;
+    }
+    const Vec3 position = object.LocalPosition();
+    const Quat rotation = object.LocalRotation();
+    const Vec3 scale = object.LocalScale();
+    return std::memcmp(&position, &proxy.localPosition, sizeof position) == 0 &&
+           std::memcmp(&rotation, &proxy.localRotation, sizeof rotation) == 0 &&
+           std::memcmp(&scale, &proxy.localScale, sizeof scale) == 0;
+}
+
 void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
     Proxy& proxy = proxies[slot];
     ShapeData& shape = shapes[slot];
     const SceneObject& object = *identities[slot].object;
     const Collider& collider = *identities[slot].collider;
+    proxy.placedFromWatch = false;
     proxy.localPosition = object.LocalPosition();
     proxy.localRotation = object.LocalRotation();
     proxy.localScale = object.LocalScale();
@@ -545,7 +570,19 @@ void PhysicsWorld::Sync(bool forStep) {
         if (reparented(slot)) {
             flag(slot);
         }
+        if (StandsAsPlaced(slot)) {
+            // Where it stands is known; what it is may have changed all the same.
+            Identity& identity = identities[slot];
+            identity.layer = identity.object->layer;
+            identity.isTrigger = identity.collider->isTrigger;
+            identity.staysIgnoredFrom = identity.collider->staysIgnoredFrom;
+            continue;
+        }
+        const Proxy& proxy = proxies[slot];
+        const bool fromWatch = identities[slot].object->Parent() == proxy.parent && proxy.watch >= 0 &&
+                               watches[static_cast<std::size_t>(proxy.watch)].valid;
         Place(slot, WorldMatrixOf(slot));
+        proxies[slot].placedFromWatch = fromWatch;
     }
     // Scenery is looked at only where something moved since the last placement: below the objects
     // whose placement or parent changed, the colliders added since, and those whose shape changed.

@@ -126,6 +126,7 @@ private:
         bool reclassify = false;           // the body above it may have changed
         bool warned = false;               // about a placement that is not a finite number
         std::uint32_t syncedPlacement = 0; // the placement that last looked at it (scenery)
+        bool placedFromWatch = false;      // a body last placed by a placement, from its parent's watch
         Vec3 localPosition{0.0f};
         Quat localRotation = Maths::Identity;
         Vec3 localScale{1.0f};
@@ -189,6 +190,7 @@ private:
     int AcquireWatch(SceneObject* parent);
     void ReleaseWatch(int index);
     Mat4 WorldMatrixOf(std::uint32_t slot) const;
+    bool StandsAsPlaced(std::uint32_t slot) const;
     void Place(std::uint32_t slot, const Mat4& world);
     void Reclassify(std::uint32_t slot, std::vector<std::uint32_t>& rebin);
     void CarryPairs(std::uint32_t slot);
