@@ -371,19 +371,10 @@ void PhysicsWorld::UpdateWatches() {
 }
 
 Mat4 PhysicsWorld::WorldMatrixOf(std::uint32_t slot) const {
-    const Proxy& proxy = proxies[slot];
-    const SceneObject* object = identities[slot].object;
-    const SceneObject* parent = object->Parent();
-    if (parent == nullptr) {
-        return object->LocalMatrix();
-    }
-    if (parent == proxy.parent && proxy.watch >= 0) {
-        const Watch& watch = watches[static_cast<std::size_t>(proxy.watch)];
-        if (watch.valid) {
-            return watch.world * object->LocalMatrix();
-        }
-    }
-    return object->LocalToWorld();
+    // The object keeps its world matrix until it or an ancestor moves, and works it out from its
+    // parent's, which the watches have just asked for: the matrix of an object that is itself the
+    // parent of colliders (a body with a trigger on a child) costs nothing more here.
+    return identities[slot].object->LocalToWorld();
 }
 
 bool PhysicsWorld::StandsAsPlaced(std::uint32_t slot) const {
