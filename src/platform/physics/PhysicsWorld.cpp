@@ -213,35 +213,36 @@ bool PhysicsWorld::CarriesBody(const SceneObject& node) {
 }
 
 void PhysicsWorld::FindMovedScenery(const SceneObject& node, std::uint64_t since) {
-    // Everything below a body moves with it and is placed every step anyway.
     if (node.MovedBelowEpoch() <= since && node.MovedEpoch() <= since) {
-        return;
-    }
-    if (CarriesBody(node)) {
         return;
     }
     if (node.MovedEpoch() > since) {
         GatherScenery(node);
         return;
     }
-    if (node.MovedBelowEpoch() > since) {
-        for (int i = 0; i < node.ChildCount(); ++i) {
-            FindMovedScenery(*node.Child(i), since);
-        }
+    // Everything below a body moves with it and is placed every step anyway.
+    if (CarriesBody(node)) {
+        return;
+    }
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        FindMovedScenery(*node.Child(i), since);
     }
 }
 
 void PhysicsWorld::GatherScenery(const SceneObject& node) {
-    if (CarriesBody(node)) {
-        return;
-    }
+    // One pass over the components: the colliders found are taken back if a body turns up after them.
+    const std::size_t before = touchedScenery.size();
     for (int i = 0; i < node.ComponentCount(); ++i) {
         const Component* component = node.ComponentAt(i);
-        if (component->physicsRole != Component::PhysicsRole::Collider) {
-            continue;
-        }
-        if (const auto* collider = static_cast<const Collider*>(component); collider->entry.slot >= 0) {
-            touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
+        if (component->physicsRole == Component::PhysicsRole::Body) {
+            if (!component->destroyed && component->enabledCalled) {
+                touchedScenery.resize(before);
+                return;
+            }
+        } else if (component->physicsRole == Component::PhysicsRole::Collider) {
+            if (const auto* collider = static_cast<const Collider*>(component); collider->entry.slot >= 0) {
+                touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
+            }
         }
     }
     for (int i = 0; i < node.ChildCount(); ++i) {
