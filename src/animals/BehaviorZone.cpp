@@ -12,12 +12,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
 bool IsCandidateLayer(int layer) {
     return layer == Layers::WildAnimal || layer == Layers::TameAnimal || layer == Layers::Farmer ||
            layer == Layers::Construction;
+}
+
+// Maths::Distance worked out in place, to the bit: the stays of a chasing animal ask it of every
+// collider inside.
+inline float DistanceBetween(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return std::sqrt(glm::dot(d, d));
 }
 
 bool IsMoving(const PathAgent* agent) {
@@ -138,7 +146,7 @@ std::size_t BehaviorZone::OnTriggerStays(Collider* const* others, std::size_t co
                 StepTarget(*owner);
                 targetKnown = true;
             }
-            if (!(Maths::Distance(stepZone, seen.Position()) < stepTargetDistance)) {
+            if (!(DistanceBetween(stepZone, seen.Position()) < stepTargetDistance)) {
                 continue;
             }
         }

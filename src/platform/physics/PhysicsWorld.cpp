@@ -1110,7 +1110,16 @@ void PhysicsWorld::DeliverStays() {
             const auto gatherRun = [&](auto checked) {
                 const Partner* partners = partnerScratch.data();
                 Collider* const* quietOnes = quietColliders.data();
+                const Identity* ids = identities.data();
                 const std::size_t size = partnerScratch.size();
+                // A pair whose partner side has listeners for stays: when that side does without this
+                // stay, the owner's side alone may hear it, or neither. The owner's side is read once, as no
+                // layer changes while the run is gathered.
+                const int ownerMask = ids[owner].staysIgnoredFrom;
+                const int ownerLayer = ids[owner].object->layer;
+                const auto ignores = [](int mask, int layer) {
+                    return mask != 0 && layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
+                };
                 for (; end < size; ++end) {
                     const Partner entry = partners[end];
                     if (!entry.Settled()) {
@@ -1123,14 +1132,14 @@ void PhysicsWorld::DeliverStays() {
                     }
                     Collider* quiet = quietOnes[entry.slot];
                     if (quiet == nullptr) {
-                        const StaySides sides = WhoHearsStay(owner, entry.slot);
-                        if (sides == StaySides::Neither) {
-                            continue;
-                        }
-                        if (sides == StaySides::Both) {
+                        const Identity& other = ids[entry.slot];
+                        if (!ignores(other.staysIgnoredFrom, ownerLayer)) {
                             break; // its side hears stays
                         }
-                        quiet = identities[entry.slot].collider;
+                        if (ignores(ownerMask, other.object->layer)) {
+                            continue; // and so would neither
+                        }
+                        quiet = other.collider;
                     }
                     run[runLength] = quiet;
                     runAt[runLength] = static_cast<std::uint32_t>(end);
@@ -1183,15 +1192,6 @@ bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) co
     }
     const int layer = object->layer; // as it is now: a callback may have changed it
     return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
-}
-
-PhysicsWorld::StaySides PhysicsWorld::WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const {
-    // Of a pair whose partner side has listeners for stays: when that side does without this stay, the
-    // owner's side alone may hear it, or neither.
-    if (!IgnoresStayFrom(partner, *identities[owner].collider)) {
-        return StaySides::Both;
-    }
-    return IgnoresStayFrom(owner, *identities[partner].collider) ? StaySides::Neither : StaySides::OwnerOnly;
 }
 
 bool PhysicsWorld::HearsStays(std::uint32_t slot) const {

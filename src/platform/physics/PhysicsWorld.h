@@ -218,8 +218,6 @@ private:
     void DeliverEnter(const PairEvent& event);
     void DeliverStays();
     bool HearsStays(std::uint32_t slot) const;
-    enum class StaySides { Both, OwnerOnly, Neither };
-    StaySides WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const;
     bool IgnoresStayFrom(std::uint32_t slot, const Collider& other) const;
     Component* SingleStayListener(std::uint32_t slot) const;
     template <EventKind Kind> void DeliverPairTo(std::uint32_t owner, std::uint32_t partner);
