@@ -1,4 +1,5 @@
 #include "PhysicsKit.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
 
 #include <gtest/gtest.h>
@@ -596,6 +597,53 @@ TEST(TriggerNotifications, ASphereSlidingOrGrowingMeetsEveryTileWhileItOverlaps)
             const std::vector<long long> stays = Steps(notes, "Body", 'S', "Tile" + std::to_string(i));
             met.insert(met.end(), stays.begin(), stays.end());
             EXPECT_EQ(met, expected);
+        }
+    }
+}
+
+// A body that has stood still for a few steps is not forgotten: whatever changes its placement, shape
+// or layer without moving the body itself is seen at the next step.
+TEST(TriggerNotifications, ABodyStandingStillSeesItsParentShapeAndLayerChange) {
+    struct Case {
+        const char* what;
+        void (*change)(SceneObject& carrier, SceneObject& body, BoxCollider& box);
+    };
+    const Case cases[] = {
+        {"its parent moves", [](SceneObject& carrier, SceneObject&,
+                                BoxCollider&) { carrier.SetLocalPosition(Vec3(3.0f, 0.0f, 0.0f)); }},
+        {"its parent grows",
+         [](SceneObject& carrier, SceneObject&, BoxCollider&) { carrier.SetLocalScale(Vec3(7.0f)); }},
+        {"its box grows", [](SceneObject&, SceneObject&, BoxCollider& box) { box.SetSize(Vec3(7.0f)); }},
+        {"its box's centre moves",
+         [](SceneObject&, SceneObject&, BoxCollider& box) { box.SetCenter(Vec3(3.0f, 0.5f, 0.0f)); }},
+        {"its layer changes", [](SceneObject&, SceneObject& body, BoxCollider&) { body.layer = 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        MakeBox("Tile", Vec3(3.0f, 0.0f, 0.0f));
+        SceneObject* carrier = SceneObject::Create("Carrier");
+        SceneObject* body = SceneObject::Create("Body", carrier);
+        body->AddComponent<RigidBody>();
+        auto* box = body->AddComponent<BoxCollider>();
+        box->SetCenter(Vec3(0.0f, 0.5f, 0.0f));
+        box->isTrigger = true;
+        body->AddComponent<TriggerLog>()->notes = &notes;
+        world.Frames(3);
+        ASSERT_TRUE(notes.empty());
+
+        c.change(*carrier, *body, *box);
+        world.Frames(1);
+        RaycastHit hit;
+        const bool seenOnLayer5 =
+            Physics::Raycast(Vec3(0.0f, 0.5f, -5.0f), Vec3(0.0f, 0.0f, 1.0f), hit, 10.0f, 1 << 5);
+        if (body->layer == 5) {
+            EXPECT_TRUE(seenOnLayer5 && hit.object == body);
+            EXPECT_TRUE(notes.empty());
+        } else {
+            EXPECT_FALSE(seenOnLayer5);
+            EXPECT_EQ(Steps(notes, "Body", 'E', "Tile"), std::vector<long long>{4});
         }
     }
 }
