@@ -1083,13 +1083,16 @@ void PhysicsWorld::DeliverStays() {
             continue;
         }
         const std::vector<Partner>& owned = proxies[owner].owned;
-        partnerScratch.resize(owned.size());
-        if (!owned.empty()) {
-            std::memcpy(partnerScratch.data(), owned.data(), owned.size() * sizeof(Partner));
+        // The scratch lists only ever grow: sized down and up again for every body, they would be
+        // cleared anew each time.
+        const std::size_t partnerCount = owned.size();
+        if (partnerScratch.size() < partnerCount) {
+            partnerScratch.resize(partnerCount);
+            runScratch.resize(partnerCount);
+            runEntries.resize(partnerCount);
         }
-        if (runScratch.size() < partnerScratch.size()) {
-            runScratch.resize(partnerScratch.size());
-            runEntries.resize(partnerScratch.size());
+        if (partnerCount != 0) {
+            std::memcpy(partnerScratch.data(), owned.data(), partnerCount * sizeof(Partner));
         }
         Collider** run = runScratch.data();
         std::uint32_t* runAt = runEntries.data();
@@ -1098,7 +1101,7 @@ void PhysicsWorld::DeliverStays() {
             return removals == base || (identities[owner].generation == ownerGenerations[i] &&
                                         FindPartner(owner, entry.slot) != nullptr);
         };
-        for (std::size_t next = 0; next < partnerScratch.size();) {
+        for (std::size_t next = 0; next < partnerCount;) {
             // A run of pairs whose partner side hears no stays goes to the owner's one listener at
             // once; nothing but that listener runs in between, so it is told exactly what it would
             // have been told pair by pair.
@@ -1111,7 +1114,7 @@ void PhysicsWorld::DeliverStays() {
                 const Partner* partners = partnerScratch.data();
                 Collider* const* quietOnes = quietColliders.data();
                 const Identity* ids = identities.data();
-                const std::size_t size = partnerScratch.size();
+                const std::size_t size = partnerCount;
                 // A pair whose partner side has listeners for stays: when that side does without this
                 // stay, the owner's side alone may hear it, or neither. The owner's side is read once, as no
                 // layer changes while the run is gathered.
