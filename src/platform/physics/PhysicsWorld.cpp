@@ -103,6 +103,7 @@ void PhysicsWorld::Add(Collider& collider) {
         places.push_back(0);
         listenerLists.emplace_back();
         stayLists.emplace_back();
+        stayRuns.emplace_back();
     }
     SceneObject* object = collider.Object();
     const int watch = AcquireWatch(object->Parent());
@@ -1083,17 +1084,29 @@ void PhysicsWorld::DeliverStays() {
             continue;
         }
         const std::vector<Partner>& owned = proxies[owner].owned;
+        const std::size_t partnerCount = owned.size();
         // The scratch lists only ever grow: sized down and up again for every body, they would be
         // cleared anew each time.
-        const std::size_t partnerCount = owned.size();
-        if (partnerScratch.size() < partnerCount) {
-            partnerScratch.resize(partnerCount);
+        if (runScratch.size() < partnerCount) {
             runScratch.resize(partnerCount);
             runEntries.resize(partnerCount);
         }
-        if (partnerCount != 0) {
-            std::memcpy(partnerScratch.data(), owned.data(), partnerCount * sizeof(Partner));
+        // The copy is kept from step to step with the runs it makes: most steps a body's pairs and who
+        // hears them are what they were.
+        StayRuns& kept = stayRuns[owner];
+        if (kept.quietVersion != quietVersion || kept.count != partnerCount ||
+            (partnerCount != 0 &&
+             std::memcmp(kept.partners.data(), owned.data(), partnerCount * sizeof(Partner)) != 0)) {
+            MakeStayRuns(kept, owned);
         }
+        // Read through pointers from here on: a callback that adds a collider may move `kept` itself,
+        // though not what its lists hold.
+        const Partner* partners = kept.partners.data();
+        Collider* const* quietRun = kept.quiet.data();
+        const std::uint32_t* quietAt = kept.quietAt.data();
+        const std::uint32_t* loudAt = kept.loudAt.data();
+        const std::size_t quietCount = kept.quietCount;
+        const std::size_t loudCount = kept.loudCount;
         Collider** run = runScratch.data();
         std::uint32_t* runAt = runEntries.data();
         const std::uint64_t base = removals;
@@ -1101,7 +1114,74 @@ void PhysicsWorld::DeliverStays() {
             return removals == base || (identities[owner].generation == ownerGenerations[i] &&
                                         FindPartner(owner, entry.slot) != nullptr);
         };
-        for (std::size_t next = 0; next < partnerCount;) {
+        const auto ignores = [](int mask, int layer) {
+            return mask != 0 && layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
+        };
+        std::size_t next = 0;
+        // While nothing has left, the kept runs are told as they are, up to the next pair whose partner
+        // side has listeners for stays; that pair is told on its own, as below.
+        for (std::size_t quiet = 0, loud = 0; next < partnerCount && removals == base;) {
+            Component* single = SingleStayListener(owner);
+            if (single == nullptr) {
+                break;
+            }
+            const Identity* ids = identities.data();
+            const int ownerMask = ids[owner].staysIgnoredFrom;
+            const int ownerLayer = ids[owner].object->layer;
+            while (loud < loudCount && loudAt[loud] < next) {
+                ++loud;
+            }
+            std::size_t stop = partnerCount;
+            Collider* alone = nullptr; // the owner's side alone hears the pair at `stop`
+            for (; loud < loudCount; ++loud) {
+                const Identity& other = ids[partners[loudAt[loud]].slot];
+                if (!ignores(other.staysIgnoredFrom, ownerLayer)) {
+                    stop = loudAt[loud];
+                    break;
+                }
+                if (!ignores(ownerMask, other.object->layer)) {
+                    stop = loudAt[loud];
+                    alone = other.collider;
+                    break;
+                }
+            }
+            quiet = static_cast<std::size_t>(
+                std::lower_bound(quietAt + quiet, quietAt + quietCount, static_cast<std::uint32_t>(next)) -
+                quietAt);
+            const std::size_t quietEnd = static_cast<std::size_t>(
+                std::lower_bound(quietAt + quiet, quietAt + quietCount, static_cast<std::uint32_t>(stop)) -
+                quietAt);
+            if (quietEnd > quiet || alone != nullptr) {
+                Collider* const one[1] = {alone};
+                Collider* const* told = quietEnd > quiet ? quietRun + quiet : one;
+                const std::size_t length = quietEnd > quiet ? quietEnd - quiet : 1;
+                const std::size_t count =
+                    std::clamp<std::size_t>(single->OnTriggerStays(told, length), 1, length);
+                if ((single->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
+                    identities[owner].listenersKnown = false;
+                }
+                if (quietEnd > quiet) {
+                    next = count == length ? stop : quietAt[quiet + count - 1] + 1;
+                } else {
+                    next = stop + 1;
+                }
+                if (!queuedLeaves.empty()) {
+                    DeliverQueued();
+                }
+                continue;
+            }
+            if (stop == partnerCount) {
+                next = partnerCount; // only pairs that hear nothing this step
+                break;
+            }
+            // Both sides hear it: one by one.
+            next = stop + 1;
+            DeliverPairTo<EventKind::Stay>(owner, partners[stop].slot);
+            if (!queuedLeaves.empty()) {
+                DeliverQueued();
+            }
+        }
+        while (next < partnerCount) {
             // A run of pairs whose partner side hears no stays goes to the owner's one listener at
             // once; nothing but that listener runs in between, so it is told exactly what it would
             // have been told pair by pair.
@@ -1111,7 +1191,6 @@ void PhysicsWorld::DeliverStays() {
             // While nothing has left since the copy, every pair in it is still there; nothing runs while
             // the run is gathered.
             const auto gatherRun = [&](auto checked) {
-                const Partner* partners = partnerScratch.data();
                 Collider* const* quietOnes = quietColliders.data();
                 const Identity* ids = identities.data();
                 const std::size_t size = partnerCount;
@@ -1120,9 +1199,6 @@ void PhysicsWorld::DeliverStays() {
                 // layer changes while the run is gathered.
                 const int ownerMask = ids[owner].staysIgnoredFrom;
                 const int ownerLayer = ids[owner].object->layer;
-                const auto ignores = [](int mask, int layer) {
-                    return mask != 0 && layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
-                };
                 for (; end < size; ++end) {
                     const Partner entry = partners[end];
                     if (!entry.Settled()) {
@@ -1172,7 +1248,7 @@ void PhysicsWorld::DeliverStays() {
                 next = end; // only pairs that hear nothing this step
                 continue;
             }
-            const Partner& entry = partnerScratch[next++];
+            const Partner& entry = partners[next++];
             if (entry.fresh || !entry.delivered || !stillThere(entry)) {
                 continue;
             }
@@ -1182,6 +1258,44 @@ void PhysicsWorld::DeliverStays() {
             }
         }
     }
+}
+
+void PhysicsWorld::MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owned) {
+    // The lists only grow, and are written in place.
+    const std::size_t count = owned.size();
+    if (kept.partners.size() < count) {
+        kept.partners.resize(count);
+        kept.quiet.resize(count);
+        kept.quietAt.resize(count);
+        kept.loudAt.resize(count);
+    }
+    if (count != 0) {
+        std::memcpy(kept.partners.data(), owned.data(), count * sizeof(Partner));
+    }
+    const Partner* partners = kept.partners.data();
+    Collider* const* quietOnes = quietColliders.data();
+    Collider** quiet = kept.quiet.data();
+    std::uint32_t* quietAt = kept.quietAt.data();
+    std::uint32_t* loudAt = kept.loudAt.data();
+    std::size_t quietCount = 0;
+    std::size_t loudCount = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        const Partner entry = partners[at];
+        if (!entry.Settled()) {
+            continue; // told nothing this step
+        }
+        Collider* collider = quietOnes[entry.slot];
+        if (collider != nullptr) {
+            quiet[quietCount] = collider;
+            quietAt[quietCount++] = static_cast<std::uint32_t>(at);
+        } else {
+            loudAt[loudCount++] = static_cast<std::uint32_t>(at);
+        }
+    }
+    kept.count = count;
+    kept.quietCount = quietCount;
+    kept.loudCount = loudCount;
+    kept.quietVersion = quietVersion;
 }
 
 bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) const {
@@ -1314,7 +1428,11 @@ void PhysicsWorld::GatherListeners() {
         }
         identity.listenersKnown = true;
         identity.listenerVersion = version;
-        quietColliders[slot] = stays.empty() ? identity.collider : nullptr;
+        Collider* quiet = stays.empty() ? identity.collider : nullptr;
+        if (quietColliders[slot] != quiet) {
+            quietColliders[slot] = quiet;
+            ++quietVersion; // the kept runs are made again
+        }
     }
 }
 

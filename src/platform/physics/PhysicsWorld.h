@@ -281,15 +281,30 @@ private:
     std::vector<std::uint32_t> foundScratch;
     std::vector<Physics::ListToRead> listsScratch;
     std::vector<Partner> mergeScratch;
-    std::vector<Partner> partnerScratch;
     std::vector<std::uint32_t> ownerScratch;
     std::vector<std::uint32_t> ownerGenerations;
     std::vector<std::vector<Component*>> listenerLists; // per collider: its object's listeners
     std::vector<std::vector<Component*>> stayLists;     // per collider: the listeners that hear stays
     std::vector<Collider*> quietColliders; // per collider, as its lists were last gathered: itself if its
                                            // side hears no stays, otherwise none
+    // A body's pairs as the last step told their stays, and the runs they made: of the pairs told
+    // anything, the partners whose side hears no stays (quiet, with their places among the pairs), and
+    // the places of the others (loud). The lists only grow; the counts say how much of them is used.
+    struct StayRuns {
+        std::vector<Partner> partners;
+        std::vector<Collider*> quiet;
+        std::vector<std::uint32_t> quietAt;
+        std::vector<std::uint32_t> loudAt;
+        std::size_t count = 0;
+        std::size_t quietCount = 0;
+        std::size_t loudCount = 0;
+        std::uint64_t quietVersion = ~std::uint64_t{0};
+    };
+    void MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owned);
+    std::vector<StayRuns> stayRuns;        // per body's collider
+    std::uint64_t quietVersion = 0;        // grows whenever an entry of quietColliders changes
     std::vector<Collider*> runScratch;     // a run of stays for one component
-    std::vector<std::uint32_t> runEntries; // where each of them is in partnerScratch
+    std::vector<std::uint32_t> runEntries; // where each of them is among the kept pairs
     // Which kinds of component ignore trigger notifications, by their clone function (one per type).
     std::unordered_map<Component::Cloner, bool> silentKinds;
     Component::Cloner lastKind = nullptr;

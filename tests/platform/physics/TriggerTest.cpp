@@ -438,10 +438,10 @@ private:
 
 } // namespace
 
-// A body's trigger over a row of tiles that hear nothing (one of them does, with a log of its own):
-// taken several at a time, the stays come in the same order and steps as one by one, the tile that
-// listens splits the run, and a collider taken away in the middle of a run gets its leave and no
-// further stay.
+// A body's trigger over a row of tiles that hear nothing (one of them does, with a log of its own, and
+// another starts to later): taken several at a time, the stays come in the same order and steps as one
+// by one, the tiles that listen split the run, and a collider taken away in the middle of a run gets
+// its leave and no further stay.
 TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
     std::vector<Note> runs[2];
     for (int several = 0; several < 2; ++several) {
@@ -464,12 +464,16 @@ TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
         taker->notes = &notes;
         taker->severalAtOnce = several == 1;
         world.Frames(4);
+        // A tile that starts to listen splits the runs from the next step on.
+        world.GetScene().Find("Tile6")->AddComponent<TriggerLog>()->notes = &notes;
+        world.Frames(2);
 
         EXPECT_EQ(Steps(notes, "Body", 'S', "Tile4"), std::vector<long long>{2})
             << "nothing after its collider went";
         EXPECT_EQ(Steps(notes, "Body", 'L', "Tile4"), std::vector<long long>{3});
-        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile6"), Range(2, 4));
-        EXPECT_EQ(Steps(notes, "Tile5", 'S', "Body"), Range(2, 4));
+        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile6"), Range(2, 6));
+        EXPECT_EQ(Steps(notes, "Tile6", 'S', "Body"), Range(5, 6));
+        EXPECT_EQ(Steps(notes, "Tile5", 'S', "Body"), Range(2, 6));
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); ++i) {
