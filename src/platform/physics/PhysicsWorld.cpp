@@ -1145,9 +1145,7 @@ void PhysicsWorld::DeliverStays() {
                     break;
                 }
             }
-            quiet = static_cast<std::size_t>(
-                std::lower_bound(quietAt + quiet, quietAt + quietCount, static_cast<std::uint32_t>(next)) -
-                quietAt);
+            // `quiet` is the first of the kept runs' pairs from `next` on.
             const std::size_t quietEnd = static_cast<std::size_t>(
                 std::lower_bound(quietAt + quiet, quietAt + quietCount, static_cast<std::uint32_t>(stop)) -
                 quietAt);
@@ -1162,6 +1160,7 @@ void PhysicsWorld::DeliverStays() {
                 }
                 if (quietEnd > quiet) {
                     next = count == length ? stop : quietAt[quiet + count - 1] + 1;
+                    quiet += count;
                 } else {
                     next = stop + 1;
                 }
