@@ -1105,6 +1105,7 @@ void PhysicsWorld::DeliverStays() {
         Collider* const* quietRun = kept.quiet.data();
         const std::uint32_t* quietAt = kept.quietAt.data();
         const std::uint32_t* loudAt = kept.loudAt.data();
+        const std::uint32_t* quietBefore = kept.quietBefore.data();
         const std::size_t quietCount = kept.quietCount;
         const std::size_t loudCount = kept.loudCount;
         Collider** run = runScratch.data();
@@ -1132,23 +1133,23 @@ void PhysicsWorld::DeliverStays() {
                 ++loud;
             }
             std::size_t stop = partnerCount;
-            Collider* alone = nullptr; // the owner's side alone hears the pair at `stop`
+            std::size_t quietEnd = quietCount; // the quiet pairs before `stop`
+            Collider* alone = nullptr;         // the owner's side alone hears the pair at `stop`
             for (; loud < loudCount; ++loud) {
                 const Identity& other = ids[partners[loudAt[loud]].slot];
                 if (!ignores(other.staysIgnoredFrom, ownerLayer)) {
                     stop = loudAt[loud];
+                    quietEnd = quietBefore[loud];
                     break;
                 }
                 if (!ignores(ownerMask, other.object->layer)) {
                     stop = loudAt[loud];
+                    quietEnd = quietBefore[loud];
                     alone = other.collider;
                     break;
                 }
             }
             // `quiet` is the first of the kept runs' pairs from `next` on.
-            const std::size_t quietEnd = static_cast<std::size_t>(
-                std::lower_bound(quietAt + quiet, quietAt + quietCount, static_cast<std::uint32_t>(stop)) -
-                quietAt);
             if (quietEnd > quiet || alone != nullptr) {
                 Collider* const one[1] = {alone};
                 Collider* const* told = quietEnd > quiet ? quietRun + quiet : one;
@@ -1267,6 +1268,7 @@ void PhysicsWorld::MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owne
         kept.quiet.resize(count);
         kept.quietAt.resize(count);
         kept.loudAt.resize(count);
+        kept.quietBefore.resize(count);
     }
     if (count != 0) {
         std::memcpy(kept.partners.data(), owned.data(), count * sizeof(Partner));
@@ -1276,6 +1278,7 @@ void PhysicsWorld::MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owne
     Collider** quiet = kept.quiet.data();
     std::uint32_t* quietAt = kept.quietAt.data();
     std::uint32_t* loudAt = kept.loudAt.data();
+    std::uint32_t* quietBefore = kept.quietBefore.data();
     std::size_t quietCount = 0;
     std::size_t loudCount = 0;
     for (std::size_t at = 0; at < count; ++at) {
@@ -1288,6 +1291,7 @@ void PhysicsWorld::MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owne
             quiet[quietCount] = collider;
             quietAt[quietCount++] = static_cast<std::uint32_t>(at);
         } else {
+            quietBefore[loudCount] = static_cast<std::uint32_t>(quietCount);
             loudAt[loudCount++] = static_cast<std::uint32_t>(at);
         }
     }

@@ -289,12 +289,14 @@ private:
                                            // side hears no stays, otherwise none
     // A body's pairs as the last step told their stays, and the runs they made: of the pairs told
     // anything, the partners whose side hears no stays (quiet, with their places among the pairs), and
-    // the places of the others (loud). The lists only grow; the counts say how much of them is used.
+    // the places of the others (loud) with how many quiet ones come before each. The lists only grow;
+    // the counts say how much of them is used.
     struct StayRuns {
         std::vector<Partner> partners;
         std::vector<Collider*> quiet;
         std::vector<std::uint32_t> quietAt;
         std::vector<std::uint32_t> loudAt;
+        std::vector<std::uint32_t> quietBefore;
         std::size_t count = 0;
         std::size_t quietCount = 0;
         std::size_t loudCount = 0;
