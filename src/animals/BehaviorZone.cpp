@@ -12,12 +12,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
 bool IsCandidateLayer(int layer) {
     return layer == Layers::WildAnimal || layer == Layers::TameAnimal || layer == Layers::Farmer ||
            layer == Layers::Construction;
+}
+
+// Maths::Distance worked out in place, to the bit: the stays of a chasing animal ask it of every
+// collider inside.
+inline float DistanceBetween(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return std::sqrt(glm::dot(d, d));
 }
 
 bool IsMoving(const PathAgent* agent) {
@@ -125,30 +133,42 @@ std::size_t BehaviorZone::OnTriggerStays(Collider* const* others, std::size_t co
     if (!active || owner == nullptr) {
         return count;
     }
-    const bool chasing = static_cast<bool>(owner->target);
-    bool targetKnown = false;
     const float seconds = Time::DeltaTime();
+    const auto decideOn = [&](std::size_t i) {
+        behaviorTime = EvaluationSeconds;
+        Decide(*owner, *others[i]);
+        return i + 1;
+    };
+    if (!owner->target) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (others[i]->Object()->layer == Layers::IgnoreRaycast) {
+                continue;
+            }
+            behaviorTime -= seconds;
+            if (!(behaviorTime > 0.0f)) {
+                return decideOn(i);
+            }
+        }
+        return count;
+    }
+    // A chasing animal: only what is nearer than its target counts.
+    bool targetKnown = false;
     for (std::size_t i = 0; i < count; ++i) {
         const SceneObject& seen = *others[i]->Object();
         if (seen.layer == Layers::IgnoreRaycast) {
             continue;
         }
-        if (chasing) {
-            if (!targetKnown) {
-                StepTarget(*owner);
-                targetKnown = true;
-            }
-            if (!(Maths::Distance(stepZone, seen.Position()) < stepTargetDistance)) {
-                continue;
-            }
+        if (!targetKnown) {
+            StepTarget(*owner);
+            targetKnown = true;
         }
-        behaviorTime -= seconds;
-        if (behaviorTime > 0.0f) {
+        if (!(DistanceBetween(stepZone, seen.Position()) < stepTargetDistance)) {
             continue;
         }
-        behaviorTime = EvaluationSeconds;
-        Decide(*owner, *others[i]);
-        return i + 1;
+        behaviorTime -= seconds;
+        if (!(behaviorTime > 0.0f)) {
+            return decideOn(i);
+        }
     }
     return count;
 }

@@ -103,6 +103,7 @@ void PhysicsWorld::Add(Collider& collider) {
         places.push_back(0);
         listenerLists.emplace_back();
         stayLists.emplace_back();
+        stayRuns.emplace_back();
     }
     SceneObject* object = collider.Object();
     const int watch = AcquireWatch(object->Parent());
@@ -213,35 +214,36 @@ bool PhysicsWorld::CarriesBody(const SceneObject& node) {
 }
 
 void PhysicsWorld::FindMovedScenery(const SceneObject& node, std::uint64_t since) {
-    // Everything below a body moves with it and is placed every step anyway.
     if (node.MovedBelowEpoch() <= since && node.MovedEpoch() <= since) {
-        return;
-    }
-    if (CarriesBody(node)) {
         return;
     }
     if (node.MovedEpoch() > since) {
         GatherScenery(node);
         return;
     }
-    if (node.MovedBelowEpoch() > since) {
-        for (int i = 0; i < node.ChildCount(); ++i) {
-            FindMovedScenery(*node.Child(i), since);
-        }
+    // Everything below a body moves with it and is placed every step anyway.
+    if (CarriesBody(node)) {
+        return;
+    }
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        FindMovedScenery(*node.Child(i), since);
     }
 }
 
 void PhysicsWorld::GatherScenery(const SceneObject& node) {
-    if (CarriesBody(node)) {
-        return;
-    }
+    // One pass over the components: the colliders found are taken back if a body turns up after them.
+    const std::size_t before = touchedScenery.size();
     for (int i = 0; i < node.ComponentCount(); ++i) {
         const Component* component = node.ComponentAt(i);
-        if (component->physicsRole != Component::PhysicsRole::Collider) {
-            continue;
-        }
-        if (const auto* collider = static_cast<const Collider*>(component); collider->entry.slot >= 0) {
-            touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
+        if (component->physicsRole == Component::PhysicsRole::Body) {
+            if (!component->destroyed && component->enabledCalled) {
+                touchedScenery.resize(before);
+                return;
+            }
+        } else if (component->physicsRole == Component::PhysicsRole::Collider) {
+            if (const auto* collider = static_cast<const Collider*>(component); collider->entry.slot >= 0) {
+                touchedScenery.push_back(static_cast<std::uint32_t>(collider->entry.slot));
+            }
         }
     }
     for (int i = 0; i < node.ChildCount(); ++i) {
@@ -363,26 +365,41 @@ void PhysicsWorld::UpdateWatches() {
             }
         }
         const Mat4 world = node->LocalToWorld();
-        watch.moved = !watch.valid || world != watch.world;
+        // Bit for bit: a body below it that stood still is placed again only when this changed.
+        watch.moved = !watch.valid || std::memcmp(&world, &watch.world, sizeof world) != 0;
         watch.world = world;
         watch.valid = true;
     }
 }
 
 Mat4 PhysicsWorld::WorldMatrixOf(std::uint32_t slot) const {
+    // The object keeps its world matrix until it or an ancestor moves, and works it out from its
+    // parent's, which the watches have just asked for: the matrix of an object that is itself the
+    // parent of colliders (a body with a trigger on a child) costs nothing more here.
+    return identities[slot].object->LocalToWorld();
+}
+
+bool PhysicsWorld::StandsAsPlaced(std::uint32_t slot) const {
+    // Placed again it would land exactly where it is: neither it nor its shape, nor its parent's world
+    // placement, changed since a placement put it there.
     const Proxy& proxy = proxies[slot];
-    const SceneObject* object = identities[slot].object;
-    const SceneObject* parent = object->Parent();
-    if (parent == nullptr) {
-        return object->LocalMatrix();
+    if (!proxy.placedFromWatch || proxy.shapeDirty || proxy.watch < 0) {
+        return false;
     }
-    if (parent == proxy.parent && proxy.watch >= 0) {
-        const Watch& watch = watches[static_cast<std::size_t>(proxy.watch)];
-        if (watch.valid) {
-            return watch.world * object->LocalMatrix();
-        }
+    const SceneObject& object = *identities[slot].object;
+    if (object.Parent() != proxy.parent) {
+        return false;
     }
-    return object->LocalToWorld();
+    const Watch& watch = watches[static_cast<std::size_t>(proxy.watch)];
+    if (!watch.valid || watch.moved || watch.chainChanged) {
+        return false;
+    }
+    const Vec3 position = object.LocalPosition();
+    const Quat rotation = object.LocalRotation();
+    const Vec3 scale = object.LocalScale();
+    return std::memcmp(&position, &proxy.localPosition, sizeof position) == 0 &&
+           std::memcmp(&rotation, &proxy.localRotation, sizeof rotation) == 0 &&
+           std::memcmp(&scale, &proxy.localScale, sizeof scale) == 0;
 }
 
 void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
@@ -390,6 +407,7 @@ void PhysicsWorld::Place(std::uint32_t slot, const Mat4& world) {
     ShapeData& shape = shapes[slot];
     const SceneObject& object = *identities[slot].object;
     const Collider& collider = *identities[slot].collider;
+    proxy.placedFromWatch = false;
     proxy.localPosition = object.LocalPosition();
     proxy.localRotation = object.LocalRotation();
     proxy.localScale = object.LocalScale();
@@ -545,7 +563,19 @@ void PhysicsWorld::Sync(bool forStep) {
         if (reparented(slot)) {
             flag(slot);
         }
+        if (StandsAsPlaced(slot)) {
+            // Where it stands is known; what it is may have changed all the same.
+            Identity& identity = identities[slot];
+            identity.layer = identity.object->layer;
+            identity.isTrigger = identity.collider->isTrigger;
+            identity.staysIgnoredFrom = identity.collider->staysIgnoredFrom;
+            continue;
+        }
+        const Proxy& proxy = proxies[slot];
+        const bool fromWatch = identities[slot].object->Parent() == proxy.parent && proxy.watch >= 0 &&
+                               watches[static_cast<std::size_t>(proxy.watch)].valid;
         Place(slot, WorldMatrixOf(slot));
+        proxies[slot].placedFromWatch = fromWatch;
     }
     // Scenery is looked at only where something moved since the last placement: below the objects
     // whose placement or parent changed, the colliders added since, and those whose shape changed.
@@ -1054,14 +1084,30 @@ void PhysicsWorld::DeliverStays() {
             continue;
         }
         const std::vector<Partner>& owned = proxies[owner].owned;
-        partnerScratch.resize(owned.size());
-        if (!owned.empty()) {
-            std::memcpy(partnerScratch.data(), owned.data(), owned.size() * sizeof(Partner));
+        const std::size_t partnerCount = owned.size();
+        // The scratch lists only ever grow: sized down and up again for every body, they would be
+        // cleared anew each time.
+        if (runScratch.size() < partnerCount) {
+            runScratch.resize(partnerCount);
+            runEntries.resize(partnerCount);
         }
-        if (runScratch.size() < partnerScratch.size()) {
-            runScratch.resize(partnerScratch.size());
-            runEntries.resize(partnerScratch.size());
+        // The copy is kept from step to step with the runs it makes: most steps a body's pairs and who
+        // hears them are what they were.
+        StayRuns& kept = stayRuns[owner];
+        if (kept.quietVersion != quietVersion || kept.count != partnerCount ||
+            (partnerCount != 0 &&
+             std::memcmp(kept.partners.data(), owned.data(), partnerCount * sizeof(Partner)) != 0)) {
+            MakeStayRuns(kept, owned);
         }
+        // Read through pointers from here on: a callback that adds a collider may move `kept` itself,
+        // though not what its lists hold.
+        const Partner* partners = kept.partners.data();
+        Collider* const* quietRun = kept.quiet.data();
+        const std::uint32_t* quietAt = kept.quietAt.data();
+        const std::uint32_t* loudAt = kept.loudAt.data();
+        const std::uint32_t* quietBefore = kept.quietBefore.data();
+        const std::size_t quietCount = kept.quietCount;
+        const std::size_t loudCount = kept.loudCount;
         Collider** run = runScratch.data();
         std::uint32_t* runAt = runEntries.data();
         const std::uint64_t base = removals;
@@ -1069,7 +1115,73 @@ void PhysicsWorld::DeliverStays() {
             return removals == base || (identities[owner].generation == ownerGenerations[i] &&
                                         FindPartner(owner, entry.slot) != nullptr);
         };
-        for (std::size_t next = 0; next < partnerScratch.size();) {
+        const auto ignores = [](int mask, int layer) {
+            return mask != 0 && layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
+        };
+        std::size_t next = 0;
+        // While nothing has left, the kept runs are told as they are, up to the next pair whose partner
+        // side has listeners for stays; that pair is told on its own, as below.
+        for (std::size_t quiet = 0, loud = 0; next < partnerCount && removals == base;) {
+            Component* single = SingleStayListener(owner);
+            if (single == nullptr) {
+                break;
+            }
+            const Identity* ids = identities.data();
+            const int ownerMask = ids[owner].staysIgnoredFrom;
+            const int ownerLayer = ids[owner].object->layer;
+            while (loud < loudCount && loudAt[loud] < next) {
+                ++loud;
+            }
+            std::size_t stop = partnerCount;
+            std::size_t quietEnd = quietCount; // the quiet pairs before `stop`
+            Collider* alone = nullptr;         // the owner's side alone hears the pair at `stop`
+            for (; loud < loudCount; ++loud) {
+                const Identity& other = ids[partners[loudAt[loud]].slot];
+                if (!ignores(other.staysIgnoredFrom, ownerLayer)) {
+                    stop = loudAt[loud];
+                    quietEnd = quietBefore[loud];
+                    break;
+                }
+                if (!ignores(ownerMask, other.object->layer)) {
+                    stop = loudAt[loud];
+                    quietEnd = quietBefore[loud];
+                    alone = other.collider;
+                    break;
+                }
+            }
+            // `quiet` is the first of the kept runs' pairs from `next` on.
+            if (quietEnd > quiet || alone != nullptr) {
+                Collider* const one[1] = {alone};
+                Collider* const* told = quietEnd > quiet ? quietRun + quiet : one;
+                const std::size_t length = quietEnd > quiet ? quietEnd - quiet : 1;
+                const std::size_t count =
+                    std::clamp<std::size_t>(single->OnTriggerStays(told, length), 1, length);
+                if ((single->emptyCallbacks & Component::EmptyTriggerStay) != 0) {
+                    identities[owner].listenersKnown = false;
+                }
+                if (quietEnd > quiet) {
+                    next = count == length ? stop : quietAt[quiet + count - 1] + 1;
+                    quiet += count;
+                } else {
+                    next = stop + 1;
+                }
+                if (!queuedLeaves.empty()) {
+                    DeliverQueued();
+                }
+                continue;
+            }
+            if (stop == partnerCount) {
+                next = partnerCount; // only pairs that hear nothing this step
+                break;
+            }
+            // Both sides hear it: one by one.
+            next = stop + 1;
+            DeliverPairTo<EventKind::Stay>(owner, partners[stop].slot);
+            if (!queuedLeaves.empty()) {
+                DeliverQueued();
+            }
+        }
+        while (next < partnerCount) {
             // A run of pairs whose partner side hears no stays goes to the owner's one listener at
             // once; nothing but that listener runs in between, so it is told exactly what it would
             // have been told pair by pair.
@@ -1079,9 +1191,14 @@ void PhysicsWorld::DeliverStays() {
             // While nothing has left since the copy, every pair in it is still there; nothing runs while
             // the run is gathered.
             const auto gatherRun = [&](auto checked) {
-                const Partner* partners = partnerScratch.data();
                 Collider* const* quietOnes = quietColliders.data();
-                const std::size_t size = partnerScratch.size();
+                const Identity* ids = identities.data();
+                const std::size_t size = partnerCount;
+                // A pair whose partner side has listeners for stays: when that side does without this
+                // stay, the owner's side alone may hear it, or neither. The owner's side is read once, as no
+                // layer changes while the run is gathered.
+                const int ownerMask = ids[owner].staysIgnoredFrom;
+                const int ownerLayer = ids[owner].object->layer;
                 for (; end < size; ++end) {
                     const Partner entry = partners[end];
                     if (!entry.Settled()) {
@@ -1094,14 +1211,14 @@ void PhysicsWorld::DeliverStays() {
                     }
                     Collider* quiet = quietOnes[entry.slot];
                     if (quiet == nullptr) {
-                        const StaySides sides = WhoHearsStay(owner, entry.slot);
-                        if (sides == StaySides::Neither) {
-                            continue;
-                        }
-                        if (sides == StaySides::Both) {
+                        const Identity& other = ids[entry.slot];
+                        if (!ignores(other.staysIgnoredFrom, ownerLayer)) {
                             break; // its side hears stays
                         }
-                        quiet = identities[entry.slot].collider;
+                        if (ignores(ownerMask, other.object->layer)) {
+                            continue; // and so would neither
+                        }
+                        quiet = other.collider;
                     }
                     run[runLength] = quiet;
                     runAt[runLength] = static_cast<std::uint32_t>(end);
@@ -1131,7 +1248,7 @@ void PhysicsWorld::DeliverStays() {
                 next = end; // only pairs that hear nothing this step
                 continue;
             }
-            const Partner& entry = partnerScratch[next++];
+            const Partner& entry = partners[next++];
             if (entry.fresh || !entry.delivered || !stillThere(entry)) {
                 continue;
             }
@@ -1141,6 +1258,47 @@ void PhysicsWorld::DeliverStays() {
             }
         }
     }
+}
+
+void PhysicsWorld::MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owned) {
+    // The lists only grow, and are written in place.
+    const std::size_t count = owned.size();
+    if (kept.partners.size() < count) {
+        kept.partners.resize(count);
+        kept.quiet.resize(count);
+        kept.quietAt.resize(count);
+        kept.loudAt.resize(count);
+        kept.quietBefore.resize(count);
+    }
+    if (count != 0) {
+        std::memcpy(kept.partners.data(), owned.data(), count * sizeof(Partner));
+    }
+    const Partner* partners = kept.partners.data();
+    Collider* const* quietOnes = quietColliders.data();
+    Collider** quiet = kept.quiet.data();
+    std::uint32_t* quietAt = kept.quietAt.data();
+    std::uint32_t* loudAt = kept.loudAt.data();
+    std::uint32_t* quietBefore = kept.quietBefore.data();
+    std::size_t quietCount = 0;
+    std::size_t loudCount = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        const Partner entry = partners[at];
+        if (!entry.Settled()) {
+            continue; // told nothing this step
+        }
+        Collider* collider = quietOnes[entry.slot];
+        if (collider != nullptr) {
+            quiet[quietCount] = collider;
+            quietAt[quietCount++] = static_cast<std::uint32_t>(at);
+        } else {
+            quietBefore[loudCount] = static_cast<std::uint32_t>(quietCount);
+            loudAt[loudCount++] = static_cast<std::uint32_t>(at);
+        }
+    }
+    kept.count = count;
+    kept.quietCount = quietCount;
+    kept.loudCount = loudCount;
+    kept.quietVersion = quietVersion;
 }
 
 bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) const {
@@ -1154,15 +1312,6 @@ bool PhysicsWorld::IgnoresStayFrom(std::uint32_t slot, const Collider& other) co
     }
     const int layer = object->layer; // as it is now: a callback may have changed it
     return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
-}
-
-PhysicsWorld::StaySides PhysicsWorld::WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const {
-    // Of a pair whose partner side has listeners for stays: when that side does without this stay, the
-    // owner's side alone may hear it, or neither.
-    if (!IgnoresStayFrom(partner, *identities[owner].collider)) {
-        return StaySides::Both;
-    }
-    return IgnoresStayFrom(owner, *identities[partner].collider) ? StaySides::Neither : StaySides::OwnerOnly;
 }
 
 bool PhysicsWorld::HearsStays(std::uint32_t slot) const {
@@ -1247,50 +1396,28 @@ bool PhysicsWorld::IsSilent(const Component& component) {
 }
 
 void PhysicsWorld::GatherListeners() {
-    // Every object told something this step has its list of listeners brought up to date, before any
-    // callback: looked at again only when its components changed, which for a tile is never.
-    // Each collider is noted once, so there are never more than there are slots.
-    involved.resize(identities.size());
-    Identity* const ids = identities.data();
-    std::uint32_t* const noted = involved.data();
-    const std::uint64_t now = step;
-    std::size_t notedCount = 0;
-    auto note = [&](std::uint32_t slot) {
-        if (ids[slot].gatheredStep != now) {
-            ids[slot].gatheredStep = now;
-            noted[notedCount++] = slot;
-        }
-    };
-    for (const PairEvent& event : enters) {
-        note(event.owner);
-        note(event.partner);
-    }
-    for (std::uint32_t owner : movingSlots) {
-        const std::vector<Partner>& owned = proxies[owner].owned;
-        if (!owned.empty()) {
-            note(owner);
-        }
-        const Partner* entries = owned.data();
-        const std::size_t size = owned.size();
-        for (std::size_t i = 0; i < size; ++i) {
-            note(entries[i].slot);
-        }
-    }
-    involved.resize(notedCount);
+    // Every collider's list of listeners is brought up to date before any callback: looked at again
+    // only when its object's components changed, which for a tile is never. Going through every
+    // collider in slot order costs less than finding the few that are in no pair: nearly all are.
     quietColliders.resize(identities.size());
-    for (std::size_t i = 0; i < involved.size(); ++i) {
-        if (i + 8 < involved.size()) {
-            Prefetch(identities[involved[i + 8]].object);
+    Identity* const ids = identities.data();
+    const std::size_t slots = identities.size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        if (slot + 8 < slots) {
+            Prefetch(ids[slot + 8].object);
         }
-        Identity& identity = identities[involved[i]];
+        Identity& identity = ids[slot];
         const SceneObject* object = identity.object;
-        const std::uint32_t version = object->ComponentsVersion();
-        if (identity.listenersKnown && identity.listenerVersion == version) {
-            quietColliders[involved[i]] = stayLists[involved[i]].empty() ? identity.collider : nullptr;
+        if (object == nullptr) {
             continue;
         }
-        std::vector<Component*>& listeners = listenerLists[involved[i]];
-        std::vector<Component*>& stays = stayLists[involved[i]];
+        identity.gatheredStep = step;
+        const std::uint32_t version = object->ComponentsVersion();
+        if (identity.listenersKnown && identity.listenerVersion == version) {
+            continue; // quietColliders[slot] was set when the lists were
+        }
+        std::vector<Component*>& listeners = listenerLists[slot];
+        std::vector<Component*>& stays = stayLists[slot];
         listeners.clear();
         stays.clear();
         for (int c = 0; c < object->ComponentCount(); ++c) {
@@ -1304,7 +1431,11 @@ void PhysicsWorld::GatherListeners() {
         }
         identity.listenersKnown = true;
         identity.listenerVersion = version;
-        quietColliders[involved[i]] = stays.empty() ? identity.collider : nullptr;
+        Collider* quiet = stays.empty() ? identity.collider : nullptr;
+        if (quietColliders[slot] != quiet) {
+            quietColliders[slot] = quiet;
+            ++quietVersion; // the kept runs are made again
+        }
     }
 }
 

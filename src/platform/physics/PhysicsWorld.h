@@ -126,6 +126,7 @@ private:
         bool reclassify = false;           // the body above it may have changed
         bool warned = false;               // about a placement that is not a finite number
         std::uint32_t syncedPlacement = 0; // the placement that last looked at it (scenery)
+        bool placedFromWatch = false;      // a body last placed by a placement, from its parent's watch
         Vec3 localPosition{0.0f};
         Quat localRotation = Maths::Identity;
         Vec3 localScale{1.0f};
@@ -189,6 +190,7 @@ private:
     int AcquireWatch(SceneObject* parent);
     void ReleaseWatch(int index);
     Mat4 WorldMatrixOf(std::uint32_t slot) const;
+    bool StandsAsPlaced(std::uint32_t slot) const;
     void Place(std::uint32_t slot, const Mat4& world);
     void Reclassify(std::uint32_t slot, std::vector<std::uint32_t>& rebin);
     void CarryPairs(std::uint32_t slot);
@@ -216,8 +218,6 @@ private:
     void DeliverEnter(const PairEvent& event);
     void DeliverStays();
     bool HearsStays(std::uint32_t slot) const;
-    enum class StaySides { Both, OwnerOnly, Neither };
-    StaySides WhoHearsStay(std::uint32_t owner, std::uint32_t partner) const;
     bool IgnoresStayFrom(std::uint32_t slot, const Collider& other) const;
     Component* SingleStayListener(std::uint32_t slot) const;
     template <EventKind Kind> void DeliverPairTo(std::uint32_t owner, std::uint32_t partner);
@@ -281,20 +281,36 @@ private:
     std::vector<std::uint32_t> foundScratch;
     std::vector<Physics::ListToRead> listsScratch;
     std::vector<Partner> mergeScratch;
-    std::vector<Partner> partnerScratch;
     std::vector<std::uint32_t> ownerScratch;
     std::vector<std::uint32_t> ownerGenerations;
     std::vector<std::vector<Component*>> listenerLists; // per collider: its object's listeners
     std::vector<std::vector<Component*>> stayLists;     // per collider: the listeners that hear stays
-    std::vector<Collider*> quietColliders; // per collider told something this step: itself if its side
-                                           // hears no stays, otherwise none
+    std::vector<Collider*> quietColliders; // per collider, as its lists were last gathered: itself if its
+                                           // side hears no stays, otherwise none
+    // A body's pairs as the last step told their stays, and the runs they made: of the pairs told
+    // anything, the partners whose side hears no stays (quiet, with their places among the pairs), and
+    // the places of the others (loud) with how many quiet ones come before each. The lists only grow;
+    // the counts say how much of them is used.
+    struct StayRuns {
+        std::vector<Partner> partners;
+        std::vector<Collider*> quiet;
+        std::vector<std::uint32_t> quietAt;
+        std::vector<std::uint32_t> loudAt;
+        std::vector<std::uint32_t> quietBefore;
+        std::size_t count = 0;
+        std::size_t quietCount = 0;
+        std::size_t loudCount = 0;
+        std::uint64_t quietVersion = ~std::uint64_t{0};
+    };
+    void MakeStayRuns(StayRuns& kept, const std::vector<Partner>& owned);
+    std::vector<StayRuns> stayRuns;        // per body's collider
+    std::uint64_t quietVersion = 0;        // grows whenever an entry of quietColliders changes
     std::vector<Collider*> runScratch;     // a run of stays for one component
-    std::vector<std::uint32_t> runEntries; // where each of them is in partnerScratch
+    std::vector<std::uint32_t> runEntries; // where each of them is among the kept pairs
     // Which kinds of component ignore trigger notifications, by their clone function (one per type).
     std::unordered_map<Component::Cloner, bool> silentKinds;
     Component::Cloner lastKind = nullptr;
     bool lastKindSilent = false;
-    std::vector<std::uint32_t> involved; // colliders told something this step
     std::uint64_t step = 0;
     bool delivering = false;
     std::uint64_t removals = 0; // counts removals, so a delivery notices that objects may have gone inactive

@@ -1,4 +1,5 @@
 #include "PhysicsKit.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
 
 #include <gtest/gtest.h>
@@ -437,10 +438,10 @@ private:
 
 } // namespace
 
-// A body's trigger over a row of tiles that hear nothing (one of them does, with a log of its own):
-// taken several at a time, the stays come in the same order and steps as one by one, the tile that
-// listens splits the run, and a collider taken away in the middle of a run gets its leave and no
-// further stay.
+// A body's trigger over a row of tiles that hear nothing (one of them does, with a log of its own, and
+// another starts to later): taken several at a time, the stays come in the same order and steps as one
+// by one, the tiles that listen split the run, and a collider taken away in the middle of a run gets
+// its leave and no further stay.
 TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
     std::vector<Note> runs[2];
     for (int several = 0; several < 2; ++several) {
@@ -463,12 +464,16 @@ TEST(TriggerNotifications, StaysTakenSeveralAtATimeComeAsTheyWouldOneByOne) {
         taker->notes = &notes;
         taker->severalAtOnce = several == 1;
         world.Frames(4);
+        // A tile that starts to listen splits the runs from the next step on.
+        world.GetScene().Find("Tile6")->AddComponent<TriggerLog>()->notes = &notes;
+        world.Frames(2);
 
         EXPECT_EQ(Steps(notes, "Body", 'S', "Tile4"), std::vector<long long>{2})
             << "nothing after its collider went";
         EXPECT_EQ(Steps(notes, "Body", 'L', "Tile4"), std::vector<long long>{3});
-        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile6"), Range(2, 4));
-        EXPECT_EQ(Steps(notes, "Tile5", 'S', "Body"), Range(2, 4));
+        EXPECT_EQ(Steps(notes, "Body", 'S', "Tile6"), Range(2, 6));
+        EXPECT_EQ(Steps(notes, "Tile6", 'S', "Body"), Range(5, 6));
+        EXPECT_EQ(Steps(notes, "Tile5", 'S', "Body"), Range(2, 6));
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); ++i) {
@@ -596,6 +601,53 @@ TEST(TriggerNotifications, ASphereSlidingOrGrowingMeetsEveryTileWhileItOverlaps)
             const std::vector<long long> stays = Steps(notes, "Body", 'S', "Tile" + std::to_string(i));
             met.insert(met.end(), stays.begin(), stays.end());
             EXPECT_EQ(met, expected);
+        }
+    }
+}
+
+// A body that has stood still for a few steps is not forgotten: whatever changes its placement, shape
+// or layer without moving the body itself is seen at the next step.
+TEST(TriggerNotifications, ABodyStandingStillSeesItsParentShapeAndLayerChange) {
+    struct Case {
+        const char* what;
+        void (*change)(SceneObject& carrier, SceneObject& body, BoxCollider& box);
+    };
+    const Case cases[] = {
+        {"its parent moves", [](SceneObject& carrier, SceneObject&,
+                                BoxCollider&) { carrier.SetLocalPosition(Vec3(3.0f, 0.0f, 0.0f)); }},
+        {"its parent grows",
+         [](SceneObject& carrier, SceneObject&, BoxCollider&) { carrier.SetLocalScale(Vec3(7.0f)); }},
+        {"its box grows", [](SceneObject&, SceneObject&, BoxCollider& box) { box.SetSize(Vec3(7.0f)); }},
+        {"its box's centre moves",
+         [](SceneObject&, SceneObject&, BoxCollider& box) { box.SetCenter(Vec3(3.0f, 0.5f, 0.0f)); }},
+        {"its layer changes", [](SceneObject&, SceneObject& body, BoxCollider&) { body.layer = 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Note> notes;
+        HeadlessWorld world(OneStepPerFrame());
+        MakeBox("Tile", Vec3(3.0f, 0.0f, 0.0f));
+        SceneObject* carrier = SceneObject::Create("Carrier");
+        SceneObject* body = SceneObject::Create("Body", carrier);
+        body->AddComponent<RigidBody>();
+        auto* box = body->AddComponent<BoxCollider>();
+        box->SetCenter(Vec3(0.0f, 0.5f, 0.0f));
+        box->isTrigger = true;
+        body->AddComponent<TriggerLog>()->notes = &notes;
+        world.Frames(3);
+        ASSERT_TRUE(notes.empty());
+
+        c.change(*carrier, *body, *box);
+        world.Frames(1);
+        RaycastHit hit;
+        const bool seenOnLayer5 =
+            Physics::Raycast(Vec3(0.0f, 0.5f, -5.0f), Vec3(0.0f, 0.0f, 1.0f), hit, 10.0f, 1 << 5);
+        if (body->layer == 5) {
+            EXPECT_TRUE(seenOnLayer5 && hit.object == body);
+            EXPECT_TRUE(notes.empty());
+        } else {
+            EXPECT_FALSE(seenOnLayer5);
+            EXPECT_EQ(Steps(notes, "Body", 'E', "Tile"), std::vector<long long>{4});
         }
     }
 }
