@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +95,9 @@ void KeepAnimals(Gameplay& gameplay, Load load) {
 // argument, with the animals of `load`. The farmer stands at the origin and does not die; tame
 // animals that die are made anew, as the barns would.
 void RunRoundFrames(benchmark::State& state, Load load) {
-    const auto dataDir = std::filesystem::temp_directory_path() / "wildacre-bench-round-frame";
+    // A folder of this process's own, so that two runs at once do not share a profile.
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("wildacre-bench-round-frame-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
     std::filesystem::create_directories(dataDir);
     Storage::SetPersistentDataPath(dataDir);
