@@ -818,16 +818,15 @@ void PhysicsWorld::Detect() {
     enters.clear();
     for (std::size_t i = 0; i < movingSlots.size(); ++i) {
         const std::uint32_t slot = movingSlots[i];
-        FindOverlaps(slot, foundScratch);
-        Merge(slot, foundScratch);
+        const std::size_t found = FindOverlaps(slot, foundScratch);
+        Merge(slot, foundScratch.data(), found);
     }
 }
 
-void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found) {
-    found.clear();
+std::size_t PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found) {
     const Physics::Aabb box = bounds[slot];
     if (!IsFinite(box) || cellsX == 0) {
-        return;
+        return 0;
     }
     const ShapeData& self = shapes[slot];
     const CellRange range = RangeOf(box);
@@ -868,7 +867,11 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
             }
         }
     }
-    found.resize(most + 4); // the sphere test writes a little past what it finds
+    // The sphere test writes a little past what it finds. The buffer only grows, and what it held
+    // before is written over, never cleared.
+    if (found.size() < most + 4) {
+        found.resize(most + 4);
+    }
     std::size_t count = 0;
     // Of two bodies, the one in the lower slot keeps the pair.
     if (self.IsSphere()) {
@@ -894,10 +897,10 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         query.bodies = bodies.data();
         Physics::CellList::FindTouching(query, lists, listCount, found.data(), count);
     }
-    found.resize(count);
+    return count;
 }
 
-void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found) {
+void PhysicsWorld::Merge(std::uint32_t slot, const std::uint32_t* found, std::size_t foundCount) {
     const std::uint32_t generation = identities[slot].generation;
     auto pairEvent = [&](std::uint32_t other) {
         return PairEvent{slot, other, generation, identities[other].generation};
@@ -913,22 +916,22 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     // Most steps a body overlaps what it overlapped before in the same order, or gains or loses a few
     // somewhere in the middle: the runs the two lists begin and end with are matched in place, and
     // only what lies between them is matched by marks.
-    const std::size_t shorter = std::min(old.size(), found.size());
+    const std::size_t shorter = std::min(old.size(), foundCount);
     std::size_t head = 0;
     for (; head < shorter && old[head].slot == found[head]; ++head) {
         if (!old[head].Settled()) {
             goOn(old[head]);
         }
     }
-    if (head == old.size() && head == found.size()) {
+    if (head == old.size() && head == foundCount) {
         return;
     }
     std::size_t tail = 0;
-    while (tail < shorter - head && old[old.size() - 1 - tail].slot == found[found.size() - 1 - tail]) {
+    while (tail < shorter - head && old[old.size() - 1 - tail].slot == found[foundCount - 1 - tail]) {
         ++tail;
     }
     const std::size_t oldEnd = old.size() - tail;
-    const std::size_t foundEnd = found.size() - tail;
+    const std::size_t foundEnd = foundCount - tail;
 
     // Mark the old partners between the runs, then match this step's overlaps against the marks.
     const std::uint32_t mark = NextStamp();
@@ -936,24 +939,25 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
         stamps[old[i].slot] = mark;
         places[old[i].slot] = static_cast<std::uint32_t>(i);
     }
-    mergeScratch.resize(found.size());
-    std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(head), mergeScratch.begin());
+    // Filled in order, never cleared first: growing it would only set what is written next.
+    mergeScratch.clear();
+    mergeScratch.reserve(foundCount);
+    mergeScratch.insert(mergeScratch.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(head));
     for (std::size_t i = head; i < foundEnd; ++i) {
         const std::uint32_t other = found[i];
         if (stamps[other] == mark) {
             Partner entry = old[places[other]];
             stamps[other] = 0; // still overlapping: not a leave
             goOn(entry);
-            mergeScratch[i] = entry;
+            mergeScratch.push_back(entry);
         } else {
-            mergeScratch[i] = {other, false, true};
+            mergeScratch.push_back({other, false, true});
             proxies[other].holders.push_back(slot);
             enters.push_back(pairEvent(other));
         }
     }
     for (std::size_t i = 0; i < tail; ++i) {
-        Partner& entry = mergeScratch[foundEnd + i];
-        entry = old[oldEnd + i];
+        Partner& entry = mergeScratch.emplace_back(old[oldEnd + i]);
         goOn(entry);
     }
     for (std::size_t i = head; i < oldEnd; ++i) {

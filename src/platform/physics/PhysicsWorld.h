@@ -209,8 +209,10 @@ private:
 
     // Pairs and notifications.
     void Detect();
-    void FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found);
-    void Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found);
+    // The colliders this body's collider overlaps, in the order they are told, at the start of
+    // `found` (which grows as needed); returns how many.
+    std::size_t FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found);
+    void Merge(std::uint32_t slot, const std::uint32_t* found, std::size_t foundCount);
     void ResolveCarried();
     void Deliver();
     void DeliverEnter(const PairEvent& event);
