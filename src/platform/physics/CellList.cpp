@@ -11,6 +11,14 @@ constexpr std::uint32_t TriggerFlag = 1;
 constexpr std::uint32_t SphereFlag = 2;
 constexpr std::uint32_t NoSlot = std::numeric_limits<std::uint32_t>::max();
 
+// Up is exactly the second axis and the other two are exactly level, as for boxes turned about the
+// vertical only. Projecting on such axes, the zero terms can be left out without changing a bit of the
+// result, whatever the rounding.
+bool IsUpright(const OrientedBox& box) {
+    return box.axes[0].y == 0.0f && box.axes[1].x == 0.0f && box.axes[1].y == 1.0f && box.axes[1].z == 0.0f &&
+           box.axes[2].y == 0.0f;
+}
+
 } // namespace
 
 void CellList::Write(Block& block, int lane, const CellItem& item) {
@@ -43,6 +51,13 @@ void CellList::Write(Block& block, int lane, const CellItem& item) {
     }
     block.slot[lane] = item.slot;
     block.flags[lane] = (item.isTrigger ? TriggerFlag : 0u) | (item.isSphere ? SphereFlag : 0u);
+    // A sphere's axes are the world's own.
+    SetTilted(block, lane, !item.isSphere && !IsUpright(item.box));
+}
+
+void CellList::SetTilted(Block& block, int lane, bool tilted) {
+    const std::uint32_t bit = 1u << lane;
+    block.tiltedLanes = tilted ? (block.tiltedLanes | bit) : (block.tiltedLanes & ~bit);
 }
 
 void CellList::Copy(Block& to, int toLane, const Block& from, int fromLane) {
@@ -62,6 +77,7 @@ void CellList::Copy(Block& to, int toLane, const Block& from, int fromLane) {
     to.inflate[toLane] = from.inflate[fromLane];
     to.slot[toLane] = from.slot[fromLane];
     to.flags[toLane] = from.flags[fromLane];
+    SetTilted(to, toLane, (from.tiltedLanes & (1u << fromLane)) != 0);
 }
 
 void CellList::Empty(Block& block, int lane) {
@@ -76,6 +92,7 @@ void CellList::Empty(Block& block, int lane) {
     block.maxY[lane] = -far;
     block.slot[lane] = NoSlot;
     block.flags[lane] = 0;
+    SetTilted(block, lane, false);
 }
 
 void CellList::Add(const CellItem& item) {
@@ -85,6 +102,7 @@ void CellList::Add(const CellItem& item) {
         if (index == blocks.size()) {
             blocks.emplace_back();
         }
+        blocks[index].tiltedLanes = 0;
         for (int l = 0; l < 4; ++l) {
             Empty(blocks[index], l);
         }
@@ -197,7 +215,7 @@ struct CellList::PreparedSphere {
     const RigidBody* const* bodies = nullptr;
 };
 
-template <bool Bodies, bool TriggersOnly>
+template <bool Bodies, bool TriggersOnly, bool Reaching>
 void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const {
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
@@ -216,17 +234,32 @@ void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* ou
         // The distance from the sphere's centre to the box, in the box's frame.
         const Float4 d[3] = {Load(block.centre[0]) - query.centre[0], Load(block.centre[1]) - query.centre[1],
                              Load(block.centre[2]) - query.centre[2]};
+        Float4 along[3];
+        if (block.tiltedLanes == 0) {
+            // Every box upright (and spheres have the world's axes): the height is the second axis as
+            // it is, and the level axes have no height to multiply.
+            along[0] = d[0] * Load(block.axis[0]) + d[2] * Load(block.axis[2]);
+            along[1] = d[1];
+            along[2] = d[0] * Load(block.axis[6]) + d[2] * Load(block.axis[8]);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                along[k] = d[0] * Load(block.axis[k * 3]) + d[1] * Load(block.axis[k * 3 + 1]) +
+                           d[2] * Load(block.axis[k * 3 + 2]);
+            }
+        }
         Float4 distanceSquared = Splat(0.0f);
         for (int k = 0; k < 3; ++k) {
-            const Float4 along = d[0] * Load(block.axis[k * 3]) + d[1] * Load(block.axis[k * 3 + 1]) +
-                                 d[2] * Load(block.axis[k * 3 + 2]);
-            const Float4 outside = PositivePart(Abs(along) - Load(block.half[k]));
+            const Float4 outside = PositivePart(Abs(along[k]) - Load(block.half[k]));
             distanceSquared += outside * outside;
         }
         const Float4 limit = query.reach + Load(block.inflate);
-        const Int4 positive = limit > Splat(0.0f);
-        mask &=
-            (positive & (distanceSquared < limit * limit)) | (~positive & (distanceSquared == Splat(0.0f)));
+        if constexpr (Reaching) {
+            mask &= distanceSquared < limit * limit; // a radius is never below 0, so every limit is above 0
+        } else {
+            const Int4 positive = limit > Splat(0.0f);
+            mask &= (positive & (distanceSquared < limit * limit)) |
+                    (~positive & (distanceSquared == Splat(0.0f)));
+        }
         unsigned bits = Bits(mask);
         if constexpr (Bodies) {
             while (bits != 0) {
@@ -250,6 +283,29 @@ void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* ou
     }
 }
 
+template <bool Reaching>
+void CellList::FindTouchingSphere(const PreparedSphere& query, const ListToRead* lists, std::size_t listCount,
+                                  bool isTrigger, std::uint32_t* out, std::size_t& found) {
+    for (std::size_t i = 0; i < listCount; ++i) {
+        const CellList& list = *lists[i].list;
+        if (list.count == 0) {
+            continue;
+        }
+        // Only a trigger pairs with anything; a plain collider pairs with triggers only.
+        if (isTrigger) {
+            if (lists[i].bodies) {
+                list.FindTouchingSphere<true, false, Reaching>(query, out, found);
+            } else {
+                list.FindTouchingSphere<false, false, Reaching>(query, out, found);
+            }
+        } else if (lists[i].bodies) {
+            list.FindTouchingSphere<true, true, Reaching>(query, out, found);
+        } else {
+            list.FindTouchingSphere<false, true, Reaching>(query, out, found);
+        }
+    }
+}
+
 void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, std::size_t listCount,
                             std::uint32_t* out, std::size_t& found) {
     PreparedSphere prepared;
@@ -260,27 +316,15 @@ void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, s
     for (int c = 0; c < 3; ++c) {
         prepared.centre[c] = Splat(query.centre[c]);
     }
-    prepared.reach = Splat(query.radius - ContactSlop);
+    const float reach = query.radius - ContactSlop;
+    prepared.reach = Splat(reach);
     prepared.firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
     prepared.body = query.body;
     prepared.bodies = query.bodies;
-    for (std::size_t i = 0; i < listCount; ++i) {
-        const CellList& list = *lists[i].list;
-        if (list.count == 0) {
-            continue;
-        }
-        // Only a trigger pairs with anything; a plain collider pairs with triggers only.
-        if (query.isTrigger) {
-            if (lists[i].bodies) {
-                list.FindTouchingSphere<true, false>(prepared, out, found);
-            } else {
-                list.FindTouchingSphere<false, false>(prepared, out, found);
-            }
-        } else if (lists[i].bodies) {
-            list.FindTouchingSphere<true, true>(prepared, out, found);
-        } else {
-            list.FindTouchingSphere<false, true>(prepared, out, found);
-        }
+    if (reach > 0.0f) {
+        FindTouchingSphere<true>(prepared, lists, listCount, query.isTrigger, out, found);
+    } else {
+        FindTouchingSphere<false>(prepared, lists, listCount, query.isTrigger, out, found);
     }
 }
 

@@ -94,15 +94,23 @@ private:
         float inflate[4]; // a sphere is a point swollen by its radius; a box is not swollen
         std::uint32_t slot[4];
         std::uint32_t flags[4];
+        // Bit n set when lane n holds a box that does not stand upright (see IsUpright).
+        std::uint32_t tiltedLanes;
     };
     struct PreparedSphere; // the query's values four times over
-    template <bool Bodies, bool TriggersOnly>
+    // Reaching: the query's radius is beyond the contact slop, so that every lane's limit is positive.
+    template <bool Bodies, bool TriggersOnly, bool Reaching>
     void FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const;
+    template <bool Reaching>
+    static void FindTouchingSphere(const PreparedSphere& query, const ListToRead* lists,
+                                   std::size_t listCount, bool isTrigger, std::uint32_t* out,
+                                   std::size_t& found);
     void FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out, std::size_t& found) const;
     CellItem ItemAt(std::size_t index) const;
     static void Write(Block& block, int lane, const CellItem& item);
     static void Copy(Block& to, int toLane, const Block& from, int fromLane);
     static void Empty(Block& block, int lane);
+    static void SetTilted(Block& block, int lane, bool tilted);
 
     std::vector<Block> blocks;
     std::size_t count = 0;
