@@ -95,7 +95,7 @@ void CellList::Empty(Block& block, int lane) {
     SetTilted(block, lane, false);
 }
 
-void CellList::Add(const CellItem& item) {
+std::size_t CellList::Add(const CellItem& item) {
     const int lane = static_cast<int>(count % 4);
     const std::size_t index = count / 4;
     if (lane == 0) {
@@ -108,7 +108,25 @@ void CellList::Add(const CellItem& item) {
         }
     }
     Write(blocks[index], lane, item);
-    ++count;
+    return count++;
+}
+
+void CellList::Set(std::size_t index, const CellItem& item) {
+    Write(blocks[index / 4], static_cast<int>(index % 4), item);
+}
+
+void CellList::Move(std::size_t index, const CellItem& item) {
+    Block& block = blocks[index / 4];
+    const auto lane = static_cast<int>(index % 4);
+    block.minX[lane] = item.bounds.min.x;
+    block.maxX[lane] = item.bounds.max.x;
+    block.minZ[lane] = item.bounds.min.z;
+    block.maxZ[lane] = item.bounds.max.z;
+    block.minY[lane] = item.bounds.min.y;
+    block.maxY[lane] = item.bounds.max.y;
+    for (int c = 0; c < 3; ++c) {
+        block.centre[c][lane] = item.box.centre[c];
+    }
 }
 
 void CellList::Remove(std::uint32_t slot) {

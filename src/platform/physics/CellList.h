@@ -57,7 +57,12 @@ struct ListToRead {
 // so that a query tests four colliders at once.
 class CellList {
 public:
-    void Add(const CellItem& item);
+    // Returns where the collider now is in the list, for Set.
+    std::size_t Add(const CellItem& item);
+    // Writes a collider over the one at `index` (below Size()), keeping its place in the list.
+    void Set(std::size_t index, const CellItem& item);
+    // The same for a collider that only moved: its bounds and centre, all else as it was.
+    void Move(std::size_t index, const CellItem& item);
     void Remove(std::uint32_t slot);
     void Clear();
     std::size_t Size() const { return count; }

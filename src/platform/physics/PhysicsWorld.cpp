@@ -732,6 +732,7 @@ void PhysicsWorld::RebuildGrid() {
         }
     }
     movingCells.clear();
+    movingBinned = false;
     for (std::uint32_t slot : staticSlots) {
         proxies[slot].cells = {};
     }
@@ -749,6 +750,8 @@ void PhysicsWorld::RebuildGrid() {
     originX = area.min.x - margin;
     originZ = area.min.z - margin;
     cells.resize(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsZ));
+    movingListed.assign(cells.size(), 0);
+    refillMarks.assign(cells.size(), 0);
     staticMinY = Infinity;
     staticMaxY = -Infinity;
     for (std::uint32_t slot : staticSlots) {
@@ -756,38 +759,121 @@ void PhysicsWorld::RebuildGrid() {
     }
 }
 
+namespace {
+
+// Bit for bit, so that nothing left as it was could read differently: all but the bounds and the centre.
+bool SameShape(const Physics::CellItem& a, const Physics::CellItem& b) {
+    return a.slot == b.slot && a.isTrigger == b.isTrigger && a.isSphere == b.isSphere &&
+           std::memcmp(&a.box.axes, &b.box.axes, sizeof a.box.axes) == 0 &&
+           std::memcmp(&a.box.halfSize, &b.box.halfSize, sizeof a.box.halfSize) == 0 &&
+           std::memcmp(&a.radius, &b.radius, sizeof a.radius) == 0;
+}
+
+bool SamePlace(const Physics::CellItem& a, const Physics::CellItem& b) {
+    return std::memcmp(&a.bounds, &b.bounds, sizeof a.bounds) == 0 &&
+           std::memcmp(&a.box.centre, &b.box.centre, sizeof a.box.centre) == 0;
+}
+
+} // namespace
+
 void PhysicsWorld::BinMoving() {
-    for (int index : movingCells) {
-        for (auto& list : cells[static_cast<std::size_t>(index)].moving) {
-            list.Clear();
-        }
-    }
-    movingCells.clear();
     movingMinY = Infinity;
     movingMaxY = -Infinity;
+    // The lists come out as if emptied and filled again in the order of movingSlots. Bodies rarely
+    // change cells from one step to the next: a cell that no body enters or leaves keeps its lists,
+    // and each body's entries there are written over in place; only the cells bodies enter or leave
+    // are filled again. When the bodies themselves change, everything is filled again.
+    const bool afresh = !movingBinned || movingSlots != binnedSlots;
+    if (afresh) {
+        for (int index : movingCells) {
+            for (auto& list : cells[static_cast<std::size_t>(index)].moving) {
+                list.Clear();
+            }
+            movingListed[static_cast<std::size_t>(index)] = 0;
+        }
+        movingCells.clear();
+        binnedSlots = movingSlots;
+        movingBinned = true;
+    }
     if (cellsX == 0) {
         return;
     }
-    for (std::uint32_t slot : movingSlots) {
-        const Physics::Aabb& box = bounds[slot];
-        if (!IsFinite(box)) {
-            continue;
-        }
-        movingMinY = std::min(movingMinY, box.min.y);
-        movingMaxY = std::max(movingMaxY, box.max.y);
-        const CellRange range = RangeOf(box);
-        const Physics::CellItem item = ItemOf(slot);
+    if (binnedBodies.size() < proxies.size()) {
+        binnedBodies.resize(proxies.size());
+    }
+    if (++refillMark == 0) {
+        std::fill(refillMarks.begin(), refillMarks.end(), 0u);
+        refillMark = 1;
+    }
+    const std::uint32_t mark = refillMark;
+    auto sameRange = [](const CellRange& a, const CellRange& b) {
+        return a.x0 == b.x0 && a.z0 == b.z0 && a.x1 == b.x1 && a.z1 == b.z1;
+    };
+    auto refill = [&](const CellRange& range) {
         for (int z = range.z0; z <= range.z1; ++z) {
             for (int x = range.x0; x <= range.x1; ++x) {
-                const int index = z * cellsX + x;
-                Cell& cell = cells[static_cast<std::size_t>(index)];
-                if (cell.moving[0].Size() == 0 && cell.moving[1].Size() == 0 && cell.moving[2].Size() == 0 &&
-                    cell.moving[3].Size() == 0) {
-                    movingCells.push_back(index);
+                const auto index = static_cast<std::size_t>(z * cellsX + x);
+                if (refillMarks[index] != mark) {
+                    refillMarks[index] = mark;
+                    for (auto& list : cells[index].moving) {
+                        list.Clear();
+                    }
                 }
-                cell.moving[ListOf(x, z, range.x0, range.z0)].Add(item);
             }
         }
+    };
+    for (std::uint32_t slot : movingSlots) {
+        BinnedBody& binned = binnedBodies[slot];
+        const Physics::Aabb& box = bounds[slot];
+        const CellRange range = IsFinite(box) ? RangeOf(box) : CellRange{};
+        if (afresh) {
+            binned.range = {};
+        }
+        if (afresh || !sameRange(range, binned.range)) {
+            refill(binned.range);
+            refill(range);
+        }
+        binned.next = range;
+    }
+    for (std::uint32_t slot : movingSlots) {
+        BinnedBody& binned = binnedBodies[slot];
+        const CellRange range = binned.next;
+        if (range.Empty()) {
+            binned.range = range;
+            continue;
+        }
+        const Physics::Aabb& box = bounds[slot];
+        movingMinY = std::min(movingMinY, box.min.y);
+        movingMaxY = std::max(movingMaxY, box.max.y);
+        const Physics::CellItem item = ItemOf(slot);
+        const bool sameCells = sameRange(range, binned.range);
+        const bool sameShape = sameCells && SameShape(item, binned.item);
+        const bool unchanged = sameShape && SamePlace(item, binned.item);
+        if (!sameCells) {
+            binned.lanes.resize(static_cast<std::size_t>(range.x1 - range.x0 + 1) *
+                                static_cast<std::size_t>(range.z1 - range.z0 + 1));
+        }
+        std::size_t k = 0;
+        for (int z = range.z0; z <= range.z1; ++z) {
+            for (int x = range.x0; x <= range.x1; ++x, ++k) {
+                const int index = z * cellsX + x;
+                Physics::CellList& list =
+                    cells[static_cast<std::size_t>(index)].moving[ListOf(x, z, range.x0, range.z0)];
+                if (refillMarks[static_cast<std::size_t>(index)] == mark) {
+                    if (movingListed[static_cast<std::size_t>(index)] == 0) {
+                        movingListed[static_cast<std::size_t>(index)] = 1;
+                        movingCells.push_back(index);
+                    }
+                    binned.lanes[k] = static_cast<std::uint32_t>(list.Add(item));
+                } else if (!sameShape) {
+                    list.Set(binned.lanes[k], item);
+                } else if (!unchanged) {
+                    list.Move(binned.lanes[k], item);
+                }
+            }
+        }
+        binned.range = range;
+        binned.item = item;
     }
 }
 
