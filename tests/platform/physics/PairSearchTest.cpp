@@ -300,7 +300,10 @@ TEST(PairSearch, BodiesMovingForManyStepsAreToldInTheOrderAFreshWorldTells) {
         if (i % 6 != 5) { // every sixth stands still
             body.perStep = Vec3(0.3f * unit(random) - 0.15f, 0.0f, 0.3f * unit(random) - 0.15f);
         }
-        body.turnPerStep = !body.isSphere && i % 4 == 1 ? 7.0f : 0.0f;
+        if (!body.isSphere && i % 4 == 1) {
+            body.turnPerStep = 7.0f; // long and thin, so that its turn decides what it meets
+            body.size = Vec3(3.0f, 0.4f, 0.3f);
+        }
         moving.push_back(body);
     }
     // The corners fix the grid, so that every world has the same cells; tiles between them.
