@@ -11,14 +11,6 @@ constexpr std::uint32_t TriggerFlag = 1;
 constexpr std::uint32_t SphereFlag = 2;
 constexpr std::uint32_t NoSlot = std::numeric_limits<std::uint32_t>::max();
 
-// Up is exactly the second axis and the other two are exactly level, as for boxes turned about the
-// vertical only. Projecting on such axes, the zero terms can be left out without changing a bit of the
-// result, whatever the rounding.
-bool IsUpright(const OrientedBox& box) {
-    return box.axes[0].y == 0.0f && box.axes[1].x == 0.0f && box.axes[1].y == 1.0f && box.axes[1].z == 0.0f &&
-           box.axes[2].y == 0.0f;
-}
-
 } // namespace
 
 void CellList::Write(Block& block, int lane, const CellItem& item) {
@@ -356,6 +348,7 @@ void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t
     const Float4 highY = Splat(query.bounds.max.y);
     const Float4 margin = Splat(HeightMargin);
     const Int4 firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
+    const bool queryUpright = IsUpright(query.box);
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
         const Block& block = blocks[b];
@@ -396,7 +389,10 @@ void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t
                         box.axes[k][c] = block.axis[k * 3 + c][lane];
                     }
                 }
-                meet = Overlap(query.box, box);
+                // Boxes are most often turned about the vertical only: the same answer for less work.
+                meet = queryUpright && (block.tiltedLanes & (1u << lane)) == 0
+                           ? OverlapUpright(query.box, box)
+                           : Overlap(query.box, box);
             }
             if (meet) {
                 out[found++] = slot;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -192,4 +193,58 @@ TEST(CellSearch, QueriesFindWhatTheExactTestsFindInListOrder) {
         compared += static_cast<int>(wanted.size());
     }
     EXPECT_GT(compared, 2000);
+}
+
+// Upright boxes turned any way about the vertical, of any size, apart, touching face to face or edge
+// to edge, overlapping a little or a lot: the upright test gives the general test's answer every time,
+// the cases a hair from touching included.
+TEST(BoxOverlap, UprightBoxesGetTheGeneralAnswerEveryTime) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    const float turns[] = {0.0f, 45.0f, 90.0f, 30.0f};
+    auto upright = [&](int kind, const Vec3& centre, const Vec3& size) {
+        const Quat rotation = Maths::Euler(0.0f, kind < 4 ? turns[kind] : angle(random), 0.0f);
+        Physics::OrientedBox box;
+        box.centre = centre;
+        box.axes[0] = rotation * Maths::Right;
+        box.axes[1] = rotation * Maths::Up;
+        box.axes[2] = rotation * Maths::Forward;
+        box.halfSize = 0.5f * size;
+        return box;
+    };
+    int meetings = 0;
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const Vec3 sizeA(0.1f + 2.0f * unit(random), 0.1f + 2.0f * unit(random), 0.1f + 2.0f * unit(random));
+        const Vec3 sizeB = i % 3 == 0 ? Vec3(1.0f)
+                                      : Vec3(0.1f + 2.0f * unit(random), 0.1f + 2.0f * unit(random),
+                                             0.1f + 2.0f * unit(random));
+        const Physics::OrientedBox a = upright(i % 6, Vec3(0.0f), sizeA);
+        Physics::OrientedBox b = upright((i / 6) % 6, Vec3(0.0f), sizeB);
+        // b beside a along one of a's axes or one of its own, about where they touch: within a few
+        // contact slops of it, one way or the other.
+        const Physics::OrientedBox& along = i % 2 == 0 ? a : b;
+        const Vec3 axis = along.axes[(i / 2) % 3];
+        auto extent = [&axis](const Physics::OrientedBox& box) {
+            float sum = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                sum += std::abs(glm::dot(axis, box.axes[k])) * box.halfSize[k];
+            }
+            return sum;
+        };
+        const float gap = Physics::ContactSlop * (4.0f * unit(random) - 2.0f);
+        const Vec3 aside = (i / 2) % 3 == 1 ? along.axes[0] : Maths::Up;
+        b.centre = axis * (extent(a) + extent(b) + gap) + aside * (0.4f * (unit(random) - 0.5f));
+        if (!Physics::IsUpright(a) || !Physics::IsUpright(b)) {
+            continue;
+        }
+        ++compared;
+        const bool general = Physics::Overlap(a, b);
+        ASSERT_EQ(Physics::OverlapUpright(a, b), general) << "pair " << i;
+        meetings += general ? 1 : 0;
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(meetings, 2000);
+    EXPECT_LT(meetings, compared - 2000);
 }
