@@ -226,7 +226,9 @@ struct CellList::PreparedSphere {
 };
 
 template <bool Bodies, bool TriggersOnly, bool Reaching>
-void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const {
+void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out,
+                                  std::size_t& foundSoFar) const {
+    std::size_t found = foundSoFar; // kept in a register, not read back from memory after every store
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
         const Block& block = blocks[b];
@@ -257,11 +259,12 @@ void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* ou
                            d[2] * Load(block.axis[k * 3 + 2]);
             }
         }
-        Float4 distanceSquared = Splat(0.0f);
-        for (int k = 0; k < 3; ++k) {
-            const Float4 outside = PositivePart(Abs(along[k]) - Load(block.half[k]));
-            distanceSquared += outside * outside;
-        }
+        // Written out rather than looped, so that the three stay in registers.
+        const Float4 outside0 = PositivePart(Abs(along[0]) - Load(block.half[0]));
+        const Float4 outside1 = PositivePart(Abs(along[1]) - Load(block.half[1]));
+        const Float4 outside2 = PositivePart(Abs(along[2]) - Load(block.half[2]));
+        const Float4 distanceSquared =
+            ((Splat(0.0f) + outside0 * outside0) + outside1 * outside1) + outside2 * outside2;
         const Float4 limit = query.reach + Load(block.inflate);
         if constexpr (Reaching) {
             mask &= distanceSquared < limit * limit; // a radius is never below 0, so every limit is above 0
@@ -291,6 +294,7 @@ void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* ou
             found += bits >> 3;
         }
     }
+    foundSoFar = found;
 }
 
 template <bool Reaching>
