@@ -225,9 +225,10 @@ struct CellList::PreparedSphere {
     const RigidBody* const* bodies = nullptr;
 };
 
+// Inlined into the loop over the lists, which then sets the query up once for all of them.
 template <bool Bodies, bool TriggersOnly, bool Reaching>
-void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out,
-                                  std::size_t& foundSoFar) const {
+[[gnu::always_inline]] inline void
+CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& foundSoFar) const {
     std::size_t found = foundSoFar; // kept in a register, not read back from memory after every store
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
