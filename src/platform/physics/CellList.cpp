@@ -343,8 +343,8 @@ void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, s
     }
 }
 
-void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out,
-                               std::size_t& found) const {
+[[gnu::always_inline]] inline void CellList::FindTouchingBox(const BoxQuery& query, bool bodies,
+                                                             std::uint32_t* out, std::size_t& found) const {
     const Float4 lowX = Splat(query.bounds.min.x);
     const Float4 highX = Splat(query.bounds.max.x);
     const Float4 lowZ = Splat(query.bounds.min.z);
