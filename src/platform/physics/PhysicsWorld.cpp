@@ -777,6 +777,7 @@ bool SamePlace(const Physics::CellItem& a, const Physics::CellItem& b) {
 } // namespace
 
 void PhysicsWorld::BinMoving() {
+    ++binnings;
     movingMinY = Infinity;
     movingMaxY = -Infinity;
     // The lists come out as if emptied and filled again in the order of movingSlots. Bodies rarely
@@ -838,6 +839,7 @@ void PhysicsWorld::BinMoving() {
     for (std::uint32_t slot : movingSlots) {
         BinnedBody& binned = binnedBodies[slot];
         const CellRange range = binned.next;
+        binned.binning = binnings;
         if (range.Empty()) {
             binned.range = range;
             continue;
@@ -911,11 +913,21 @@ void PhysicsWorld::Detect() {
 
 std::size_t PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found) {
     const Physics::Aabb box = bounds[slot];
-    if (!IsFinite(box) || cellsX == 0) {
+    if (cellsX == 0) {
+        return 0;
+    }
+    // The cells the last binning put it in, when that binning saw its bounds as they are (none when
+    // they are not finite numbers).
+    CellRange range;
+    if (slot < binnedBodies.size() && binnedBodies[slot].binning == binnings) {
+        range = binnedBodies[slot].range;
+    } else if (IsFinite(box)) {
+        range = RangeOf(box);
+    }
+    if (range.Empty()) {
         return 0;
     }
     const ShapeData& self = shapes[slot];
-    const CellRange range = RangeOf(box);
     // Every list of the cells this collider covers, except those holding colliders that begin further
     // left or down, which were met in an earlier cell unless this is the first cell that way. In each
     // cell a list's scenery comes before its bodies.

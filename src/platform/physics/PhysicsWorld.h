@@ -268,7 +268,9 @@ private:
         CellRange next;                   // the cells it goes to at this binning
         Physics::CellItem item;           // as written there
         std::vector<std::uint32_t> lanes; // its place in each of those cells' lists, row by row
+        std::uint64_t binning = 0;        // the binning that put it there
     };
+    std::uint64_t binnings = 0;             // counts BinMoving's runs
     std::vector<BinnedBody> binnedBodies;   // per collider
     std::vector<std::uint32_t> binnedSlots; // movingSlots as last binned
     bool movingBinned = false;              // the lists hold what binnedBodies says
