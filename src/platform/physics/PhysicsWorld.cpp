@@ -751,7 +751,7 @@ void PhysicsWorld::RebuildGrid() {
     originZ = area.min.z - margin;
     cells.resize(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsZ));
     movingListed.assign(cells.size(), 0);
-    refillMarks.assign(cells.size(), 0);
+    refillMarks.assign(cells.size() * 4, 0);
     staticMinY = Infinity;
     staticMaxY = -Infinity;
     for (std::uint32_t slot : staticSlots) {
@@ -810,15 +810,15 @@ void PhysicsWorld::BinMoving() {
     auto sameRange = [](const CellRange& a, const CellRange& b) {
         return a.x0 == b.x0 && a.z0 == b.z0 && a.x1 == b.x1 && a.z1 == b.z1;
     };
+    // The one list of each of its cells that a body is in: only those lists change with it.
     auto refill = [&](const CellRange& range) {
         for (int z = range.z0; z <= range.z1; ++z) {
             for (int x = range.x0; x <= range.x1; ++x) {
-                const auto index = static_cast<std::size_t>(z * cellsX + x);
+                const int list = ListOf(x, z, range.x0, range.z0);
+                const auto index = static_cast<std::size_t>((z * cellsX + x) * 4 + list);
                 if (refillMarks[index] != mark) {
                     refillMarks[index] = mark;
-                    for (auto& list : cells[index].moving) {
-                        list.Clear();
-                    }
+                    cells[static_cast<std::size_t>(z * cellsX + x)].moving[list].Clear();
                 }
             }
         }
@@ -859,9 +859,9 @@ void PhysicsWorld::BinMoving() {
         for (int z = range.z0; z <= range.z1; ++z) {
             for (int x = range.x0; x <= range.x1; ++x, ++k) {
                 const int index = z * cellsX + x;
-                Physics::CellList& list =
-                    cells[static_cast<std::size_t>(index)].moving[ListOf(x, z, range.x0, range.z0)];
-                if (refillMarks[static_cast<std::size_t>(index)] == mark) {
+                const int listIndex = ListOf(x, z, range.x0, range.z0);
+                Physics::CellList& list = cells[static_cast<std::size_t>(index)].moving[listIndex];
+                if (refillMarks[static_cast<std::size_t>(index * 4 + listIndex)] == mark) {
                     if (movingListed[static_cast<std::size_t>(index)] == 0) {
                         movingListed[static_cast<std::size_t>(index)] = 1;
                         movingCells.push_back(index);

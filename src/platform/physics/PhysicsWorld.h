@@ -274,7 +274,7 @@ private:
     std::vector<BinnedBody> binnedBodies;   // per collider
     std::vector<std::uint32_t> binnedSlots; // movingSlots as last binned
     bool movingBinned = false;              // the lists hold what binnedBodies says
-    std::vector<std::uint32_t> refillMarks; // per cell: filled again at the binning of this mark
+    std::vector<std::uint32_t> refillMarks; // per cell and list: filled again at the binning of this mark
     std::uint32_t refillMark = 0;
     float originX = 0.0f;
     float originZ = 0.0f;
