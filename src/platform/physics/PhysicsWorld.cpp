@@ -1015,10 +1015,13 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::uint32_t* found, std::si
     // somewhere in the middle: the runs the two lists begin and end with are matched in place, and
     // only what lies between them is matched by marks.
     const std::size_t shorter = std::min(old.size(), foundCount);
+    // Through a pointer of its own: the list is not resized here, but the compiler cannot know that
+    // pushing an event leaves the vector itself alone, and would read its start again every time.
+    Partner* const entries = old.data();
     std::size_t head = 0;
-    for (; head < shorter && old[head].slot == found[head]; ++head) {
-        if (!old[head].Settled()) {
-            goOn(old[head]);
+    for (; head < shorter && entries[head].slot == found[head]; ++head) {
+        if (!entries[head].Settled()) {
+            goOn(entries[head]);
         }
     }
     if (head == old.size() && head == foundCount) {
