@@ -762,11 +762,14 @@ void PhysicsWorld::RebuildGrid() {
 namespace {
 
 // Bit for bit, so that nothing left as it was could read differently: all but the bounds and the centre.
+// A sphere's turn is not written (its lanes keep the world's axes), so only its radius counts.
 bool SameShape(const Physics::CellItem& a, const Physics::CellItem& b) {
-    return a.slot == b.slot && a.isTrigger == b.isTrigger && a.isSphere == b.isSphere &&
-           std::memcmp(&a.box.axes, &b.box.axes, sizeof a.box.axes) == 0 &&
-           std::memcmp(&a.box.halfSize, &b.box.halfSize, sizeof a.box.halfSize) == 0 &&
-           std::memcmp(&a.radius, &b.radius, sizeof a.radius) == 0;
+    if (a.slot != b.slot || a.isTrigger != b.isTrigger || a.isSphere != b.isSphere ||
+        std::memcmp(&a.radius, &b.radius, sizeof a.radius) != 0) {
+        return false;
+    }
+    return a.isSphere || (std::memcmp(&a.box.axes, &b.box.axes, sizeof a.box.axes) == 0 &&
+                          std::memcmp(&a.box.halfSize, &b.box.halfSize, sizeof a.box.halfSize) == 0);
 }
 
 bool SamePlace(const Physics::CellItem& a, const Physics::CellItem& b) {
