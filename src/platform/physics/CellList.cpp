@@ -43,6 +43,13 @@ void CellList::Write(Block& block, int lane, const CellItem& item) {
     }
     block.slot[lane] = item.slot;
     block.flags[lane] = (item.isTrigger ? TriggerFlag : 0u) | (item.isSphere ? SphereFlag : 0u);
+    // A sphere's axes are the world's own.
+    SetTilted(block, lane, !item.isSphere && !IsUpright(item.box));
+}
+
+void CellList::SetTilted(Block& block, int lane, bool tilted) {
+    const std::uint32_t bit = 1u << lane;
+    block.tiltedLanes = tilted ? (block.tiltedLanes | bit) : (block.tiltedLanes & ~bit);
 }
 
 void CellList::Copy(Block& to, int toLane, const Block& from, int fromLane) {
@@ -62,6 +69,7 @@ void CellList::Copy(Block& to, int toLane, const Block& from, int fromLane) {
     to.inflate[toLane] = from.inflate[fromLane];
     to.slot[toLane] = from.slot[fromLane];
     to.flags[toLane] = from.flags[fromLane];
+    SetTilted(to, toLane, (from.tiltedLanes & (1u << fromLane)) != 0);
 }
 
 void CellList::Empty(Block& block, int lane) {
@@ -76,21 +84,41 @@ void CellList::Empty(Block& block, int lane) {
     block.maxY[lane] = -far;
     block.slot[lane] = NoSlot;
     block.flags[lane] = 0;
+    SetTilted(block, lane, false);
 }
 
-void CellList::Add(const CellItem& item) {
+std::size_t CellList::Add(const CellItem& item) {
     const int lane = static_cast<int>(count % 4);
     const std::size_t index = count / 4;
     if (lane == 0) {
         if (index == blocks.size()) {
             blocks.emplace_back();
         }
+        blocks[index].tiltedLanes = 0;
         for (int l = 0; l < 4; ++l) {
             Empty(blocks[index], l);
         }
     }
     Write(blocks[index], lane, item);
-    ++count;
+    return count++;
+}
+
+void CellList::Set(std::size_t index, const CellItem& item) {
+    Write(blocks[index / 4], static_cast<int>(index % 4), item);
+}
+
+void CellList::Move(std::size_t index, const CellItem& item) {
+    Block& block = blocks[index / 4];
+    const auto lane = static_cast<int>(index % 4);
+    block.minX[lane] = item.bounds.min.x;
+    block.maxX[lane] = item.bounds.max.x;
+    block.minZ[lane] = item.bounds.min.z;
+    block.maxZ[lane] = item.bounds.max.z;
+    block.minY[lane] = item.bounds.min.y;
+    block.maxY[lane] = item.bounds.max.y;
+    for (int c = 0; c < 3; ++c) {
+        block.centre[c][lane] = item.box.centre[c];
+    }
 }
 
 void CellList::Remove(std::uint32_t slot) {
@@ -197,8 +225,11 @@ struct CellList::PreparedSphere {
     const RigidBody* const* bodies = nullptr;
 };
 
-template <bool Bodies, bool TriggersOnly>
-void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const {
+// Inlined into the loop over the lists, which then sets the query up once for all of them.
+template <bool Bodies, bool TriggersOnly, bool Reaching>
+[[gnu::always_inline]] inline void
+CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& foundSoFar) const {
+    std::size_t found = foundSoFar; // kept in a register, not read back from memory after every store
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
         const Block& block = blocks[b];
@@ -216,17 +247,33 @@ void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* ou
         // The distance from the sphere's centre to the box, in the box's frame.
         const Float4 d[3] = {Load(block.centre[0]) - query.centre[0], Load(block.centre[1]) - query.centre[1],
                              Load(block.centre[2]) - query.centre[2]};
-        Float4 distanceSquared = Splat(0.0f);
-        for (int k = 0; k < 3; ++k) {
-            const Float4 along = d[0] * Load(block.axis[k * 3]) + d[1] * Load(block.axis[k * 3 + 1]) +
-                                 d[2] * Load(block.axis[k * 3 + 2]);
-            const Float4 outside = PositivePart(Abs(along) - Load(block.half[k]));
-            distanceSquared += outside * outside;
+        Float4 along[3];
+        if (block.tiltedLanes == 0) {
+            // Every box upright (and spheres have the world's axes): the height is the second axis as
+            // it is, and the level axes have no height to multiply.
+            along[0] = d[0] * Load(block.axis[0]) + d[2] * Load(block.axis[2]);
+            along[1] = d[1];
+            along[2] = d[0] * Load(block.axis[6]) + d[2] * Load(block.axis[8]);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                along[k] = d[0] * Load(block.axis[k * 3]) + d[1] * Load(block.axis[k * 3 + 1]) +
+                           d[2] * Load(block.axis[k * 3 + 2]);
+            }
         }
+        // Written out rather than looped, so that the three stay in registers.
+        const Float4 outside0 = PositivePart(Abs(along[0]) - Load(block.half[0]));
+        const Float4 outside1 = PositivePart(Abs(along[1]) - Load(block.half[1]));
+        const Float4 outside2 = PositivePart(Abs(along[2]) - Load(block.half[2]));
+        const Float4 distanceSquared =
+            ((Splat(0.0f) + outside0 * outside0) + outside1 * outside1) + outside2 * outside2;
         const Float4 limit = query.reach + Load(block.inflate);
-        const Int4 positive = limit > Splat(0.0f);
-        mask &=
-            (positive & (distanceSquared < limit * limit)) | (~positive & (distanceSquared == Splat(0.0f)));
+        if constexpr (Reaching) {
+            mask &= distanceSquared < limit * limit; // a radius is never below 0, so every limit is above 0
+        } else {
+            const Int4 positive = limit > Splat(0.0f);
+            mask &= (positive & (distanceSquared < limit * limit)) |
+                    (~positive & (distanceSquared == Splat(0.0f)));
+        }
         unsigned bits = Bits(mask);
         if constexpr (Bodies) {
             while (bits != 0) {
@@ -248,6 +295,30 @@ void CellList::FindTouchingSphere(const PreparedSphere& query, std::uint32_t* ou
             found += bits >> 3;
         }
     }
+    foundSoFar = found;
+}
+
+template <bool Reaching>
+void CellList::FindTouchingSphere(const PreparedSphere& query, const ListToRead* lists, std::size_t listCount,
+                                  bool isTrigger, std::uint32_t* out, std::size_t& found) {
+    for (std::size_t i = 0; i < listCount; ++i) {
+        const CellList& list = *lists[i].list;
+        if (list.count == 0) {
+            continue;
+        }
+        // Only a trigger pairs with anything; a plain collider pairs with triggers only.
+        if (isTrigger) {
+            if (lists[i].bodies) {
+                list.FindTouchingSphere<true, false, Reaching>(query, out, found);
+            } else {
+                list.FindTouchingSphere<false, false, Reaching>(query, out, found);
+            }
+        } else if (lists[i].bodies) {
+            list.FindTouchingSphere<true, true, Reaching>(query, out, found);
+        } else {
+            list.FindTouchingSphere<false, true, Reaching>(query, out, found);
+        }
+    }
 }
 
 void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, std::size_t listCount,
@@ -260,32 +331,20 @@ void CellList::FindTouching(const SphereQuery& query, const ListToRead* lists, s
     for (int c = 0; c < 3; ++c) {
         prepared.centre[c] = Splat(query.centre[c]);
     }
-    prepared.reach = Splat(query.radius - ContactSlop);
+    const float reach = query.radius - ContactSlop;
+    prepared.reach = Splat(reach);
     prepared.firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
     prepared.body = query.body;
     prepared.bodies = query.bodies;
-    for (std::size_t i = 0; i < listCount; ++i) {
-        const CellList& list = *lists[i].list;
-        if (list.count == 0) {
-            continue;
-        }
-        // Only a trigger pairs with anything; a plain collider pairs with triggers only.
-        if (query.isTrigger) {
-            if (lists[i].bodies) {
-                list.FindTouchingSphere<true, false>(prepared, out, found);
-            } else {
-                list.FindTouchingSphere<false, false>(prepared, out, found);
-            }
-        } else if (lists[i].bodies) {
-            list.FindTouchingSphere<true, true>(prepared, out, found);
-        } else {
-            list.FindTouchingSphere<false, true>(prepared, out, found);
-        }
+    if (reach > 0.0f) {
+        FindTouchingSphere<true>(prepared, lists, listCount, query.isTrigger, out, found);
+    } else {
+        FindTouchingSphere<false>(prepared, lists, listCount, query.isTrigger, out, found);
     }
 }
 
-void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out,
-                               std::size_t& found) const {
+[[gnu::always_inline]] inline void CellList::FindTouchingBox(const BoxQuery& query, bool bodies,
+                                                             std::uint32_t* out, std::size_t& found) const {
     const Float4 lowX = Splat(query.bounds.min.x);
     const Float4 highX = Splat(query.bounds.max.x);
     const Float4 lowZ = Splat(query.bounds.min.z);
@@ -294,6 +353,7 @@ void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t
     const Float4 highY = Splat(query.bounds.max.y);
     const Float4 margin = Splat(HeightMargin);
     const Int4 firstSlot = Splat(static_cast<std::int32_t>(query.firstSlot));
+    const bool queryUpright = IsUpright(query.box);
     const std::size_t blockCount = (count + 3) / 4;
     for (std::size_t b = 0; b < blockCount; ++b) {
         const Block& block = blocks[b];
@@ -334,7 +394,10 @@ void CellList::FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t
                         box.axes[k][c] = block.axis[k * 3 + c][lane];
                     }
                 }
-                meet = Overlap(query.box, box);
+                // Boxes are most often turned about the vertical only: the same answer for less work.
+                meet = queryUpright && (block.tiltedLanes & (1u << lane)) == 0
+                           ? OverlapUpright(query.box, box)
+                           : Overlap(query.box, box);
             }
             if (meet) {
                 out[found++] = slot;

@@ -57,7 +57,12 @@ struct ListToRead {
 // so that a query tests four colliders at once.
 class CellList {
 public:
-    void Add(const CellItem& item);
+    // Returns where the collider now is in the list, for Set.
+    std::size_t Add(const CellItem& item);
+    // Writes a collider over the one at `index` (below Size()), keeping its place in the list.
+    void Set(std::size_t index, const CellItem& item);
+    // The same for a collider that only moved: its bounds and centre, all else as it was.
+    void Move(std::size_t index, const CellItem& item);
     void Remove(std::uint32_t slot);
     void Clear();
     std::size_t Size() const { return count; }
@@ -94,15 +99,23 @@ private:
         float inflate[4]; // a sphere is a point swollen by its radius; a box is not swollen
         std::uint32_t slot[4];
         std::uint32_t flags[4];
+        // Bit n set when lane n holds a box that does not stand upright (see IsUpright).
+        std::uint32_t tiltedLanes;
     };
     struct PreparedSphere; // the query's values four times over
-    template <bool Bodies, bool TriggersOnly>
+    // Reaching: the query's radius is beyond the contact slop, so that every lane's limit is positive.
+    template <bool Bodies, bool TriggersOnly, bool Reaching>
     void FindTouchingSphere(const PreparedSphere& query, std::uint32_t* out, std::size_t& found) const;
+    template <bool Reaching>
+    static void FindTouchingSphere(const PreparedSphere& query, const ListToRead* lists,
+                                   std::size_t listCount, bool isTrigger, std::uint32_t* out,
+                                   std::size_t& found);
     void FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out, std::size_t& found) const;
     CellItem ItemAt(std::size_t index) const;
     static void Write(Block& block, int lane, const CellItem& item);
     static void Copy(Block& to, int toLane, const Block& from, int fromLane);
     static void Empty(Block& block, int lane);
+    static void SetTilted(Block& block, int lane, bool tilted);
 
     std::vector<Block> blocks;
     std::size_t count = 0;

@@ -95,6 +95,58 @@ bool Overlap(const OrientedBox& a, const OrientedBox& b) {
     return true;
 }
 
+bool OverlapUpright(const OrientedBox& a, const OrientedBox& b) {
+    // Overlap's steps in Overlap's order. Both up axes are the world's, so r[1] is (0, 1, 0), r[0][1]
+    // and r[2][1] are 0 and t[1] is the offset's height; every term left out below is a product with
+    // one of those zeros, which adds nothing to a sum whatever the rounding.
+    const Vec3 offset = b.centre - a.centre;
+    const Vec3& ea = a.halfSize;
+    const Vec3& eb = b.halfSize;
+    const float t1 = offset.y;
+    if (std::abs(t1) >= ea[1] + eb[1] - ContactSlop) {
+        return false;
+    }
+    const float r00 = a.axes[0].x * b.axes[0].x + a.axes[0].z * b.axes[0].z;
+    const float r02 = a.axes[0].x * b.axes[2].x + a.axes[0].z * b.axes[2].z;
+    const float abs00 = std::abs(r00);
+    const float abs02 = std::abs(r02);
+    const float t0 = offset.x * a.axes[0].x + offset.z * a.axes[0].z;
+    if (std::abs(t0) >= ea[0] + (eb[0] * abs00 + eb[2] * abs02) - ContactSlop) {
+        return false;
+    }
+    const float r20 = a.axes[2].x * b.axes[0].x + a.axes[2].z * b.axes[0].z;
+    const float r22 = a.axes[2].x * b.axes[2].x + a.axes[2].z * b.axes[2].z;
+    const float abs20 = std::abs(r20);
+    const float abs22 = std::abs(r22);
+    const float t2 = offset.x * a.axes[2].x + offset.z * a.axes[2].z;
+    if (std::abs(t2) >= ea[2] + (eb[0] * abs20 + eb[2] * abs22) - ContactSlop) {
+        return false;
+    }
+    // b's axes 0 and 2 (its axis 1 is a's, tested above).
+    if (std::abs(t0 * r00 + t2 * r20) >= (ea[0] * abs00 + ea[2] * abs20) + eb[0] - ContactSlop) {
+        return false;
+    }
+    if (std::abs(t0 * r02 + t2 * r22) >= (ea[0] * abs02 + ea[2] * abs22) + eb[2] - ContactSlop) {
+        return false;
+    }
+    // Edge products, i = 0, 1, 2 and j = 0, 1, 2 in turn; a_1 x b_1 is left out as Overlap leaves it.
+    auto apart = [](float distance, float ra, float rb, float r) {
+        const float length = std::sqrt(std::max(0.0f, 1.0f - r * r));
+        return length >= 1e-4f && distance >= ra + rb - ContactSlop * length;
+    };
+    if (apart(std::abs(t1 * r20), ea[1] * abs20, eb[1] * abs02, r00) ||
+        apart(std::abs(t2), ea[2], eb[2] * abs00 + eb[0] * abs02, 0.0f) ||
+        apart(std::abs(t1 * r22), ea[1] * abs22, eb[1] * abs00, r02) ||
+        apart(std::abs(t0 * r20 - t2 * r00), ea[2] * abs00 + ea[0] * abs20, eb[2], 0.0f) ||
+        apart(std::abs(t0 * r22 - t2 * r02), ea[2] * abs02 + ea[0] * abs22, eb[0], 0.0f) ||
+        apart(std::abs(t1 * r00), ea[1] * abs00, eb[1] * abs22, r20) ||
+        apart(std::abs(t0), ea[0], eb[2] * abs20 + eb[0] * abs22, 0.0f) ||
+        apart(std::abs(t1 * r02), ea[1] * abs02, eb[1] * abs20, r22)) {
+        return false;
+    }
+    return true;
+}
+
 bool RayHit(const Vec3& origin, const Vec3& direction, const OrientedBox& box, float maxDistance,
             float& distance) {
     // Slabs in the box's frame: the ray is inside the box between the latest entry and the earliest exit.

@@ -40,6 +40,16 @@ bool Overlap(const Sphere& sphere, const OrientedBox& box);
 // Separating axes: the three face normals of each box and the nine products of their edges.
 bool Overlap(const OrientedBox& a, const OrientedBox& b);
 
+// True when the box's second axis is exactly the world's up and the other two exactly level, as for a
+// box turned about the vertical only.
+inline bool IsUpright(const OrientedBox& box) {
+    return box.axes[0].y == 0.0f && box.axes[1].x == 0.0f && box.axes[1].y == 1.0f && box.axes[1].z == 0.0f &&
+           box.axes[2].y == 0.0f;
+}
+// Overlap for two upright boxes, with the same answer bit for bit: the same sums without their terms
+// that are exactly zero, and without the one axis tested twice.
+bool OverlapUpright(const OrientedBox& a, const OrientedBox& b);
+
 // The distance along a unit direction from `origin` to where the ray first meets the shape, if it does
 // within `maxDistance`. A ray that starts inside a shape does not hit it: a camera inside a trigger
 // volume still sees what lies beyond.

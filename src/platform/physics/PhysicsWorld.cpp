@@ -762,6 +762,7 @@ void PhysicsWorld::RebuildGrid() {
         }
     }
     movingCells.clear();
+    movingBinned = false;
     for (std::uint32_t slot : staticSlots) {
         proxies[slot].cells = {};
     }
@@ -779,6 +780,8 @@ void PhysicsWorld::RebuildGrid() {
     originX = area.min.x - margin;
     originZ = area.min.z - margin;
     cells.resize(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsZ));
+    movingListed.assign(cells.size(), 0);
+    refillMarks.assign(cells.size() * 4, 0);
     staticMinY = Infinity;
     staticMaxY = -Infinity;
     for (std::uint32_t slot : staticSlots) {
@@ -786,38 +789,126 @@ void PhysicsWorld::RebuildGrid() {
     }
 }
 
-void PhysicsWorld::BinMoving() {
-    for (int index : movingCells) {
-        for (auto& list : cells[static_cast<std::size_t>(index)].moving) {
-            list.Clear();
-        }
+namespace {
+
+// Bit for bit, so that nothing left as it was could read differently: all but the bounds and the centre.
+// A sphere's turn is not written (its lanes keep the world's axes), so only its radius counts.
+bool SameShape(const Physics::CellItem& a, const Physics::CellItem& b) {
+    if (a.slot != b.slot || a.isTrigger != b.isTrigger || a.isSphere != b.isSphere ||
+        std::memcmp(&a.radius, &b.radius, sizeof a.radius) != 0) {
+        return false;
     }
-    movingCells.clear();
+    return a.isSphere || (std::memcmp(&a.box.axes, &b.box.axes, sizeof a.box.axes) == 0 &&
+                          std::memcmp(&a.box.halfSize, &b.box.halfSize, sizeof a.box.halfSize) == 0);
+}
+
+bool SamePlace(const Physics::CellItem& a, const Physics::CellItem& b) {
+    return std::memcmp(&a.bounds, &b.bounds, sizeof a.bounds) == 0 &&
+           std::memcmp(&a.box.centre, &b.box.centre, sizeof a.box.centre) == 0;
+}
+
+} // namespace
+
+void PhysicsWorld::BinMoving() {
+    ++binnings;
     movingMinY = Infinity;
     movingMaxY = -Infinity;
+    // The lists come out as if emptied and filled again in the order of movingSlots. Bodies rarely
+    // change cells from one step to the next: a cell that no body enters or leaves keeps its lists,
+    // and each body's entries there are written over in place; only the cells bodies enter or leave
+    // are filled again. When the bodies themselves change, everything is filled again.
+    const bool afresh = !movingBinned || movingSlots != binnedSlots;
+    if (afresh) {
+        for (int index : movingCells) {
+            for (auto& list : cells[static_cast<std::size_t>(index)].moving) {
+                list.Clear();
+            }
+            movingListed[static_cast<std::size_t>(index)] = 0;
+        }
+        movingCells.clear();
+        binnedSlots = movingSlots;
+        movingBinned = true;
+    }
     if (cellsX == 0) {
         return;
     }
-    for (std::uint32_t slot : movingSlots) {
-        const Physics::Aabb& box = bounds[slot];
-        if (!IsFinite(box)) {
-            continue;
-        }
-        movingMinY = std::min(movingMinY, box.min.y);
-        movingMaxY = std::max(movingMaxY, box.max.y);
-        const CellRange range = RangeOf(box);
-        const Physics::CellItem item = ItemOf(slot);
+    if (binnedBodies.size() < proxies.size()) {
+        binnedBodies.resize(proxies.size());
+    }
+    if (++refillMark == 0) {
+        std::fill(refillMarks.begin(), refillMarks.end(), 0u);
+        refillMark = 1;
+    }
+    const std::uint32_t mark = refillMark;
+    auto sameRange = [](const CellRange& a, const CellRange& b) {
+        return a.x0 == b.x0 && a.z0 == b.z0 && a.x1 == b.x1 && a.z1 == b.z1;
+    };
+    // The one list of each of its cells that a body is in: only those lists change with it.
+    auto refill = [&](const CellRange& range) {
         for (int z = range.z0; z <= range.z1; ++z) {
             for (int x = range.x0; x <= range.x1; ++x) {
-                const int index = z * cellsX + x;
-                Cell& cell = cells[static_cast<std::size_t>(index)];
-                if (cell.moving[0].Size() == 0 && cell.moving[1].Size() == 0 && cell.moving[2].Size() == 0 &&
-                    cell.moving[3].Size() == 0) {
-                    movingCells.push_back(index);
+                const int list = ListOf(x, z, range.x0, range.z0);
+                const auto index = static_cast<std::size_t>((z * cellsX + x) * 4 + list);
+                if (refillMarks[index] != mark) {
+                    refillMarks[index] = mark;
+                    cells[static_cast<std::size_t>(z * cellsX + x)].moving[list].Clear();
                 }
-                cell.moving[ListOf(x, z, range.x0, range.z0)].Add(item);
             }
         }
+    };
+    for (std::uint32_t slot : movingSlots) {
+        BinnedBody& binned = binnedBodies[slot];
+        const Physics::Aabb& box = bounds[slot];
+        const CellRange range = IsFinite(box) ? RangeOf(box) : CellRange{};
+        if (afresh) {
+            binned.range = {};
+        }
+        if (afresh || !sameRange(range, binned.range)) {
+            refill(binned.range);
+            refill(range);
+        }
+        binned.next = range;
+    }
+    for (std::uint32_t slot : movingSlots) {
+        BinnedBody& binned = binnedBodies[slot];
+        const CellRange range = binned.next;
+        binned.binning = binnings;
+        if (range.Empty()) {
+            binned.range = range;
+            continue;
+        }
+        const Physics::Aabb& box = bounds[slot];
+        movingMinY = std::min(movingMinY, box.min.y);
+        movingMaxY = std::max(movingMaxY, box.max.y);
+        const Physics::CellItem item = ItemOf(slot);
+        const bool sameCells = sameRange(range, binned.range);
+        const bool sameShape = sameCells && SameShape(item, binned.item);
+        const bool unchanged = sameShape && SamePlace(item, binned.item);
+        if (!sameCells) {
+            binned.lanes.resize(static_cast<std::size_t>(range.x1 - range.x0 + 1) *
+                                static_cast<std::size_t>(range.z1 - range.z0 + 1));
+        }
+        std::size_t k = 0;
+        for (int z = range.z0; z <= range.z1; ++z) {
+            for (int x = range.x0; x <= range.x1; ++x, ++k) {
+                const int index = z * cellsX + x;
+                const int listIndex = ListOf(x, z, range.x0, range.z0);
+                Physics::CellList& list = cells[static_cast<std::size_t>(index)].moving[listIndex];
+                if (refillMarks[static_cast<std::size_t>(index * 4 + listIndex)] == mark) {
+                    if (movingListed[static_cast<std::size_t>(index)] == 0) {
+                        movingListed[static_cast<std::size_t>(index)] = 1;
+                        movingCells.push_back(index);
+                    }
+                    binned.lanes[k] = static_cast<std::uint32_t>(list.Add(item));
+                } else if (!sameShape) {
+                    list.Set(binned.lanes[k], item);
+                } else if (!unchanged) {
+                    list.Move(binned.lanes[k], item);
+                }
+            }
+        }
+        binned.range = range;
+        binned.item = item;
     }
 }
 
@@ -848,19 +939,28 @@ void PhysicsWorld::Detect() {
     enters.clear();
     for (std::size_t i = 0; i < movingSlots.size(); ++i) {
         const std::uint32_t slot = movingSlots[i];
-        FindOverlaps(slot, foundScratch);
-        Merge(slot, foundScratch);
+        const std::size_t found = FindOverlaps(slot, foundScratch);
+        Merge(slot, foundScratch.data(), found);
     }
 }
 
-void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found) {
-    found.clear();
+std::size_t PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found) {
     const Physics::Aabb box = bounds[slot];
-    if (!IsFinite(box) || cellsX == 0) {
-        return;
+    if (cellsX == 0) {
+        return 0;
+    }
+    // The cells the last binning put it in, when that binning saw its bounds as they are (none when
+    // they are not finite numbers).
+    CellRange range;
+    if (slot < binnedBodies.size() && binnedBodies[slot].binning == binnings) {
+        range = binnedBodies[slot].range;
+    } else if (IsFinite(box)) {
+        range = RangeOf(box);
+    }
+    if (range.Empty()) {
+        return 0;
     }
     const ShapeData& self = shapes[slot];
-    const CellRange range = RangeOf(box);
     // Every list of the cells this collider covers, except those holding colliders that begin further
     // left or down, which were met in an earlier cell unless this is the first cell that way. In each
     // cell a list's scenery comes before its bodies.
@@ -898,7 +998,11 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
             }
         }
     }
-    found.resize(most + 4); // the sphere test writes a little past what it finds
+    // The sphere test writes a little past what it finds. The buffer only grows, and what it held
+    // before is written over, never cleared.
+    if (found.size() < most + 4) {
+        found.resize(most + 4);
+    }
     std::size_t count = 0;
     // Of two bodies, the one in the lower slot keeps the pair.
     if (self.IsSphere()) {
@@ -924,10 +1028,10 @@ void PhysicsWorld::FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& 
         query.bodies = bodies.data();
         Physics::CellList::FindTouching(query, lists, listCount, found.data(), count);
     }
-    found.resize(count);
+    return count;
 }
 
-void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found) {
+void PhysicsWorld::Merge(std::uint32_t slot, const std::uint32_t* found, std::size_t foundCount) {
     const std::uint32_t generation = identities[slot].generation;
     auto pairEvent = [&](std::uint32_t other) {
         return PairEvent{slot, other, generation, identities[other].generation};
@@ -943,22 +1047,25 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
     // Most steps a body overlaps what it overlapped before in the same order, or gains or loses a few
     // somewhere in the middle: the runs the two lists begin and end with are matched in place, and
     // only what lies between them is matched by marks.
-    const std::size_t shorter = std::min(old.size(), found.size());
+    const std::size_t shorter = std::min(old.size(), foundCount);
+    // Through a pointer of its own: the list is not resized here, but the compiler cannot know that
+    // pushing an event leaves the vector itself alone, and would read its start again every time.
+    Partner* const entries = old.data();
     std::size_t head = 0;
-    for (; head < shorter && old[head].slot == found[head]; ++head) {
-        if (!old[head].Settled()) {
-            goOn(old[head]);
+    for (; head < shorter && entries[head].slot == found[head]; ++head) {
+        if (!entries[head].Settled()) {
+            goOn(entries[head]);
         }
     }
-    if (head == old.size() && head == found.size()) {
+    if (head == old.size() && head == foundCount) {
         return;
     }
     std::size_t tail = 0;
-    while (tail < shorter - head && old[old.size() - 1 - tail].slot == found[found.size() - 1 - tail]) {
+    while (tail < shorter - head && old[old.size() - 1 - tail].slot == found[foundCount - 1 - tail]) {
         ++tail;
     }
     const std::size_t oldEnd = old.size() - tail;
-    const std::size_t foundEnd = found.size() - tail;
+    const std::size_t foundEnd = foundCount - tail;
 
     // Mark the old partners between the runs, then match this step's overlaps against the marks.
     const std::uint32_t mark = NextStamp();
@@ -966,24 +1073,25 @@ void PhysicsWorld::Merge(std::uint32_t slot, const std::vector<std::uint32_t>& f
         stamps[old[i].slot] = mark;
         places[old[i].slot] = static_cast<std::uint32_t>(i);
     }
-    mergeScratch.resize(found.size());
-    std::copy(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(head), mergeScratch.begin());
+    // Filled in order, never cleared first: growing it would only set what is written next.
+    mergeScratch.clear();
+    mergeScratch.reserve(foundCount);
+    mergeScratch.insert(mergeScratch.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(head));
     for (std::size_t i = head; i < foundEnd; ++i) {
         const std::uint32_t other = found[i];
         if (stamps[other] == mark) {
             Partner entry = old[places[other]];
             stamps[other] = 0; // still overlapping: not a leave
             goOn(entry);
-            mergeScratch[i] = entry;
+            mergeScratch.push_back(entry);
         } else {
-            mergeScratch[i] = {other, false, true};
+            mergeScratch.push_back({other, false, true});
             proxies[other].holders.push_back(slot);
             enters.push_back(pairEvent(other));
         }
     }
     for (std::size_t i = 0; i < tail; ++i) {
-        Partner& entry = mergeScratch[foundEnd + i];
-        entry = old[oldEnd + i];
+        Partner& entry = mergeScratch.emplace_back(old[oldEnd + i]);
         goOn(entry);
     }
     for (std::size_t i = head; i < oldEnd; ++i) {

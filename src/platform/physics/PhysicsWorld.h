@@ -211,8 +211,10 @@ private:
 
     // Pairs and notifications.
     void Detect();
-    void FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found);
-    void Merge(std::uint32_t slot, const std::vector<std::uint32_t>& found);
+    // The colliders this body's collider overlaps, in the order they are told, at the start of
+    // `found` (which grows as needed); returns how many.
+    std::size_t FindOverlaps(std::uint32_t slot, std::vector<std::uint32_t>& found);
+    void Merge(std::uint32_t slot, const std::uint32_t* found, std::size_t foundCount);
     void ResolveCarried();
     void Deliver();
     void DeliverEnter(const PairEvent& event);
@@ -258,7 +260,22 @@ private:
     // The grid covers [originX, originX + cellsX * cellSize) and the same along z; a collider beyond it
     // is kept in the border cells, and the grid is rebuilt larger at the next placement.
     std::vector<Cell> cells;
-    std::vector<int> movingCells; // cells that hold bodies, emptied at every placement
+    std::vector<int> movingCells;           // cells that may hold bodies (each once)
+    std::vector<std::uint8_t> movingListed; // per cell: in movingCells
+    // What BinMoving wrote last, so that the next one writes only what changed.
+    struct BinnedBody {
+        CellRange range;                  // the cells it is in
+        CellRange next;                   // the cells it goes to at this binning
+        Physics::CellItem item;           // as written there
+        std::vector<std::uint32_t> lanes; // its place in each of those cells' lists, row by row
+        std::uint64_t binning = 0;        // the binning that put it there
+    };
+    std::uint64_t binnings = 0;             // counts BinMoving's runs
+    std::vector<BinnedBody> binnedBodies;   // per collider
+    std::vector<std::uint32_t> binnedSlots; // movingSlots as last binned
+    bool movingBinned = false;              // the lists hold what binnedBodies says
+    std::vector<std::uint32_t> refillMarks; // per cell and list: filled again at the binning of this mark
+    std::uint32_t refillMark = 0;
     float originX = 0.0f;
     float originZ = 0.0f;
     float cellSize = 4.0f;

@@ -271,3 +271,130 @@ TEST(PairSearch, SceneryAddedLaterNeverReordersThePairsABodyAlreadyHas) {
     }
     EXPECT_GT(compared, 500);
 }
+
+// Bodies crossing from cell to cell among each other and among scenery, some standing still, some
+// turning, for many steps: at every step checked, the world tells exactly what a world built afresh
+// with everything where it stood a step before and where it stands now tells, notification for
+// notification and in the same order.
+TEST(PairSearch, BodiesMovingForManyStepsAreToldInTheOrderAFreshWorldTells) {
+    struct Moving {
+        std::string name;
+        bool isSphere = false;
+        float radius = 1.0f;
+        Vec3 size{0.5f};
+        Vec3 start{0.0f};
+        Vec3 perStep{0.0f};
+        float turnPerStep = 0.0f;
+    };
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> across(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Moving> moving;
+    for (int i = 0; i < 36; ++i) {
+        Moving body;
+        body.name = "Body" + std::to_string(i);
+        body.isSphere = i % 2 == 0;
+        body.radius = 1.0f + 3.0f * unit(random);
+        body.size = Vec3(0.3f + unit(random));
+        body.start = Vec3(across(random), 0.5f + unit(random), across(random));
+        if (i % 6 != 5) { // every sixth stands still
+            body.perStep = Vec3(0.3f * unit(random) - 0.15f, 0.0f, 0.3f * unit(random) - 0.15f);
+        }
+        if (!body.isSphere && i % 4 == 1) {
+            body.turnPerStep = 7.0f; // long and thin, so that its turn decides what it meets
+            body.size = Vec3(3.0f, 0.4f, 0.3f);
+        }
+        moving.push_back(body);
+    }
+    // The corners fix the grid, so that every world has the same cells; tiles between them.
+    auto buildScenery = [] {
+        for (const Vec3& corner : {Vec3(-14.0f, 0.0f, -14.0f), Vec3(14.0f, 0.0f, 14.0f)}) {
+            MakeBox("Corner" + std::to_string(static_cast<int>(corner.x)), corner);
+        }
+        const Quat turn = Maths::Euler(0.0f, 45.0f, 0.0f);
+        for (int i = -6; i <= 6; i += 2) {
+            for (int j = -6; j <= 6; j += 3) {
+                MakeBox("Tile" + std::to_string(i) + "_" + std::to_string(j),
+                        turn * Vec3(static_cast<float>(i), 0.0f, static_cast<float>(j)))
+                    ->SetRotation(turn);
+            }
+        }
+    };
+    // A body as it moves in the first world, or standing where that one stood at `step`.
+    auto buildBody = [](const Moving& body, std::vector<Note>& notes, long long step, bool moves) {
+        SceneObject* object = SceneObject::Create(body.name);
+        object->AddComponent<RigidBody>();
+        Collider* collider = nullptr;
+        if (body.isSphere) {
+            auto* sphere = object->AddComponent<SphereCollider>();
+            sphere->SetRadius(body.radius);
+            collider = sphere;
+        } else {
+            auto* box = object->AddComponent<BoxCollider>();
+            box->SetSize(body.size);
+            collider = box;
+        }
+        collider->isTrigger = true;
+        object->AddComponent<TriggerLog>()->notes = &notes;
+        auto* mover = object->AddComponent<StepMover>();
+        mover->start = moves ? body.start : StepMover::PositionAt(body.start, body.perStep, step);
+        mover->perStep = moves ? body.perStep : Vec3(0.0f);
+        object->SetPosition(mover->start);
+        if (body.turnPerStep != 0.0f) {
+            object->SetRotation(StepMover::TurnAt(body.turnPerStep, step));
+            mover->turnPerStep = moves ? body.turnPerStep : 0.0f;
+        }
+        return object;
+    };
+    auto at = [](const std::vector<Note>& notes, long long step) {
+        std::vector<std::string> told;
+        for (const Note& note : notes) {
+            if (note.step == step) {
+                told.push_back(std::string(1, note.kind) + " " + note.self + " " + note.other);
+            }
+        }
+        return told;
+    };
+
+    constexpr int StepCount = 40;
+    std::vector<Note> notes;
+    {
+        HeadlessWorld world(OneStepPerFrame());
+        buildScenery();
+        for (const Moving& body : moving) {
+            buildBody(body, notes, 0, true);
+        }
+        world.Frames(StepCount);
+    }
+    int compared = 0;
+    for (const long long step : {6, 13, 21, 30, 39}) { // not the last: ending the world tells leaves
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::vector<Note> fresh;
+        HeadlessWorld world(OneStepPerFrame());
+        buildScenery();
+        std::vector<SceneObject*> objects;
+        for (const Moving& body : moving) {
+            objects.push_back(buildBody(body, fresh, step - 1, false));
+        }
+        world.Frames(1);
+        for (std::size_t i = 0; i < moving.size(); ++i) {
+            objects[i]->SetPosition(StepMover::PositionAt(moving[i].start, moving[i].perStep, step));
+            if (moving[i].turnPerStep != 0.0f) {
+                objects[i]->SetRotation(StepMover::TurnAt(moving[i].turnPerStep, step));
+            }
+            objects[i]->GetComponent<StepMover>()->start = objects[i]->Position();
+        }
+        // One more body, far from the rest, makes this world bin its bodies afresh.
+        Moving far;
+        far.name = "Far";
+        far.isSphere = true;
+        far.radius = 0.25f;
+        far.start = Vec3(13.0f, 6.0f, -13.0f);
+        buildBody(far, fresh, 0, false);
+        world.Frames(1);
+        const std::vector<std::string> told = at(notes, step);
+        EXPECT_EQ(told, at(fresh, 2));
+        compared += static_cast<int>(told.size());
+    }
+    EXPECT_GT(compared, 300);
+}

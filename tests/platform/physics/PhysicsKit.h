@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Maths.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -44,15 +45,27 @@ private:
     void OnTriggerLeave(Collider& other) override { Write('L', other); }
 };
 
-// Places its object at start + perStep * (step number) in every fixed step, before the physics runs.
+// Places its object at start + perStep * (step number) in every fixed step, before the physics runs,
+// and, when it turns, turned by turnPerStep * (step number) degrees about the vertical.
 class StepMover final : public Component {
 public:
     Vec3 start{0.0f};
     Vec3 perStep{0.0f};
+    float turnPerStep = 0.0f;
+
+    static Vec3 PositionAt(const Vec3& start, const Vec3& perStep, long long step) {
+        return start + perStep * static_cast<float>(step);
+    }
+    static Quat TurnAt(float turnPerStep, long long step) {
+        return Maths::Euler(0.0f, turnPerStep * static_cast<float>(step), 0.0f);
+    }
 
 private:
     void FixedUpdate() override {
-        Object()->SetPosition(start + perStep * static_cast<float>(Time::FrameCount()));
+        Object()->SetPosition(PositionAt(start, perStep, Time::FrameCount()));
+        if (turnPerStep != 0.0f) {
+            Object()->SetRotation(TurnAt(turnPerStep, Time::FrameCount()));
+        }
     }
 };
 
