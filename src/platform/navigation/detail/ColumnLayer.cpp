@@ -37,36 +37,19 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         }
     }
 
-    // Each column's floor: the top of its walkable span with room above for the agent.
+    // Each column's floor: the top of its walkable span with room above for the agent, and how high
+    // the room above it reaches (as the tile cache's clearance, at most 255 voxels).
     constexpr int OpenTop = 0xffff;
     std::vector<unsigned short>& floorY = scratch.floorY;
-    std::vector<unsigned char>& clearance = scratch.clearance;
+    std::vector<unsigned short>& ceilingY = scratch.ceilingY;
     std::vector<unsigned char>& area = scratch.area;
     std::vector<unsigned char>& hasFloor = scratch.hasFloor;
-    std::vector<unsigned char>& links = scratch.links;
     floorY.assign(cellCount, 0);
-    clearance.assign(cellCount, 0);
+    ceilingY.assign(cellCount, 0);
     area.assign(cellCount, NullArea);
     hasFloor.assign(cellCount, 0);
-    links.assign(cellCount, 0);
-
-    // Links to the four neighbours: room to pass between the two floors, and a step no higher than a
-    // climb. Directions as the tile cache numbers them: -x, +z, +x, -z. A link is mutual: each pair is
-    // looked at once, from its +x or +z side, as soon as both floors are known.
     const int heightVoxels = tile.heightVoxels;
     const int climbVoxels = tile.climbVoxels;
-    const int dx[4] = {-1, 0, 1, 0};
-    const int dz[4] = {0, 1, 0, -1};
-    const auto link = [&](std::size_t i, std::size_t n, int dir) {
-        const int bottom = std::max(floorY[i], floorY[n]);
-        const int top = std::min(floorY[i] + clearance[i], floorY[n] + clearance[n]);
-        if (top - bottom >= heightVoxels &&
-            std::abs(static_cast<int>(floorY[n]) - static_cast<int>(floorY[i])) <= climbVoxels) {
-            links[i] |= static_cast<unsigned char>(1u << dir);
-            links[n] |= static_cast<unsigned char>(1u << ((dir + 2) & 3));
-        }
-    };
-    const auto row = static_cast<std::size_t>(size);
     for (std::size_t i = 0; i < cellCount; ++i) {
         const Column& column = columns[i];
         for (int k = 0; k < column.count; ++k) {
@@ -87,105 +70,121 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             }
             hasFloor[i] = 1;
             floorY[i] = span.smax;
-            clearance[i] = static_cast<unsigned char>(std::clamp(ceiling - span.smax, 0, 0xff));
+            ceilingY[i] = static_cast<unsigned short>(span.smax + std::min(ceiling - span.smax, 0xff));
             area[i] = span.area;
-        }
-        if (hasFloor[i] == 0) {
-            continue;
-        }
-        if (i % row != 0 && hasFloor[i - 1] != 0) {
-            link(i - 1, i, 2);
-        }
-        if (i >= row && hasFloor[i - row] != 0) {
-            link(i - row, i, 1);
         }
     }
 
+    // Links to the four neighbours: room to pass between the two floors, and a step no higher than a
+    // climb. A link is mutual, so each cell works out only its links to -x and -z (a whole row at a
+    // time, with nothing carried from cell to cell); its links bits gather all four. Directions as the
+    // tile cache numbers them: bit 1 -x, 2 +z, 4 +x, 8 -z.
+    const auto row = static_cast<std::size_t>(size);
+    std::vector<unsigned char>& linkX = scratch.linkX;
+    std::vector<unsigned char>& linkZ = scratch.linkZ;
+    linkX.assign(cellCount + 1, 0);   // one more: the +x link of the last cell
+    linkZ.assign(cellCount + row, 0); // a row more: the +z links of the last row
+    const auto linkedTo = [&](std::size_t i, std::size_t n) {
+        const int bottom = std::max(floorY[i], floorY[n]);
+        const int top = std::min(ceilingY[i], ceilingY[n]);
+        const int rise = static_cast<int>(floorY[n]) - static_cast<int>(floorY[i]);
+        return static_cast<unsigned char>((hasFloor[i] & hasFloor[n]) != 0 && top - bottom >= heightVoxels &&
+                                          rise <= climbVoxels && -rise <= climbVoxels);
+    };
+    for (std::size_t z = 0; z < row; ++z) {
+        const std::size_t start = z * row;
+        for (std::size_t i = start + 1; i < start + row; ++i) {
+            linkX[i] = linkedTo(i, i - 1);
+        }
+        if (z > 0) {
+            for (std::size_t i = start; i < start + row; ++i) {
+                linkZ[i] = linkedTo(i, i - row);
+            }
+        }
+    }
+    std::vector<unsigned char>& links = scratch.links;
+    links.resize(cellCount);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        links[i] = static_cast<unsigned char>(linkX[i] | (linkZ[i + row] << 1) | (linkX[i + 1] << 2) |
+                                              (linkZ[i] << 3));
+    }
+    // linkX[i + 1] of a row's last cell is the next row's first cell's -x link, which is never set.
+
     // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps;
-    // floors nearer an edge than the agent radius are no longer walkable.
+    // floors nearer an edge than the agent radius are no longer walkable. Only whether a distance is
+    // below the threshold matters, so distances stop at `cap`: a distance capped before a step is
+    // still at least the threshold after it, and one below it is exact.
+    const int threshold = tile.radiusVoxels * 2;
+    const int cap = std::clamp(threshold, 0, 0xff);
     std::vector<unsigned char>& distance = scratch.distance;
     distance.resize(cellCount);
-    const auto linked = [&](std::size_t i, int dir) { return (links[i] & (1u << dir)) != 0; };
-    const int offset[4] = {-1, size, 1, -size};
-    const auto step = [&](std::size_t i, int dir) {
-        return static_cast<std::size_t>(static_cast<int>(i) + offset[dir]);
-    };
-    // The sweeps go straight to a neighbour (2), and on from it to the diagonal (3): the first from
-    // -x and -z, the second from +x and +z. Link bits: 1 -x, 2 +z, 4 +x, 8 -z. Each cell starts at 0
-    // when it is an edge (not walkable, or short of a walkable neighbour on any side: all four linked
-    // means all four lie inside the tile) as the first sweep reaches it; everything it reads lies
-    // before it.
-    const auto through = [&](int best, std::size_t from, int cost) {
-        return std::min(best, static_cast<int>(distance[from]) + cost);
-    };
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const unsigned l = links[i];
-        if (hasFloor[i] == 0) {
-            distance[i] = 0xff;
-            continue;
-        }
-        const bool edge = area[i] == NullArea || l != 0xF || area[i - 1] == NullArea ||
-                          area[i + 1] == NullArea || area[i - row] == NullArea || area[i + row] == NullArea;
-        int best = edge ? 0 : 0xff;
-        if (l == 0) {
-            distance[i] = static_cast<unsigned char>(best);
-            continue;
-        }
-        if ((l & 1u) != 0) {
-            const std::size_t a = i - 1;
-            best = through(best, a, 2);
-            if ((links[a] & 8u) != 0) {
-                best = through(best, a - row, 3);
+    // Each floor starts at 0 when it is an edge (not walkable, or short of a walkable neighbour on any
+    // side: all four linked means all four lie inside the tile), the rest and the cells with no floor
+    // at the cap.
+    for (std::size_t z = 0; z < row; ++z) {
+        const std::size_t start = z * row;
+        const bool inside = z > 0 && z + 1 < row;
+        for (std::size_t i = start; i < start + row; ++i) {
+            bool edge = area[i] == NullArea || links[i] != 0xF;
+            if (inside && !edge && i > start && i + 1 < start + row) {
+                edge = area[i - 1] == NullArea || area[i + 1] == NullArea || area[i - row] == NullArea ||
+                       area[i + row] == NullArea;
             }
+            distance[i] = static_cast<unsigned char>(hasFloor[i] != 0 && edge ? 0 : cap);
         }
-        if ((l & 8u) != 0) {
-            const std::size_t a = i - row;
-            best = through(best, a, 2);
-            if ((links[a] & 4u) != 0) {
-                best = through(best, a + 1, 3);
+    }
+    // The first sweep reaches each cell from -x and -z, straight (2) and on to the diagonal (3); the
+    // second from +x and +z. Within a row only the straight step along x carries from cell to cell, so
+    // everything from the row before is gathered first.
+    constexpr int Far = 0x7fff;
+    const auto from = [&](bool linked, std::size_t n, int cost) {
+        return linked ? static_cast<int>(distance[n]) + cost : Far;
+    };
+    for (std::size_t z = 0; z < row; ++z) {
+        const std::size_t start = z * row;
+        for (std::size_t i = start; i < start + row; ++i) {
+            const unsigned l = links[i];
+            int best = distance[i];
+            if ((l & 8u) != 0) {
+                best = std::min(best, from(true, i - row, 2));
+                best = std::min(best, from((links[i - row] & 4u) != 0, i - row + 1, 3));
             }
+            if ((l & 1u) != 0) {
+                best = std::min(best, from((links[i - 1] & 8u) != 0, i - 1 - row, 3));
+                best = std::min(best, static_cast<int>(distance[i - 1]) + 2);
+            }
+            distance[i] = static_cast<unsigned char>(std::min(best, cap));
         }
-        distance[i] = static_cast<unsigned char>(std::min(best, 255));
     }
     // The second sweep settles each distance for good, so the floor is eroded there and then, and the
     // layer's heights are gathered from the walkable floors inside the border.
-    const int threshold = tile.radiusVoxels * 2;
-    const auto inner = [&](std::size_t i) {
-        const auto x = static_cast<int>(i % row);
-        const auto z = static_cast<int>(i / row);
-        return x >= border && x < size - border && z >= border && z < size - border;
-    };
     int hmin = OpenTop;
     int hmax = 0;
-    for (std::size_t i = cellCount; i-- > 0;) {
-        const unsigned l = links[i];
-        if (hasFloor[i] == 0) {
-            continue;
-        }
-        if (l != 0) {
+    const auto innerStart = static_cast<std::size_t>(border);
+    const auto innerEnd = static_cast<std::size_t>(size - border);
+    for (std::size_t z = row; z-- > 0;) {
+        const std::size_t start = z * row;
+        const bool innerRow = z >= innerStart && z < innerEnd;
+        for (std::size_t i = start + row; i-- > start;) {
+            const unsigned l = links[i];
             int best = distance[i];
-            if ((l & 4u) != 0) {
-                const std::size_t a = i + 1;
-                best = through(best, a, 2);
-                if ((links[a] & 2u) != 0) {
-                    best = through(best, a + row, 3);
-                }
-            }
             if ((l & 2u) != 0) {
-                const std::size_t a = i + row;
-                best = through(best, a, 2);
-                if ((links[a] & 1u) != 0) {
-                    best = through(best, a - 1, 3);
-                }
+                best = std::min(best, from(true, i + row, 2));
+                best = std::min(best, from((links[i + row] & 1u) != 0, i + row - 1, 3));
             }
-            distance[i] = static_cast<unsigned char>(std::min(best, 255));
-        }
-        if (distance[i] < threshold) {
-            area[i] = NullArea;
-        }
-        if (area[i] != NullArea && inner(i)) {
-            hmin = std::min(hmin, static_cast<int>(floorY[i]));
-            hmax = std::max(hmax, static_cast<int>(floorY[i]));
+            if ((l & 4u) != 0) {
+                best = std::min(best, from((links[i + 1] & 2u) != 0, i + 1 + row, 3));
+                best = std::min(best, static_cast<int>(distance[i + 1]) + 2);
+            }
+            distance[i] = static_cast<unsigned char>(std::min(best, cap));
+            if (best < threshold) {
+                area[i] = NullArea;
+            }
+            const std::size_t x = i - start;
+            if (area[i] != NullArea && innerRow && x >= innerStart && x < innerEnd) {
+                hmin = std::min(hmin, static_cast<int>(floorY[i]));
+                hmax = std::max(hmax, static_cast<int>(floorY[i]));
+            }
         }
     }
     if (hmin > hmax) {
@@ -201,7 +200,15 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         hmin = hmax - MaxRise;
     }
 
-    // The layer: the tile without its border, every walkable floor in it.
+    // The layer: the tile without its border, every walkable floor in it. A cell with no floor has no
+    // walkable area, so the area alone says which cells the layer may hold; a row's worth of zeros on
+    // either side lets the neighbours of the bordered tile's outer cells be read like any other.
+    std::vector<unsigned char>& inLayer = scratch.inLayer;
+    inLayer.assign(cellCount + 2 * row, 0);
+    unsigned char* walkable = inLayer.data() + row;
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        walkable[i] = area[i] != NullArea ? 1 : 0;
+    }
     const auto layerCells = static_cast<std::size_t>(width * width);
     out.heights.assign(layerCells, 0xff);
     out.areas.assign(layerCells, 0);
@@ -210,11 +217,14 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     int maxx = 0;
     int miny = width;
     int maxy = 0;
-    const auto inLayer = [&](std::size_t i) { return hasFloor[i] != 0 && area[i] != NullArea; };
+    const int dx[4] = {-1, 0, 1, 0};
+    const int dz[4] = {0, 1, 0, -1};
+    const std::ptrdiff_t offset[4] = {-1, size, 1, -size};
     for (int z = 0; z < width; ++z) {
+        const bool edgeRow = z == 0 || z == width - 1;
         for (int x = 0; x < width; ++x) {
             const auto i = static_cast<std::size_t>((z + border) * size + x + border);
-            if (!inLayer(i) || floorY[i] < hmin) {
+            if (walkable[i] == 0 || floorY[i] < hmin) {
                 continue;
             }
             minx = std::min(minx, x);
@@ -224,28 +234,36 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             const auto cell = static_cast<std::size_t>(z * width + x);
             out.heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
             out.areas[cell] = area[i];
-            // Links within the layer, and portals to walkable floor beyond it (the border of the next
-            // tile), whose height the edge takes on so that both sides meet.
-            unsigned char con = 0;
-            unsigned char portal = 0;
+            // Links to walkable neighbours within the layer, and portals to walkable floor beyond it (the
+            // border of the next tile), whose height the edge takes on so that both sides meet.
+            const unsigned around = walkable[i - 1] | (walkable[i + row] << 1) | (walkable[i + 1] << 2) |
+                                    (walkable[i - row] << 3);
+            const unsigned con = links[i] & around;
+            if (!edgeRow && x != 0 && x != width - 1) {
+                out.cons[cell] = static_cast<unsigned char>(con);
+                continue;
+            }
+            unsigned inside = 0;
+            unsigned portal = 0;
             for (int dir = 0; dir < 4; ++dir) {
-                if (!linked(i, dir) || !inLayer(step(i, dir))) {
+                if ((con & (1u << dir)) == 0) {
                     continue;
                 }
                 const int nx = x + dx[dir];
                 const int nz = z + dz[dir];
                 if (nx >= 0 && nz >= 0 && nx < width && nz < width) {
-                    con |= static_cast<unsigned char>(1u << dir);
+                    inside |= 1u << dir;
                 } else {
                     // As high as a cell holds: one more would read as an empty cell.
-                    portal |= static_cast<unsigned char>(1u << dir);
-                    const int beyond = std::min(floorY[step(i, dir)] - hmin, MaxRise);
+                    portal |= 1u << dir;
+                    const auto n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offset[dir]);
+                    const int beyond = std::min(floorY[n] - hmin, MaxRise);
                     if (beyond > 0) {
                         out.heights[cell] = std::max(out.heights[cell], static_cast<unsigned char>(beyond));
                     }
                 }
             }
-            out.cons[cell] = static_cast<unsigned char>((portal << 4) | con);
+            out.cons[cell] = static_cast<unsigned char>((portal << 4) | inside);
         }
     }
     out.tx = tile.tx;

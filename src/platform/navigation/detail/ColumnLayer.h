@@ -43,8 +43,9 @@ struct ColumnLayer {
 // The working buffers of a tile, kept from one tile to the next by whoever writes many.
 struct ColumnScratch {
     std::vector<Column> columns;
-    std::vector<unsigned short> floorY;
-    std::vector<unsigned char> clearance, area, hasFloor, links, distance;
+    std::vector<unsigned short> floorY, ceilingY;
+    std::vector<unsigned char> area, hasFloor, links, distance, inLayer;
+    std::vector<unsigned char> linkX, linkZ; // each cell's link to its -x and -z neighbour
 };
 
 enum class LayerWrite {
