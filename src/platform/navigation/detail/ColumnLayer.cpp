@@ -17,10 +17,10 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     const int width = tile.tileSize;
     const int size = width + 2 * border;
     const auto cellCount = static_cast<std::size_t>(size * size);
-    std::vector<Column>& columns = scratch.columns;
-    columns.resize(cellCount);
-    for (Column& column : columns) {
-        column.count = 0;
+    scratch.columns.resize(cellCount);
+    Column* const columns = scratch.columns.data();
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        columns[i].count = 0;
     }
     for (const GridBox* box : ordered) {
         const bool held =
@@ -40,14 +40,26 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     // Each column's floor: the top of its walkable span with room above for the agent, and how high
     // the room above it reaches (as the tile cache's clearance, at most 255 voxels).
     constexpr int OpenTop = 0xffff;
-    std::vector<unsigned short>& floorY = scratch.floorY;
-    std::vector<unsigned short>& ceilingY = scratch.ceilingY;
-    std::vector<unsigned char>& area = scratch.area;
-    std::vector<unsigned char>& hasFloor = scratch.hasFloor;
-    floorY.assign(cellCount, 0);
-    ceilingY.assign(cellCount, 0);
-    area.assign(cellCount, NullArea);
-    hasFloor.assign(cellCount, 0);
+    // The buffers are reached through plain pointers: a byte written through a vector could be the
+    // vector's own pointer as far as the compiler knows, which would have it read that again and again.
+    const auto row = static_cast<std::size_t>(size);
+    scratch.floorY.assign(cellCount, 0);
+    scratch.ceilingY.assign(cellCount, 0);
+    scratch.area.assign(cellCount, NullArea);
+    scratch.hasFloor.assign(cellCount, 0);
+    scratch.linkX.assign(cellCount + 1, 0);   // one more: the +x link of the last cell
+    scratch.linkZ.assign(cellCount + row, 0); // a row more: the +z links of the last row
+    scratch.links.resize(cellCount);
+    scratch.distance.resize(cellCount);
+    scratch.inLayer.assign(cellCount + 2 * row, 0);
+    unsigned short* const floorY = scratch.floorY.data();
+    unsigned short* const ceilingY = scratch.ceilingY.data();
+    unsigned char* const area = scratch.area.data();
+    unsigned char* const hasFloor = scratch.hasFloor.data();
+    unsigned char* const linkX = scratch.linkX.data();
+    unsigned char* const linkZ = scratch.linkZ.data();
+    unsigned char* const links = scratch.links.data();
+    unsigned char* const distance = scratch.distance.data();
     const int heightVoxels = tile.heightVoxels;
     const int climbVoxels = tile.climbVoxels;
     for (std::size_t i = 0; i < cellCount; ++i) {
@@ -79,11 +91,6 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     // climb. A link is mutual, so each cell works out only its links to -x and -z (a whole row at a
     // time, with nothing carried from cell to cell); its links bits gather all four. Directions as the
     // tile cache numbers them: bit 1 -x, 2 +z, 4 +x, 8 -z.
-    const auto row = static_cast<std::size_t>(size);
-    std::vector<unsigned char>& linkX = scratch.linkX;
-    std::vector<unsigned char>& linkZ = scratch.linkZ;
-    linkX.assign(cellCount + 1, 0);   // one more: the +x link of the last cell
-    linkZ.assign(cellCount + row, 0); // a row more: the +z links of the last row
     const auto linkedTo = [&](std::size_t i, std::size_t n) {
         const int bottom = std::max(floorY[i], floorY[n]);
         const int top = std::min(ceilingY[i], ceilingY[n]);
@@ -102,8 +109,6 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             }
         }
     }
-    std::vector<unsigned char>& links = scratch.links;
-    links.resize(cellCount);
     for (std::size_t i = 0; i < cellCount; ++i) {
         links[i] = static_cast<unsigned char>(linkX[i] | (linkZ[i + row] << 1) | (linkX[i + 1] << 2) |
                                               (linkZ[i] << 3));
@@ -116,8 +121,6 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     // still at least the threshold after it, and one below it is exact.
     const int threshold = tile.radiusVoxels * 2;
     const int cap = std::clamp(threshold, 0, 0xff);
-    std::vector<unsigned char>& distance = scratch.distance;
-    distance.resize(cellCount);
     // Each floor starts at 0 when it is an edge (not walkable, or short of a walkable neighbour on any
     // side: all four linked means all four lie inside the tile), the rest and the cells with no floor
     // at the cap.
@@ -203,9 +206,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     // The layer: the tile without its border, every walkable floor in it. A cell with no floor has no
     // walkable area, so the area alone says which cells the layer may hold; a row's worth of zeros on
     // either side lets the neighbours of the bordered tile's outer cells be read like any other.
-    std::vector<unsigned char>& inLayer = scratch.inLayer;
-    inLayer.assign(cellCount + 2 * row, 0);
-    unsigned char* walkable = inLayer.data() + row;
+    unsigned char* const walkable = scratch.inLayer.data() + row;
     for (std::size_t i = 0; i < cellCount; ++i) {
         walkable[i] = area[i] != NullArea ? 1 : 0;
     }
@@ -213,6 +214,9 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     out.heights.assign(layerCells, 0xff);
     out.areas.assign(layerCells, 0);
     out.cons.assign(layerCells, 0);
+    unsigned char* const heights = out.heights.data();
+    unsigned char* const areas = out.areas.data();
+    unsigned char* const cons = out.cons.data();
     int minx = width;
     int maxx = 0;
     int miny = width;
@@ -232,15 +236,15 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             miny = std::min(miny, z);
             maxy = std::max(maxy, z);
             const auto cell = static_cast<std::size_t>(z * width + x);
-            out.heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
-            out.areas[cell] = area[i];
+            heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
+            areas[cell] = area[i];
             // Links to walkable neighbours within the layer, and portals to walkable floor beyond it (the
             // border of the next tile), whose height the edge takes on so that both sides meet.
             const unsigned around = walkable[i - 1] | (walkable[i + row] << 1) | (walkable[i + 1] << 2) |
                                     (walkable[i - row] << 3);
             const unsigned con = links[i] & around;
             if (!edgeRow && x != 0 && x != width - 1) {
-                out.cons[cell] = static_cast<unsigned char>(con);
+                cons[cell] = static_cast<unsigned char>(con);
                 continue;
             }
             unsigned inside = 0;
@@ -259,11 +263,11 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
                     const auto n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offset[dir]);
                     const int beyond = std::min(floorY[n] - hmin, MaxRise);
                     if (beyond > 0) {
-                        out.heights[cell] = std::max(out.heights[cell], static_cast<unsigned char>(beyond));
+                        heights[cell] = std::max(heights[cell], static_cast<unsigned char>(beyond));
                     }
                 }
             }
-            out.cons[cell] = static_cast<unsigned char>((portal << 4) | inside);
+            cons[cell] = static_cast<unsigned char>((portal << 4) | inside);
         }
     }
     out.tx = tile.tx;
