@@ -45,25 +45,21 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     const auto row = static_cast<std::size_t>(size);
     scratch.floorY.assign(cellCount, 0);
     scratch.ceilingY.assign(cellCount, 0);
-    // Some buffers have a row and a cell more on either side, so that the outer cells' neighbours read
-    // like any other (as no floor, no link).
-    const std::size_t pad = row + 1;
-    scratch.area.assign(cellCount + 2 * pad, NullArea);
+    scratch.area.assign(cellCount, NullArea);
     scratch.hasFloor.assign(cellCount, 0);
     scratch.linkX.assign(cellCount + 1, 0);   // one more: the +x link of the last cell
     scratch.linkZ.assign(cellCount + row, 0); // a row more: the +z links of the last row
-    scratch.links.assign(cellCount + 2 * pad, 0);
-    scratch.distance.assign(cellCount + 2 * pad, 0xff);
-    scratch.sweep.assign(2 * (row + 2), 0xff);
+    scratch.links.resize(cellCount);
+    scratch.distance.resize(cellCount);
     scratch.inLayer.assign(cellCount + 2 * row, 0);
     unsigned short* const floorY = scratch.floorY.data();
     unsigned short* const ceilingY = scratch.ceilingY.data();
-    unsigned char* const area = scratch.area.data() + pad;
+    unsigned char* const area = scratch.area.data();
     unsigned char* const hasFloor = scratch.hasFloor.data();
     unsigned char* const linkX = scratch.linkX.data();
     unsigned char* const linkZ = scratch.linkZ.data();
-    unsigned char* const links = scratch.links.data() + pad;
-    unsigned char* const distance = scratch.distance.data() + pad;
+    unsigned char* const links = scratch.links.data();
+    unsigned char* const distance = scratch.distance.data();
     const int heightVoxels = tile.heightVoxels;
     const int climbVoxels = tile.climbVoxels;
     for (std::size_t i = 0; i < cellCount; ++i) {
@@ -99,8 +95,8 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         const int bottom = std::max(floorY[i], floorY[n]);
         const int top = std::min(ceilingY[i], ceilingY[n]);
         const int rise = static_cast<int>(floorY[n]) - static_cast<int>(floorY[i]);
-        return static_cast<unsigned char>((hasFloor[i] & hasFloor[n] & (top - bottom >= heightVoxels) &
-                                           (rise <= climbVoxels) & (-rise <= climbVoxels)) != 0);
+        return static_cast<unsigned char>((hasFloor[i] & hasFloor[n]) != 0 && top - bottom >= heightVoxels &&
+                                          rise <= climbVoxels && -rise <= climbVoxels);
     };
     for (std::size_t z = 0; z < row; ++z) {
         const std::size_t start = z * row;
@@ -128,87 +124,67 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     // Each floor starts at 0 when it is an edge (not walkable, or short of a walkable neighbour on any
     // side: all four linked means all four lie inside the tile), the rest and the cells with no floor
     // at the cap.
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const bool edge = (area[i] == NullArea) | (links[i] != 0xF) | (area[i - 1] == NullArea) |
-                          (area[i + 1] == NullArea) | (area[i - row] == NullArea) |
-                          (area[i + row] == NullArea);
-        distance[i] = static_cast<unsigned char>((hasFloor[i] != 0) & edge ? 0 : cap);
+    for (std::size_t z = 0; z < row; ++z) {
+        const std::size_t start = z * row;
+        const bool inside = z > 0 && z + 1 < row;
+        for (std::size_t i = start; i < start + row; ++i) {
+            bool edge = area[i] == NullArea || links[i] != 0xF;
+            if (inside && !edge && i > start && i + 1 < start + row) {
+                edge = area[i - 1] == NullArea || area[i + 1] == NullArea || area[i - row] == NullArea ||
+                       area[i + row] == NullArea;
+            }
+            distance[i] = static_cast<unsigned char>(hasFloor[i] != 0 && edge ? 0 : cap);
+        }
     }
     // The first sweep reaches each cell from -x and -z, straight (2) and on to the diagonal (3); the
-    // second from +x and +z. A row takes in the row before it (already settled) first, cell by cell
-    // with nothing carried along the row; then the straight steps along the row itself, which can
-    // lower a distance below the cap only `chain` steps of 2 in a row, relaxed that many times.
-    // Branch-free, so that whole rows go at once: a step along a missing link costs `Far` more.
-    constexpr int Far = 0x4000;
-    const auto unless = [](unsigned bits, unsigned bit) {
-        return static_cast<int>(((bits & bit) == 0)) * Far;
+    // second from +x and +z. Within a row only the straight step along x carries from cell to cell, so
+    // everything from the row before is gathered first.
+    constexpr int Far = 0x7fff;
+    const auto from = [&](bool linked, std::size_t n, int cost) {
+        return linked ? static_cast<int>(distance[n]) + cost : Far;
     };
-    const int chain = cap > 0 ? (cap - 1) / 2 : 0;
-    // A row's distances while its own steps settle them, with a cell more on either side (never reached:
-    // the row's end cells have no link past the tile's edge).
-    unsigned char* const first = scratch.sweep.data() + 1;
-    unsigned char* const second = first + row + 2;
-    const auto settle = [&](unsigned char* d, const unsigned char* l, unsigned along) {
-        // along: the link bit towards the cell the row's steps come from (-x in the first sweep).
-        const std::ptrdiff_t back = along == 1u ? -1 : 1;
-        unsigned char* from = first;
-        unsigned char* to = second;
-        for (int step = 0; step < chain; ++step) {
-            for (std::size_t x = 0; x < row; ++x) {
-                const int through = from[static_cast<std::ptrdiff_t>(x) + back] + 2 + unless(l[x], along);
-                to[x] =
-                    static_cast<unsigned char>(std::min(static_cast<int>(from[x]), std::min(through, cap)));
-            }
-            std::swap(from, to);
-        }
-        std::copy(from, from + row, d);
-    };
-    for (std::size_t z = 0; z < row; ++z) {
-        unsigned char* const d = distance + z * row;
-        const unsigned char* const l = links + z * row;
-        const unsigned char* const up = d - row;
-        const unsigned char* const lUp = l - row;
-        for (std::size_t x = 0; x < row; ++x) {
-            const int straight = up[x] + 2 + unless(l[x], 8u);
-            const int upRight = up[x + 1] + 3 + unless(l[x], 8u) + unless(lUp[x], 4u);
-            const int leftUp = up[x - 1] + 3 + unless(l[x], 1u) + unless(l[x - 1], 8u);
-            first[x] = static_cast<unsigned char>(std::min(std::min(static_cast<int>(d[x]), straight),
-                                                           std::min(std::min(upRight, leftUp), cap)));
-        }
-        settle(d, l, 1u);
-    }
-    // The second sweep settles each distance for good.
-    for (std::size_t z = row; z-- > 0;) {
-        unsigned char* const d = distance + z * row;
-        const unsigned char* const l = links + z * row;
-        const unsigned char* const down = d + row;
-        const unsigned char* const lDown = l + row;
-        for (std::size_t x = 0; x < row; ++x) {
-            const int straight = down[x] + 2 + unless(l[x], 2u);
-            const int downLeft = down[x - 1] + 3 + unless(l[x], 2u) + unless(lDown[x], 1u);
-            const int rightDown = down[x + 1] + 3 + unless(l[x], 4u) + unless(l[x + 1], 2u);
-            first[x] = static_cast<unsigned char>(std::min(std::min(static_cast<int>(d[x]), straight),
-                                                           std::min(std::min(downLeft, rightDown), cap)));
-        }
-        settle(d, l, 4u);
-    }
-    // Floors nearer an edge than the agent radius are eroded, and the layer's heights are gathered from
-    // the walkable floors inside the border.
-    int hmin = OpenTop;
-    int hmax = 0;
     for (std::size_t z = 0; z < row; ++z) {
         const std::size_t start = z * row;
         for (std::size_t i = start; i < start + row; ++i) {
-            if (distance[i] < threshold) {
+            const unsigned l = links[i];
+            int best = distance[i];
+            if ((l & 8u) != 0) {
+                best = std::min(best, from(true, i - row, 2));
+                best = std::min(best, from((links[i - row] & 4u) != 0, i - row + 1, 3));
+            }
+            if ((l & 1u) != 0) {
+                best = std::min(best, from((links[i - 1] & 8u) != 0, i - 1 - row, 3));
+                best = std::min(best, static_cast<int>(distance[i - 1]) + 2);
+            }
+            distance[i] = static_cast<unsigned char>(std::min(best, cap));
+        }
+    }
+    // The second sweep settles each distance for good, so the floor is eroded there and then, and the
+    // layer's heights are gathered from the walkable floors inside the border.
+    int hmin = OpenTop;
+    int hmax = 0;
+    const auto innerStart = static_cast<std::size_t>(border);
+    const auto innerEnd = static_cast<std::size_t>(size - border);
+    for (std::size_t z = row; z-- > 0;) {
+        const std::size_t start = z * row;
+        const bool innerRow = z >= innerStart && z < innerEnd;
+        for (std::size_t i = start + row; i-- > start;) {
+            const unsigned l = links[i];
+            int best = distance[i];
+            if ((l & 2u) != 0) {
+                best = std::min(best, from(true, i + row, 2));
+                best = std::min(best, from((links[i + row] & 1u) != 0, i + row - 1, 3));
+            }
+            if ((l & 4u) != 0) {
+                best = std::min(best, from((links[i + 1] & 2u) != 0, i + 1 + row, 3));
+                best = std::min(best, static_cast<int>(distance[i + 1]) + 2);
+            }
+            distance[i] = static_cast<unsigned char>(std::min(best, cap));
+            if (best < threshold) {
                 area[i] = NullArea;
             }
-        }
-        if (z < static_cast<std::size_t>(border) || z >= static_cast<std::size_t>(size - border)) {
-            continue;
-        }
-        for (std::size_t i = start + static_cast<std::size_t>(border);
-             i < start + row - static_cast<std::size_t>(border); ++i) {
-            if (area[i] != NullArea) {
+            const std::size_t x = i - start;
+            if (area[i] != NullArea && innerRow && x >= innerStart && x < innerEnd) {
                 hmin = std::min(hmin, static_cast<int>(floorY[i]));
                 hmax = std::max(hmax, static_cast<int>(floorY[i]));
             }

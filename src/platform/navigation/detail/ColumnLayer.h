@@ -46,7 +46,6 @@ struct ColumnScratch {
     std::vector<unsigned short> floorY, ceilingY;
     std::vector<unsigned char> area, hasFloor, links, distance, inLayer;
     std::vector<unsigned char> linkX, linkZ; // each cell's link to its -x and -z neighbour
-    std::vector<unsigned char> sweep;        // a row's distances while a sweep settles them
 };
 
 enum class LayerWrite {
