@@ -5,6 +5,35 @@
 
 namespace nav::columns {
 
+namespace {
+
+// Along one axis of a tile, the rows (or columns) worth working out. Boxes on a grid fill whole runs of
+// rows alike: a row inside a run further than `keep` from either end has only rows like itself within
+// `keep` of it, so it comes out as every other such row of its run, and one stands for all of them.
+// The rows within `keep` of a run's ends are kept as they are. `breaks[k]` marks a row unlike the one
+// before it; `kept` lists the rows worked out, `from` gives each row of the tile its kept row.
+void KeepRows(const std::vector<unsigned char>& breaks, int size, int keep, std::vector<int>& kept,
+              std::vector<int>& from) {
+    kept.clear();
+    from.resize(static_cast<std::size_t>(size));
+    int start = 0;
+    while (start < size) {
+        int end = start + 1;
+        while (end < size && breaks[static_cast<std::size_t>(end)] == 0) {
+            ++end;
+        }
+        for (int k = start; k < end; ++k) {
+            if (k < start + keep || k >= end - keep || k == start + keep) {
+                kept.push_back(k);
+            }
+            from[static_cast<std::size_t>(k)] = static_cast<int>(kept.size()) - 1;
+        }
+        start = end;
+    }
+}
+
+} // namespace
+
 LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const GridBox*>& ordered,
                               Overflow overflow, ColumnScratch& scratch, ColumnLayer& out) {
     const bool trim = overflow == Overflow::Trim;
@@ -16,24 +45,74 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     const int border = tile.border;
     const int width = tile.tileSize;
     const int size = width + 2 * border;
-    const auto cellCount = static_cast<std::size_t>(size * size);
+    const auto fullCount = static_cast<std::size_t>(size * size);
+
+    // Erosion works with distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal),
+    // and only whether one is below the threshold matters: distances stop at `cap` (a distance capped
+    // before a step is still at least the threshold after it, and one below it is exact). So what a
+    // cell comes to depends only on the cells within `reach` of it: a distance below the cap is at most
+    // `(cap - 1) / 2` steps from an edge, and whether a cell is an edge depends on its neighbours.
+    const int threshold = tile.radiusVoxels * 2;
+    const int cap = std::clamp(threshold, 0, 0xff);
+    const int reach = (cap > 0 ? (cap - 1) / 2 : 0) + 1;
+    // Rows and columns where the boxes start or stop, and every one a turned box crosses.
+    scratch.breakX.assign(static_cast<std::size_t>(size) + 1, 0);
+    scratch.breakZ.assign(static_cast<std::size_t>(size) + 1, 0);
+    scratch.ranges.clear();
+    for (const GridBox* box : ordered) {
+        const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
+        scratch.ranges.push_back(range);
+        if (range.Empty()) {
+            continue;
+        }
+        const int step = box->aligned ? 1 : 0;
+        for (int x = range.x0; x <= range.x1 + 1; x += step == 1 ? range.x1 + 1 - range.x0 : 1) {
+            scratch.breakX[static_cast<std::size_t>(x)] = 1;
+        }
+        for (int z = range.z0; z <= range.z1 + 1; z += step == 1 ? range.z1 + 1 - range.z0 : 1) {
+            scratch.breakZ[static_cast<std::size_t>(z)] = 1;
+        }
+    }
+    std::vector<int>& keptX = scratch.keptX;
+    std::vector<int>& keptZ = scratch.keptZ;
+    KeepRows(scratch.breakX, size, reach, keptX, scratch.fromX);
+    KeepRows(scratch.breakZ, size, reach, keptZ, scratch.fromZ);
+    const int* const fromX = scratch.fromX.data();
+    const int* const fromZ = scratch.fromZ.data();
+
+    // The kept cells' columns, each box added to those it fills (in the order given).
+    const auto row = keptX.size();
+    const auto rows = keptZ.size();
+    const std::size_t cellCount = row * rows;
     scratch.columns.resize(cellCount);
     Column* const columns = scratch.columns.data();
     for (std::size_t i = 0; i < cellCount; ++i) {
         columns[i].count = 0;
     }
-    for (const GridBox* box : ordered) {
-        const bool held =
-            ForEachColumnOf(*box, bmin, size, cs, ch, [&](int x, int z, const ColumnRange& range) {
-                if (columns[static_cast<std::size_t>(z * size + x)].Add(range.bottom, range.top, range.area,
-                                                                        tile.climbVoxels)) {
-                    return true;
+    for (std::size_t b = 0; b < ordered.size(); ++b) {
+        const GridBox& box = *ordered[b];
+        const ColumnRange& range = scratch.ranges[b];
+        if (range.Empty()) {
+            continue;
+        }
+        const auto x0 = static_cast<std::size_t>(fromX[range.x0]);
+        const auto x1 = static_cast<std::size_t>(fromX[range.x1]);
+        const auto z0 = static_cast<std::size_t>(fromZ[range.z0]);
+        const auto z1 = static_cast<std::size_t>(fromZ[range.z1]);
+        for (std::size_t z = z0; z <= z1; ++z) {
+            const float columnZ = bmin[2] + (static_cast<float>(keptZ[z]) + 0.5f) * cs;
+            for (std::size_t x = x0; x <= x1; ++x) {
+                if (!box.aligned &&
+                    !box.ContainsColumn(bmin[0] + (static_cast<float>(keptX[x]) + 0.5f) * cs, columnZ)) {
+                    continue;
                 }
-                outcome.trimmed = true;
-                return trim;
-            });
-        if (!held) {
-            return {LayerWrite::Refused, false};
+                if (!columns[z * row + x].Add(range.bottom, range.top, range.area, tile.climbVoxels)) {
+                    if (!trim) {
+                        return {LayerWrite::Refused, false};
+                    }
+                    outcome.trimmed = true;
+                }
+            }
         }
     }
 
@@ -42,7 +121,6 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     constexpr int OpenTop = 0xffff;
     // The buffers are reached through plain pointers: a byte written through a vector could be the
     // vector's own pointer as far as the compiler knows, which would have it read that again and again.
-    const auto row = static_cast<std::size_t>(size);
     scratch.floorY.assign(cellCount, 0);
     scratch.ceilingY.assign(cellCount, 0);
     scratch.area.assign(cellCount, NullArea);
@@ -51,7 +129,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     scratch.linkZ.assign(cellCount + row, 0); // a row more: the +z links of the last row
     scratch.links.resize(cellCount);
     scratch.distance.resize(cellCount);
-    scratch.inLayer.assign(cellCount + 2 * row, 0);
+    scratch.inLayer.assign(fullCount + 2 * static_cast<std::size_t>(size), 0);
     unsigned short* const floorY = scratch.floorY.data();
     unsigned short* const ceilingY = scratch.ceilingY.data();
     unsigned char* const area = scratch.area.data();
@@ -98,7 +176,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         return static_cast<unsigned char>((hasFloor[i] & hasFloor[n]) != 0 && top - bottom >= heightVoxels &&
                                           rise <= climbVoxels && -rise <= climbVoxels);
     };
-    for (std::size_t z = 0; z < row; ++z) {
+    for (std::size_t z = 0; z < rows; ++z) {
         const std::size_t start = z * row;
         for (std::size_t i = start + 1; i < start + row; ++i) {
             linkX[i] = linkedTo(i, i - 1);
@@ -115,18 +193,14 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     }
     // linkX[i + 1] of a row's last cell is the next row's first cell's -x link, which is never set.
 
-    // Erosion: distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal), two sweeps;
-    // floors nearer an edge than the agent radius are no longer walkable. Only whether a distance is
-    // below the threshold matters, so distances stop at `cap`: a distance capped before a step is
-    // still at least the threshold after it, and one below it is exact.
-    const int threshold = tile.radiusVoxels * 2;
-    const int cap = std::clamp(threshold, 0, 0xff);
+    // Erosion: distances to the nearest edge (see `cap` above), two sweeps; floors nearer an edge than
+    // the agent radius are no longer walkable.
     // Each floor starts at 0 when it is an edge (not walkable, or short of a walkable neighbour on any
     // side: all four linked means all four lie inside the tile), the rest and the cells with no floor
     // at the cap.
-    for (std::size_t z = 0; z < row; ++z) {
+    for (std::size_t z = 0; z < rows; ++z) {
         const std::size_t start = z * row;
-        const bool inside = z > 0 && z + 1 < row;
+        const bool inside = z > 0 && z + 1 < rows;
         for (std::size_t i = start; i < start + row; ++i) {
             bool edge = area[i] == NullArea || links[i] != 0xF;
             if (inside && !edge && i > start && i + 1 < start + row) {
@@ -143,7 +217,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     const auto from = [&](bool linked, std::size_t n, int cost) {
         return linked ? static_cast<int>(distance[n]) + cost : Far;
     };
-    for (std::size_t z = 0; z < row; ++z) {
+    for (std::size_t z = 0; z < rows; ++z) {
         const std::size_t start = z * row;
         for (std::size_t i = start; i < start + row; ++i) {
             const unsigned l = links[i];
@@ -159,15 +233,9 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             distance[i] = static_cast<unsigned char>(std::min(best, cap));
         }
     }
-    // The second sweep settles each distance for good, so the floor is eroded there and then, and the
-    // layer's heights are gathered from the walkable floors inside the border.
-    int hmin = OpenTop;
-    int hmax = 0;
-    const auto innerStart = static_cast<std::size_t>(border);
-    const auto innerEnd = static_cast<std::size_t>(size - border);
-    for (std::size_t z = row; z-- > 0;) {
+    // The second sweep settles each distance for good, so the floor is eroded there and then.
+    for (std::size_t z = rows; z-- > 0;) {
         const std::size_t start = z * row;
-        const bool innerRow = z >= innerStart && z < innerEnd;
         for (std::size_t i = start + row; i-- > start;) {
             const unsigned l = links[i];
             int best = distance[i];
@@ -183,10 +251,43 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             if (best < threshold) {
                 area[i] = NullArea;
             }
-            const std::size_t x = i - start;
-            if (area[i] != NullArea && innerRow && x >= innerStart && x < innerEnd) {
-                hmin = std::min(hmin, static_cast<int>(floorY[i]));
-                hmax = std::max(hmax, static_cast<int>(floorY[i]));
+        }
+    }
+
+    // Every cell of the tile from the kept cell that stands for it, and the layer's heights from the
+    // walkable floors inside the border.
+    scratch.fullFloorY.resize(fullCount);
+    scratch.fullArea.resize(fullCount);
+    scratch.fullLinks.resize(fullCount);
+    unsigned short* const tileFloorY = scratch.fullFloorY.data();
+    unsigned char* const tileArea = scratch.fullArea.data();
+    unsigned char* const tileLinks = scratch.fullLinks.data();
+    const auto side = static_cast<std::size_t>(size);
+    for (std::size_t z = 0; z < side; ++z) {
+        const std::size_t start = z * side;
+        if (z > 0 && fromZ[z] == fromZ[z - 1]) {
+            std::copy(tileFloorY + start - side, tileFloorY + start, tileFloorY + start);
+            std::copy(tileArea + start - side, tileArea + start, tileArea + start);
+            std::copy(tileLinks + start - side, tileLinks + start, tileLinks + start);
+            continue;
+        }
+        const std::size_t kept = static_cast<std::size_t>(fromZ[z]) * row;
+        for (std::size_t x = 0; x < side; ++x) {
+            const std::size_t k = kept + static_cast<std::size_t>(fromX[x]);
+            tileFloorY[start + x] = floorY[k];
+            tileArea[start + x] = area[k];
+            tileLinks[start + x] = links[k];
+        }
+    }
+    int hmin = OpenTop;
+    int hmax = 0;
+    for (std::size_t z = static_cast<std::size_t>(border); z + static_cast<std::size_t>(border) < side; ++z) {
+        for (std::size_t x = static_cast<std::size_t>(border); x + static_cast<std::size_t>(border) < side;
+             ++x) {
+            const std::size_t i = z * side + x;
+            if (tileArea[i] != NullArea) {
+                hmin = std::min(hmin, static_cast<int>(tileFloorY[i]));
+                hmax = std::max(hmax, static_cast<int>(tileFloorY[i]));
             }
         }
     }
@@ -206,9 +307,9 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     // The layer: the tile without its border, every walkable floor in it. A cell with no floor has no
     // walkable area, so the area alone says which cells the layer may hold; a row's worth of zeros on
     // either side lets the neighbours of the bordered tile's outer cells be read like any other.
-    unsigned char* const walkable = scratch.inLayer.data() + row;
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        walkable[i] = area[i] != NullArea ? 1 : 0;
+    unsigned char* const walkable = scratch.inLayer.data() + side;
+    for (std::size_t i = 0; i < fullCount; ++i) {
+        walkable[i] = tileArea[i] != NullArea ? 1 : 0;
     }
     const auto layerCells = static_cast<std::size_t>(width * width);
     out.heights.assign(layerCells, 0xff);
@@ -228,7 +329,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         const bool edgeRow = z == 0 || z == width - 1;
         for (int x = 0; x < width; ++x) {
             const auto i = static_cast<std::size_t>((z + border) * size + x + border);
-            if (walkable[i] == 0 || floorY[i] < hmin) {
+            if (walkable[i] == 0 || tileFloorY[i] < hmin) {
                 continue;
             }
             minx = std::min(minx, x);
@@ -236,13 +337,13 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             miny = std::min(miny, z);
             maxy = std::max(maxy, z);
             const auto cell = static_cast<std::size_t>(z * width + x);
-            heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
-            areas[cell] = area[i];
+            heights[cell] = static_cast<unsigned char>(tileFloorY[i] - hmin);
+            areas[cell] = tileArea[i];
             // Links to walkable neighbours within the layer, and portals to walkable floor beyond it (the
             // border of the next tile), whose height the edge takes on so that both sides meet.
-            const unsigned around = walkable[i - 1] | (walkable[i + row] << 1) | (walkable[i + 1] << 2) |
-                                    (walkable[i - row] << 3);
-            const unsigned con = links[i] & around;
+            const unsigned around = walkable[i - 1] | (walkable[i + side] << 1) | (walkable[i + 1] << 2) |
+                                    (walkable[i - side] << 3);
+            const unsigned con = tileLinks[i] & around;
             if (!edgeRow && x != 0 && x != width - 1) {
                 cons[cell] = static_cast<unsigned char>(con);
                 continue;
@@ -261,7 +362,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
                     // As high as a cell holds: one more would read as an empty cell.
                     portal |= 1u << dir;
                     const auto n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offset[dir]);
-                    const int beyond = std::min(floorY[n] - hmin, MaxRise);
+                    const int beyond = std::min(tileFloorY[n] - hmin, MaxRise);
                     if (beyond > 0) {
                         heights[cell] = std::max(heights[cell], static_cast<unsigned char>(beyond));
                     }

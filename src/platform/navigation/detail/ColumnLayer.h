@@ -46,6 +46,12 @@ struct ColumnScratch {
     std::vector<unsigned short> floorY, ceilingY;
     std::vector<unsigned char> area, hasFloor, links, distance, inLayer;
     std::vector<unsigned char> linkX, linkZ; // each cell's link to its -x and -z neighbour
+    // Which rows and columns are worked out, and the whole tile's cells filled in from them.
+    std::vector<unsigned char> breakX, breakZ;
+    std::vector<int> keptX, keptZ, fromX, fromZ;
+    std::vector<ColumnRange> ranges;
+    std::vector<unsigned short> fullFloorY;
+    std::vector<unsigned char> fullArea, fullLinks;
 };
 
 enum class LayerWrite {
