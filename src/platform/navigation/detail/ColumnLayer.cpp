@@ -45,7 +45,6 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     const int border = tile.border;
     const int width = tile.tileSize;
     const int size = width + 2 * border;
-    const auto fullCount = static_cast<std::size_t>(size * size);
 
     // Erosion works with distances to the nearest edge in halves of a voxel (2 straight, 3 diagonal),
     // and only whether one is below the threshold matters: distances stop at `cap` (a distance capped
@@ -129,7 +128,6 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     scratch.linkZ.assign(cellCount + row, 0); // a row more: the +z links of the last row
     scratch.links.resize(cellCount);
     scratch.distance.resize(cellCount);
-    scratch.inLayer.assign(fullCount + 2 * static_cast<std::size_t>(size), 0);
     unsigned short* const floorY = scratch.floorY.data();
     unsigned short* const ceilingY = scratch.ceilingY.data();
     unsigned char* const area = scratch.area.data();
@@ -254,40 +252,21 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         }
     }
 
-    // Every cell of the tile from the kept cell that stands for it, and the layer's heights from the
-    // walkable floors inside the border.
-    scratch.fullFloorY.resize(fullCount);
-    scratch.fullArea.resize(fullCount);
-    scratch.fullLinks.resize(fullCount);
-    unsigned short* const tileFloorY = scratch.fullFloorY.data();
-    unsigned char* const tileArea = scratch.fullArea.data();
-    unsigned char* const tileLinks = scratch.fullLinks.data();
+    // The layer's heights from the walkable floors inside the border: the inner rows and columns keep a
+    // span of kept ones, each standing for at least one of them.
     const auto side = static_cast<std::size_t>(size);
-    for (std::size_t z = 0; z < side; ++z) {
-        const std::size_t start = z * side;
-        if (z > 0 && fromZ[z] == fromZ[z - 1]) {
-            std::copy(tileFloorY + start - side, tileFloorY + start, tileFloorY + start);
-            std::copy(tileArea + start - side, tileArea + start, tileArea + start);
-            std::copy(tileLinks + start - side, tileLinks + start, tileLinks + start);
-            continue;
-        }
-        const std::size_t kept = static_cast<std::size_t>(fromZ[z]) * row;
-        for (std::size_t x = 0; x < side; ++x) {
-            const std::size_t k = kept + static_cast<std::size_t>(fromX[x]);
-            tileFloorY[start + x] = floorY[k];
-            tileArea[start + x] = area[k];
-            tileLinks[start + x] = links[k];
-        }
-    }
+    const auto inner0 = static_cast<std::size_t>(border);
+    const auto inner1 = side - 1 - inner0;
     int hmin = OpenTop;
     int hmax = 0;
-    for (std::size_t z = static_cast<std::size_t>(border); z + static_cast<std::size_t>(border) < side; ++z) {
-        for (std::size_t x = static_cast<std::size_t>(border); x + static_cast<std::size_t>(border) < side;
+    for (auto z = static_cast<std::size_t>(fromZ[inner0]); z <= static_cast<std::size_t>(fromZ[inner1]);
+         ++z) {
+        for (auto x = static_cast<std::size_t>(fromX[inner0]); x <= static_cast<std::size_t>(fromX[inner1]);
              ++x) {
-            const std::size_t i = z * side + x;
-            if (tileArea[i] != NullArea) {
-                hmin = std::min(hmin, static_cast<int>(tileFloorY[i]));
-                hmax = std::max(hmax, static_cast<int>(tileFloorY[i]));
+            const std::size_t i = z * row + x;
+            if (area[i] != NullArea) {
+                hmin = std::min(hmin, static_cast<int>(floorY[i]));
+                hmax = std::max(hmax, static_cast<int>(floorY[i]));
             }
         }
     }
@@ -304,13 +283,9 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         hmin = hmax - MaxRise;
     }
 
-    // The layer: the tile without its border, every walkable floor in it. A cell with no floor has no
-    // walkable area, so the area alone says which cells the layer may hold; a row's worth of zeros on
-    // either side lets the neighbours of the bordered tile's outer cells be read like any other.
-    unsigned char* const walkable = scratch.inLayer.data() + side;
-    for (std::size_t i = 0; i < fullCount; ++i) {
-        walkable[i] = tileArea[i] != NullArea ? 1 : 0;
-    }
+    // The layer: the tile without its border, every walkable floor in it, each cell read from the kept
+    // cell that stands for it. A cell with no floor has no walkable area, so the area alone says which
+    // cells the layer may hold.
     const auto layerCells = static_cast<std::size_t>(width * width);
     out.heights.assign(layerCells, 0xff);
     out.areas.assign(layerCells, 0);
@@ -324,12 +299,17 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     int maxy = 0;
     const int dx[4] = {-1, 0, 1, 0};
     const int dz[4] = {0, 1, 0, -1};
-    const std::ptrdiff_t offset[4] = {-1, size, 1, -size};
+    // The kept cell of the tile's cell (x, z), both counted with the border.
+    const auto keptCell = [&](int x, int z) {
+        return static_cast<std::size_t>(fromZ[z]) * row + static_cast<std::size_t>(fromX[x]);
+    };
     for (int z = 0; z < width; ++z) {
+        const int tz = z + border;
         const bool edgeRow = z == 0 || z == width - 1;
         for (int x = 0; x < width; ++x) {
-            const auto i = static_cast<std::size_t>((z + border) * size + x + border);
-            if (walkable[i] == 0 || tileFloorY[i] < hmin) {
+            const int tx = x + border;
+            const std::size_t i = keptCell(tx, tz);
+            if (area[i] == NullArea || floorY[i] < hmin) {
                 continue;
             }
             minx = std::min(minx, x);
@@ -337,21 +317,28 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             miny = std::min(miny, z);
             maxy = std::max(maxy, z);
             const auto cell = static_cast<std::size_t>(z * width + x);
-            heights[cell] = static_cast<unsigned char>(tileFloorY[i] - hmin);
-            areas[cell] = tileArea[i];
+            heights[cell] = static_cast<unsigned char>(floorY[i] - hmin);
+            areas[cell] = area[i];
             // Links to walkable neighbours within the layer, and portals to walkable floor beyond it (the
-            // border of the next tile), whose height the edge takes on so that both sides meet.
-            const unsigned around = walkable[i - 1] | (walkable[i + side] << 1) | (walkable[i + 1] << 2) |
-                                    (walkable[i - side] << 3);
-            const unsigned con = tileLinks[i] & around;
+            // border of the next tile), whose height the edge takes on so that both sides meet. A link
+            // never leads out of the bordered tile.
+            const unsigned l = links[i];
             if (!edgeRow && x != 0 && x != width - 1) {
-                cons[cell] = static_cast<unsigned char>(con);
+                const unsigned around = (area[keptCell(tx - 1, tz)] != NullArea ? 1u : 0u) |
+                                        (area[keptCell(tx, tz + 1)] != NullArea ? 2u : 0u) |
+                                        (area[keptCell(tx + 1, tz)] != NullArea ? 4u : 0u) |
+                                        (area[keptCell(tx, tz - 1)] != NullArea ? 8u : 0u);
+                cons[cell] = static_cast<unsigned char>(l & around);
                 continue;
             }
             unsigned inside = 0;
             unsigned portal = 0;
             for (int dir = 0; dir < 4; ++dir) {
-                if ((con & (1u << dir)) == 0) {
+                if ((l & (1u << dir)) == 0) {
+                    continue;
+                }
+                const std::size_t n = keptCell(tx + dx[dir], tz + dz[dir]);
+                if (area[n] == NullArea) {
                     continue;
                 }
                 const int nx = x + dx[dir];
@@ -361,8 +348,7 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
                 } else {
                     // As high as a cell holds: one more would read as an empty cell.
                     portal |= 1u << dir;
-                    const auto n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offset[dir]);
-                    const int beyond = std::min(tileFloorY[n] - hmin, MaxRise);
+                    const int beyond = std::min(floorY[n] - hmin, MaxRise);
                     if (beyond > 0) {
                         heights[cell] = std::max(heights[cell], static_cast<unsigned char>(beyond));
                     }

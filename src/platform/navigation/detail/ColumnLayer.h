@@ -44,14 +44,12 @@ struct ColumnLayer {
 struct ColumnScratch {
     std::vector<Column> columns;
     std::vector<unsigned short> floorY, ceilingY;
-    std::vector<unsigned char> area, hasFloor, links, distance, inLayer;
+    std::vector<unsigned char> area, hasFloor, links, distance;
     std::vector<unsigned char> linkX, linkZ; // each cell's link to its -x and -z neighbour
-    // Which rows and columns are worked out, and the whole tile's cells filled in from them.
+    // Which rows and columns are worked out, and which of them stands for each of the tile's.
     std::vector<unsigned char> breakX, breakZ;
     std::vector<int> keptX, keptZ, fromX, fromZ;
     std::vector<ColumnRange> ranges;
-    std::vector<unsigned short> fullFloorY;
-    std::vector<unsigned char> fullArea, fullLinks;
 };
 
 enum class LayerWrite {
