@@ -7,11 +7,11 @@ namespace nav::columns {
 
 namespace {
 
-// Along one axis of a tile, the rows (or columns) worth working out. Boxes on a grid fill whole runs of
-// rows alike: a row inside a run further than `keep` from either end has only rows like itself within
-// `keep` of it, so it comes out as every other such row of its run, and one stands for all of them.
-// The rows within `keep` of a run's ends are kept as they are. `breaks[k]` marks a row unlike the one
-// before it; `kept` lists the rows worked out, `from` gives each row of the tile its kept row.
+// Along one axis of a tile, the rows (or columns) worth working out. Boxes on a grid fill runs of rows
+// alike. A row of a run further than `keep` from both its ends sees only rows like itself within `keep`,
+// so it comes out like every other such row of the run: one of them is worked out for all. The rows
+// within `keep` of a run's ends are kept as they are. `breaks[k]` marks a row unlike the one before it;
+// `kept` lists the rows worked out, `from` gives each row of the tile the kept row that stands for it.
 void KeepRows(const std::vector<unsigned char>& breaks, int size, int keep, std::vector<int>& kept,
               std::vector<int>& from) {
     kept.clear();
@@ -58,19 +58,22 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
     scratch.breakX.assign(static_cast<std::size_t>(size) + 1, 0);
     scratch.breakZ.assign(static_cast<std::size_t>(size) + 1, 0);
     scratch.ranges.clear();
+    // A box starts and stops a run; a turned one fills each row it crosses differently.
+    const auto mark = [](std::vector<unsigned char>& breaks, int first, int last, bool every) {
+        breaks[static_cast<std::size_t>(first)] = 1;
+        breaks[static_cast<std::size_t>(last) + 1] = 1;
+        for (int k = first + 1; every && k <= last; ++k) {
+            breaks[static_cast<std::size_t>(k)] = 1;
+        }
+    };
     for (const GridBox* box : ordered) {
         const ColumnRange range = ColumnsOf(*box, bmin, size, cs, ch);
         scratch.ranges.push_back(range);
         if (range.Empty()) {
             continue;
         }
-        const int step = box->aligned ? 1 : 0;
-        for (int x = range.x0; x <= range.x1 + 1; x += step == 1 ? range.x1 + 1 - range.x0 : 1) {
-            scratch.breakX[static_cast<std::size_t>(x)] = 1;
-        }
-        for (int z = range.z0; z <= range.z1 + 1; z += step == 1 ? range.z1 + 1 - range.z0 : 1) {
-            scratch.breakZ[static_cast<std::size_t>(z)] = 1;
-        }
+        mark(scratch.breakX, range.x0, range.x1, !box->aligned);
+        mark(scratch.breakZ, range.z0, range.z1, !box->aligned);
     }
     std::vector<int>& keptX = scratch.keptX;
     std::vector<int>& keptZ = scratch.keptZ;

@@ -7,7 +7,9 @@
 // One tile's walkable layer written straight from the boxes over it, for both navigation builds: the
 // same steps as the general voxel path (solid spans, the clearance filter, links between neighbours,
 // erosion by the agent radius, then the layer), on a plain grid of columns with one floor each. The
-// layer comes out as the tile cache takes it; each build wraps it in its own library's form.
+// layer comes out as the tile cache takes it; each build wraps it in its own library's form. Rows and
+// columns of the tile that the boxes fill alike are worked out once for the whole run of them, as far
+// as the erosion's reach from the run's ends allows.
 namespace nav::columns {
 
 // Where a tile's columns lie and the agent's size in voxels.
