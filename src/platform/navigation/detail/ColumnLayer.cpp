@@ -212,14 +212,15 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
         }
     }
     // The first sweep reaches each cell from -x and -z, straight (2) and on to the diagonal (3); the
-    // second from +x and +z. Within a row only the straight step along x carries from cell to cell, so
-    // everything from the row before is gathered first.
+    // second from +x and +z. Along a row each cell takes in the one just settled, which is carried over
+    // rather than read back.
     constexpr int Far = 0x7fff;
     const auto from = [&](bool linked, std::size_t n, int cost) {
         return linked ? static_cast<int>(distance[n]) + cost : Far;
     };
     for (std::size_t z = 0; z < rows; ++z) {
         const std::size_t start = z * row;
+        int previous = Far; // the distance just settled, of the cell at -x (a row's first has no link there)
         for (std::size_t i = start; i < start + row; ++i) {
             const unsigned l = links[i];
             int best = distance[i];
@@ -229,14 +230,16 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             }
             if ((l & 1u) != 0) {
                 best = std::min(best, from((links[i - 1] & 8u) != 0, i - 1 - row, 3));
-                best = std::min(best, static_cast<int>(distance[i - 1]) + 2);
+                best = std::min(best, previous + 2);
             }
-            distance[i] = static_cast<unsigned char>(std::min(best, cap));
+            previous = std::min(best, cap);
+            distance[i] = static_cast<unsigned char>(previous);
         }
     }
     // The second sweep settles each distance for good, so the floor is eroded there and then.
     for (std::size_t z = rows; z-- > 0;) {
         const std::size_t start = z * row;
+        int following = Far; // the distance just settled, of the cell at +x
         for (std::size_t i = start + row; i-- > start;) {
             const unsigned l = links[i];
             int best = distance[i];
@@ -246,9 +249,10 @@ LayerOutcome WriteColumnLayer(const TileColumns& tile, const std::vector<const G
             }
             if ((l & 4u) != 0) {
                 best = std::min(best, from((links[i + 1] & 2u) != 0, i + 1 + row, 3));
-                best = std::min(best, static_cast<int>(distance[i + 1]) + 2);
+                best = std::min(best, following + 2);
             }
-            distance[i] = static_cast<unsigned char>(std::min(best, cap));
+            following = std::min(best, cap);
+            distance[i] = static_cast<unsigned char>(following);
             if (best < threshold) {
                 area[i] = NullArea;
             }
