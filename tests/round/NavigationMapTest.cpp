@@ -33,12 +33,17 @@ TEST(NavigationMap, ColumnTilesMakeTheSameMeshAsTheVoxelSteps) {
     gameplay->SetEnabled(false); // its map steps only
     gameplay->navigationBuilder = builder;
 
+    // Agents of other widths erode the ground further or less far from its edges, over as many cells.
     struct Case {
         int round;
         unsigned seed;
+        float agentRadius;
     };
-    for (const Case c : {Case{1, 1}, Case{10, 3}, Case{30, 7}, Case{60, 2}}) {
-        SCOPED_TRACE("round " + std::to_string(c.round) + ", seed " + std::to_string(c.seed));
+    for (const Case c : {Case{1, 1, 0.3f}, Case{10, 3, 0.3f}, Case{30, 7, 0.3f}, Case{60, 2, 0.3f},
+                         Case{30, 4, 0.1f}, Case{30, 5, 0.65f}}) {
+        SCOPED_TRACE("round " + std::to_string(c.round) + ", seed " + std::to_string(c.seed) + ", radius " +
+                     std::to_string(c.agentRadius));
+        builder->settings.agentRadius = c.agentRadius;
         gameplay->round = c.round;
         gameplay->CloneMap();
         gameplay->SetUpRound();

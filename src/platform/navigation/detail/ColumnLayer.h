@@ -7,7 +7,9 @@
 // One tile's walkable layer written straight from the boxes over it, for both navigation builds: the
 // same steps as the general voxel path (solid spans, the clearance filter, links between neighbours,
 // erosion by the agent radius, then the layer), on a plain grid of columns with one floor each. The
-// layer comes out as the tile cache takes it; each build wraps it in its own library's form.
+// layer comes out as the tile cache takes it; each build wraps it in its own library's form. Rows and
+// columns of the tile that the boxes fill alike are worked out once for the whole run of them, as far
+// as the erosion's reach from the run's ends allows.
 namespace nav::columns {
 
 // Where a tile's columns lie and the agent's size in voxels.
@@ -43,8 +45,13 @@ struct ColumnLayer {
 // The working buffers of a tile, kept from one tile to the next by whoever writes many.
 struct ColumnScratch {
     std::vector<Column> columns;
-    std::vector<unsigned short> floorY;
-    std::vector<unsigned char> clearance, area, hasFloor, links, distance;
+    std::vector<unsigned short> floorY, ceilingY;
+    std::vector<unsigned char> area, hasFloor, links, distance;
+    std::vector<unsigned char> linkX, linkZ; // each cell's link to its -x and -z neighbour
+    // Which rows and columns are worked out, and which of them stands for each of the tile's.
+    std::vector<unsigned char> breakX, breakZ;
+    std::vector<int> keptX, keptZ, fromX, fromZ;
+    std::vector<ColumnRange> ranges;
 };
 
 enum class LayerWrite {

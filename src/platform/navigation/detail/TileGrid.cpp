@@ -73,4 +73,50 @@ core::Status PlanTileGrid(const std::vector<GridBox>& boxes, const NavMeshSettin
     return core::Success();
 }
 
+bool TileGrid::Covers(const GridBox& box) const {
+    return tilesX > 0 && box.minX >= origin[0] && box.minZ >= origin[2] &&
+           box.maxX <= origin[0] + static_cast<float>(tilesX) * tileWorld &&
+           box.maxZ <= origin[2] + static_cast<float>(tilesY) * tileWorld;
+}
+
+void TileGrid::TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const {
+    out.clear();
+    if (tilesX == 0) {
+        return;
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor((box.minX - margin - origin[0]) / tileWorld)));
+    const int x1 =
+        std::min(tilesX - 1, static_cast<int>(std::floor((box.maxX + margin - origin[0]) / tileWorld)));
+    const int y0 = std::max(0, static_cast<int>(std::floor((box.minZ - margin - origin[2]) / tileWorld)));
+    const int y1 =
+        std::min(tilesY - 1, static_cast<int>(std::floor((box.maxZ + margin - origin[2]) / tileWorld)));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            out.push_back({x, y});
+        }
+    }
+}
+
+columns::TileColumns TileGrid::Columns(int tx, int ty, const NavMeshSettings& settings) const {
+    columns::TileColumns tile;
+    tile.tx = tx;
+    tile.ty = ty;
+    tile.tileSize = settings.tileSizeVoxels;
+    tile.border = borderVoxels;
+    const float cs = settings.cellSize;
+    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
+    tile.bmin[0] = origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs;
+    tile.bmin[1] = origin[1];
+    tile.bmin[2] = origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs;
+    tile.bmax[0] = tile.bmin[0] + static_cast<float>(size) * cs;
+    tile.bmax[1] = maxHeight;
+    tile.bmax[2] = tile.bmin[2] + static_cast<float>(size) * cs;
+    tile.cellSize = cs;
+    tile.cellHeight = settings.cellHeight;
+    tile.heightVoxels = heightVoxels;
+    tile.climbVoxels = climbVoxels;
+    tile.radiusVoxels = radiusVoxels;
+    return tile;
+}
+
 } // namespace nav

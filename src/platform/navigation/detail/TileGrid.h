@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "platform/navigation/NavMeshSettings.h"
+#include "platform/navigation/detail/ColumnLayer.h"
 #include "platform/navigation/detail/GridBox.h"
 
 #include <vector>
@@ -24,6 +25,13 @@ struct TileGrid {
     int tilesY = 0;
     int layersPerTile = 0;
     int tileBits = 0;
+
+    // Whether the box's footprint lies within the tiles (false for a grid of no tiles).
+    bool Covers(const GridBox& box) const;
+    // The tiles whose area, grown by `margin` on every side, the box's footprint reaches.
+    void TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const;
+    // Where tile (tx, ty) and its border lie, and the agent's size, as the layer writer takes them.
+    columns::TileColumns Columns(int tx, int ty, const NavMeshSettings& settings) const;
 };
 
 // Checks the settings and plans the grid for `boxes`; fails on settings out of range and on a scene

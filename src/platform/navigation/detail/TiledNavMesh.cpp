@@ -247,30 +247,24 @@ void TiledNavMesh::Clear() {
     navMesh.reset();
     obstacles.clear();
     pendingRequests = 0;
-    tilesX = tilesY = 0;
+    grid.tilesX = grid.tilesY = 0;
     ++revision;
 }
 
 core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMeshSettings& wanted) {
     Clear();
-    TileGrid grid;
     if (core::Status planned = PlanTileGrid(boxes, wanted, MaxLayersPerTile, grid); !planned) {
         return planned;
     }
     settings = wanted;
     const float cs = settings.cellSize;
-    radiusVoxels = grid.radiusVoxels;
-    heightVoxels = grid.heightVoxels;
-    climbVoxels = grid.climbVoxels;
-    borderVoxels = grid.borderVoxels;
-    tileWorld = grid.tileWorld;
     if (!grid.anyGround) {
         return core::Success(); // nothing to stand on: no mesh, and agents stand still
     }
-    std::copy(grid.origin, grid.origin + 3, origin);
-    maxHeight = grid.maxHeight;
-    tilesX = grid.tilesX;
-    tilesY = grid.tilesY;
+    const int tilesX = grid.tilesX;
+    const int tilesY = grid.tilesY;
+    const float* origin = grid.origin;
+    const float tileWorld = grid.tileWorld;
     const int layersPerTile = grid.layersPerTile;
     const int tileBits = grid.tileBits;
     const int polyBits = IdBits - tileBits;
@@ -315,7 +309,7 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     std::vector<std::vector<const GridBox*>> perTile(static_cast<std::size_t>(tilesX * tilesY));
     std::vector<TileCoord> under;
     for (const GridBox& box : boxes) {
-        TilesUnder(box, static_cast<float>(borderVoxels) * cs, under);
+        grid.TilesUnder(box, static_cast<float>(grid.borderVoxels) * cs, under);
         for (const TileCoord& tile : under) {
             perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
         }
@@ -405,27 +399,7 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
 }
 
 bool TiledNavMesh::Covers(const GridBox& box) const {
-    return !Empty() && box.minX >= origin[0] && box.minZ >= origin[2] &&
-           box.maxX <= origin[0] + static_cast<float>(tilesX) * tileWorld &&
-           box.maxZ <= origin[2] + static_cast<float>(tilesY) * tileWorld;
-}
-
-void TiledNavMesh::TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const {
-    out.clear();
-    if (tilesX == 0) {
-        return;
-    }
-    const int x0 = std::max(0, static_cast<int>(std::floor((box.minX - margin - origin[0]) / tileWorld)));
-    const int x1 =
-        std::min(tilesX - 1, static_cast<int>(std::floor((box.maxX + margin - origin[0]) / tileWorld)));
-    const int y0 = std::max(0, static_cast<int>(std::floor((box.minZ - margin - origin[2]) / tileWorld)));
-    const int y1 =
-        std::min(tilesY - 1, static_cast<int>(std::floor((box.maxZ + margin - origin[2]) / tileWorld)));
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            out.push_back({x, y});
-        }
-    }
+    return !Empty() && grid.Covers(box);
 }
 
 void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox*>& tileBoxes,
@@ -433,12 +407,12 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
     out.clear();
     const float cs = settings.cellSize;
     const float ch = settings.cellHeight;
-    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
-    float bmin[3] = {origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs,
-                     origin[1],
-                     origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs};
-    float bmax[3] = {bmin[0] + static_cast<float>(size) * cs, maxHeight,
-                     bmin[2] + static_cast<float>(size) * cs};
+    const int size = settings.tileSizeVoxels + 2 * grid.borderVoxels;
+    const columns::TileColumns tile = grid.Columns(tx, ty, settings);
+    const float* bmin = tile.bmin;
+    const float* bmax = tile.bmax;
+    const int heightVoxels = grid.heightVoxels;
+    const int climbVoxels = grid.climbVoxels;
 
     // The scene is made of solid boxes, so each one fills its columns from bottom to top directly:
     // nothing hollow is left inside, where a surface-only voxeliser would find pockets of floor. Spans
@@ -447,7 +421,7 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
     std::vector<const GridBox*> ordered(tileBoxes);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const GridBox* a, const GridBox* b) { return a->maxY < b->maxY; });
-    if (!settings.voxelEveryTile && WriteColumnLayer(tx, ty, ordered, bmin, bmax, out)) {
+    if (!settings.voxelEveryTile && WriteColumnLayer(tile, ordered, out)) {
         return;
     }
 
@@ -470,11 +444,12 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
         return;
     }
     solid.reset();
-    if (!rcErodeWalkableArea(&context, radiusVoxels, *compact)) {
+    if (!rcErodeWalkableArea(&context, grid.radiusVoxels, *compact)) {
         return;
     }
     std::unique_ptr<rcHeightfieldLayerSet, LayerSetDeleter> layerSet(rcAllocHeightfieldLayerSet());
-    if (!layerSet || !rcBuildHeightfieldLayers(&context, *compact, borderVoxels, heightVoxels, *layerSet)) {
+    if (!layerSet ||
+        !rcBuildHeightfieldLayers(&context, *compact, grid.borderVoxels, heightVoxels, *layerSet)) {
         return;
     }
     for (int i = 0; i < layerSet->nlayers && i < 255; ++i) {
@@ -488,20 +463,9 @@ void TiledNavMesh::RasterizeTile(int tx, int ty, const std::vector<const GridBox
     }
 }
 
-bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const GridBox*>& ordered,
-                                    const float* bmin, const float* bmax, std::vector<Layer>& out) const {
-    columns::TileColumns tile;
-    tile.tx = tx;
-    tile.ty = ty;
-    tile.tileSize = settings.tileSizeVoxels;
-    tile.border = borderVoxels;
-    std::copy(bmin, bmin + 3, tile.bmin);
-    std::copy(bmax, bmax + 3, tile.bmax);
-    tile.cellSize = settings.cellSize;
-    tile.cellHeight = settings.cellHeight;
-    tile.heightVoxels = heightVoxels;
-    tile.climbVoxels = climbVoxels;
-    tile.radiusVoxels = radiusVoxels;
+bool TiledNavMesh::WriteColumnLayer(const columns::TileColumns& tile,
+                                    const std::vector<const GridBox*>& ordered,
+                                    std::vector<Layer>& out) const {
     // Ground that needs layers stacked over each other is left to the general path.
     ColumnScratch& scratch = ThreadScratch();
     columns::ColumnLayer& layer = scratch.layer;
@@ -514,7 +478,7 @@ bool TiledNavMesh::WriteColumnLayer(int tx, int ty, const std::vector<const Grid
     if (written.write == columns::LayerWrite::Empty) {
         return true; // nothing to walk on in this tile
     }
-    dtTileCacheLayerHeader header = LayerHeader(tx, ty, 0, tile.tileSize, tile.tileSize, layer);
+    dtTileCacheLayerHeader header = LayerHeader(tile.tx, tile.ty, 0, tile.tileSize, tile.tileSize, layer);
     Layer built;
     if (dtStatusSucceed(dtBuildTileCacheLayer(compressor.get(), &header, layer.heights.data(),
                                               layer.areas.data(), layer.cons.data(), &built.data,
@@ -600,11 +564,11 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
         return core::Success();
     }
     // A changed box reaches the polygons of every tile whose border overlaps it.
-    const float margin = static_cast<float>(borderVoxels) * settings.cellSize;
+    const float margin = static_cast<float>(grid.borderVoxels) * settings.cellSize;
     std::vector<TileCoord> dirty;
     std::vector<TileCoord> under;
     for (const GridBox& box : changed) {
-        TilesUnder(box, margin, under);
+        grid.TilesUnder(box, margin, under);
         for (const TileCoord& tile : under) {
             if (std::find(dirty.begin(), dirty.end(), tile) == dirty.end()) {
                 dirty.push_back(tile);
@@ -619,7 +583,7 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
     std::vector<int> replaced;
     for (auto& [handle, obstacle] : obstacles) {
         std::vector<TileCoord> touched;
-        TilesUnder(obstacle.box, settings.agentRadius, touched);
+        grid.TilesUnder(obstacle.box, settings.agentRadius, touched);
         const bool overlaps = std::any_of(touched.begin(), touched.end(), [&](const TileCoord& tile) {
             return std::find(dirty.begin(), dirty.end(), tile) != dirty.end();
         });
@@ -636,10 +600,10 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
     std::vector<const GridBox*> tileBoxes;
     std::vector<Layer> layers;
     for (const TileCoord& tile : dirty) {
-        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld - margin;
-        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld - margin;
-        const float x1 = x0 + tileWorld + 2.0f * margin;
-        const float z1 = z0 + tileWorld + 2.0f * margin;
+        const float x0 = grid.origin[0] + static_cast<float>(tile.x) * grid.tileWorld - margin;
+        const float z0 = grid.origin[2] + static_cast<float>(tile.y) * grid.tileWorld - margin;
+        const float x1 = x0 + grid.tileWorld + 2.0f * margin;
+        const float z1 = z0 + grid.tileWorld + 2.0f * margin;
         tileBoxes.clear();
         for (const GridBox& box : boxes) {
             if (box.maxX >= x0 && box.minX <= x1 && box.maxZ >= z0 && box.minZ <= z1) {

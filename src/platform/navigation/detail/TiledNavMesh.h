@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/detail/GridBox.h"
+#include "platform/navigation/detail/TileGrid.h"
 
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
@@ -83,13 +84,12 @@ private:
         int size = 0;
     };
 
-    void TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const;
     void RasterizeTile(int tx, int ty, const std::vector<const GridBox*>& boxes, std::vector<Layer>& out);
     // The quick way for a tile whose every column has at most one floor to stand on (any map of boxes
     // on a grid): its single layer is written straight from the columns (ColumnLayer.h, which the
     // browser build writes its layers with too). False when the tile needs the general voxel steps.
-    bool WriteColumnLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, const float* bmin,
-                          const float* bmax, std::vector<Layer>& out) const;
+    bool WriteColumnLayer(const columns::TileColumns& tile, const std::vector<const GridBox*>& ordered,
+                          std::vector<Layer>& out) const;
     // The polygon step of one layer, on any thread (nothing shared is touched); an empty result when
     // the layer holds no polygon.
     TilePolygons BuildPolygons(const Layer& layer) const;
@@ -98,15 +98,7 @@ private:
     void ObstacleBounds(const GridBox& box, float* bmin, float* bmax) const;
 
     NavMeshSettings settings;
-    float origin[3] = {0, 0, 0};
-    float maxHeight = 0.0f;
-    float tileWorld = 0.0f;
-    int tilesX = 0;
-    int tilesY = 0;
-    int borderVoxels = 0;
-    int heightVoxels = 0;
-    int climbVoxels = 0;
-    int radiusVoxels = 0;
+    TileGrid grid; // the tiles of the last build and the agent's size in voxels
     std::uint64_t revision = 0;
     int pendingRequests = 0;
 

@@ -82,29 +82,12 @@ void TiledNavMesh::Clear() {
     obstacles.clear();
     pending.clear();
     tileHasLayer.clear();
-    tilesX = tilesY = 0;
+    grid.tilesX = grid.tilesY = 0;
     ++revision;
 }
 
 bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, Layer& out) const {
-    columns::TileColumns tile;
-    tile.tx = tx;
-    tile.ty = ty;
-    tile.tileSize = settings.tileSizeVoxels;
-    tile.border = borderVoxels;
-    const float cs = settings.cellSize;
-    const int size = settings.tileSizeVoxels + 2 * borderVoxels;
-    tile.bmin[0] = origin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(borderVoxels) * cs;
-    tile.bmin[1] = origin[1];
-    tile.bmin[2] = origin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(borderVoxels) * cs;
-    tile.bmax[0] = tile.bmin[0] + static_cast<float>(size) * cs;
-    tile.bmax[1] = maxHeight;
-    tile.bmax[2] = tile.bmin[2] + static_cast<float>(size) * cs;
-    tile.cellSize = cs;
-    tile.cellHeight = settings.cellHeight;
-    tile.heightVoxels = heightVoxels;
-    tile.climbVoxels = climbVoxels;
-    tile.radiusVoxels = radiusVoxels;
+    const columns::TileColumns tile = grid.Columns(tx, ty, settings);
     // The library's tile cache is reached only with finished layers, so a tile gets one: a column with
     // floors stacked over each other keeps its lowest, the ground (the game's maps have none; a map of
     // the benchmarks has walkable tree tops over the ground beside them, which the native build makes a
@@ -122,24 +105,16 @@ bool TiledNavMesh::WriteLayer(int tx, int ty, const std::vector<const GridBox*>&
 
 core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMeshSettings& wanted) {
     Clear();
-    TileGrid grid;
     if (core::Status planned = PlanTileGrid(boxes, wanted, MaxLayersPerTile, grid); !planned) {
         return planned;
     }
     settings = wanted;
     const float cs = settings.cellSize;
-    radiusVoxels = grid.radiusVoxels;
-    heightVoxels = grid.heightVoxels;
-    climbVoxels = grid.climbVoxels;
-    borderVoxels = grid.borderVoxels;
-    tileWorld = grid.tileWorld;
     if (!grid.anyGround) {
         return core::Success(); // nothing to stand on: no mesh, and agents stand still
     }
-    std::copy(grid.origin, grid.origin + 3, origin);
-    maxHeight = grid.maxHeight;
-    tilesX = grid.tilesX;
-    tilesY = grid.tilesY;
+    const int tilesX = grid.tilesX;
+    const int tilesY = grid.tilesY;
     const int layersPerTile = grid.layersPerTile;
     const int tileBits = grid.tileBits;
     maxTiles = 1 << tileBits;
@@ -149,7 +124,7 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     std::vector<std::vector<const GridBox*>> perTile(static_cast<std::size_t>(tilesX * tilesY));
     std::vector<TileCoord> under;
     for (const GridBox& box : boxes) {
-        TilesUnder(box, static_cast<float>(borderVoxels) * cs, under);
+        grid.TilesUnder(box, static_cast<float>(grid.borderVoxels) * cs, under);
         for (const TileCoord& tile : under) {
             perTile[static_cast<std::size_t>(tile.y * tilesX + tile.x)].push_back(&box);
         }
@@ -169,7 +144,7 @@ core::Status TiledNavMesh::Build(const std::vector<GridBox>& boxes, const NavMes
     }
     core::Status sent = SendLayers(layers, {}, true);
     if (!sent) {
-        tilesX = tilesY = 0;
+        grid.tilesX = grid.tilesY = 0;
         tileHasLayer.clear();
         return sent;
     }
@@ -183,12 +158,12 @@ core::Status TiledNavMesh::SendLayers(const std::vector<Layer>& layers, const st
                                       bool fresh) {
     const PackedLayers packed(layers, settings.tileSizeVoxels);
     if (fresh) {
-        const float config[] = {origin[0],
-                                origin[1],
-                                origin[2],
+        const float config[] = {grid.origin[0],
+                                grid.origin[1],
+                                grid.origin[2],
                                 settings.cellSize,
                                 settings.cellHeight,
-                                tileWorld,
+                                grid.tileWorld,
                                 settings.agentHeight,
                                 settings.agentRadius,
                                 settings.agentClimb,
@@ -214,27 +189,7 @@ core::Status TiledNavMesh::SendLayers(const std::vector<Layer>& layers, const st
 }
 
 bool TiledNavMesh::Covers(const GridBox& box) const {
-    return !Empty() && box.minX >= origin[0] && box.minZ >= origin[2] &&
-           box.maxX <= origin[0] + static_cast<float>(tilesX) * tileWorld &&
-           box.maxZ <= origin[2] + static_cast<float>(tilesY) * tileWorld;
-}
-
-void TiledNavMesh::TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const {
-    out.clear();
-    if (tilesX == 0) {
-        return;
-    }
-    const int x0 = std::max(0, static_cast<int>(std::floor((box.minX - margin - origin[0]) / tileWorld)));
-    const int x1 =
-        std::min(tilesX - 1, static_cast<int>(std::floor((box.maxX + margin - origin[0]) / tileWorld)));
-    const int y0 = std::max(0, static_cast<int>(std::floor((box.minZ - margin - origin[2]) / tileWorld)));
-    const int y1 =
-        std::min(tilesY - 1, static_cast<int>(std::floor((box.maxZ + margin - origin[2]) / tileWorld)));
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            out.push_back({x, y});
-        }
-    }
+    return !Empty() && grid.Covers(box);
 }
 
 core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed,
@@ -245,11 +200,11 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
     if (core::Status flushed = Flush(); !flushed) {
         return flushed;
     }
-    const float margin = static_cast<float>(borderVoxels) * settings.cellSize;
+    const float margin = static_cast<float>(grid.borderVoxels) * settings.cellSize;
     std::vector<TileCoord> dirty;
     std::vector<TileCoord> under;
     for (const GridBox& box : changed) {
-        TilesUnder(box, margin, under);
+        grid.TilesUnder(box, margin, under);
         for (const TileCoord& tile : under) {
             if (std::find(dirty.begin(), dirty.end(), tile) == dirty.end()) {
                 dirty.push_back(tile);
@@ -260,10 +215,10 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
     std::vector<const GridBox*> tileBoxes;
     Layer layer;
     for (const TileCoord& tile : dirty) {
-        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld - margin;
-        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld - margin;
-        const float x1 = x0 + tileWorld + 2.0f * margin;
-        const float z1 = z0 + tileWorld + 2.0f * margin;
+        const float x0 = grid.origin[0] + static_cast<float>(tile.x) * grid.tileWorld - margin;
+        const float z0 = grid.origin[2] + static_cast<float>(tile.y) * grid.tileWorld - margin;
+        const float x1 = x0 + grid.tileWorld + 2.0f * margin;
+        const float z1 = z0 + grid.tileWorld + 2.0f * margin;
         tileBoxes.clear();
         for (const GridBox& box : boxes) {
             if (box.maxX >= x0 && box.minX <= x1 && box.maxZ >= z0 && box.minZ <= z1) {
@@ -273,7 +228,7 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
         std::stable_sort(tileBoxes.begin(), tileBoxes.end(),
                          [](const GridBox* a, const GridBox* b) { return a->maxY < b->maxY; });
         const bool walkable = WriteLayer(tile.x, tile.y, tileBoxes, layer);
-        tileHasLayer[static_cast<std::size_t>(tile.y * tilesX + tile.x)] = walkable ? 1 : 0;
+        tileHasLayer[static_cast<std::size_t>(tile.y * grid.tilesX + tile.x)] = walkable ? 1 : 0;
         if (walkable) {
             layers.push_back(std::move(layer));
         }
@@ -282,9 +237,9 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
     ++revision;
     // A fresh cache takes every obstacle again, so the polygons under each are made anew too.
     for (const TileCoord& tile : dirty) {
-        const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld;
-        const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld;
-        NoteChange(x0, x0 + tileWorld, z0, z0 + tileWorld);
+        const float x0 = grid.origin[0] + static_cast<float>(tile.x) * grid.tileWorld;
+        const float z0 = grid.origin[2] + static_cast<float>(tile.y) * grid.tileWorld;
+        NoteChange(x0, x0 + grid.tileWorld, z0, z0 + grid.tileWorld);
     }
     for (const auto& [handle, obstacle] : obstacles) {
         NoteChange(obstacle.box.minX - margin, obstacle.box.maxX + margin, obstacle.box.minZ - margin,
@@ -320,9 +275,9 @@ int TiledNavMesh::AddObstacle(const GridBox& box) {
     grown.maxX += settings.agentRadius;
     grown.minZ -= settings.agentRadius;
     grown.maxZ += settings.agentRadius;
-    TilesUnder(grown, 0.0f, touched);
+    grid.TilesUnder(grown, 0.0f, touched);
     const auto layered = std::count_if(touched.begin(), touched.end(), [&](const TileCoord& tile) {
-        return tileHasLayer[static_cast<std::size_t>(tile.y * tilesX + tile.x)] != 0;
+        return tileHasLayer[static_cast<std::size_t>(tile.y * grid.tilesX + tile.x)] != 0;
     });
     if (layered > MaxTouchedTiles || static_cast<int>(obstacles.size()) >= settings.maxObstacles) {
         return -1;
@@ -357,11 +312,11 @@ core::Status TiledNavMesh::Flush() {
         around.maxX = pending[i + 2] + reach;
         around.minZ = pending[i + 4] - reach;
         around.maxZ = pending[i + 4] + reach;
-        TilesUnder(around, 0.0f, touched);
+        grid.TilesUnder(around, 0.0f, touched);
         for (const TileCoord& tile : touched) {
-            const float x0 = origin[0] + static_cast<float>(tile.x) * tileWorld;
-            const float z0 = origin[2] + static_cast<float>(tile.y) * tileWorld;
-            NoteChange(x0, x0 + tileWorld, z0, z0 + tileWorld);
+            const float x0 = grid.origin[0] + static_cast<float>(tile.x) * grid.tileWorld;
+            const float z0 = grid.origin[2] + static_cast<float>(tile.y) * grid.tileWorld;
+            NoteChange(x0, x0 + grid.tileWorld, z0, z0 + grid.tileWorld);
         }
     }
     pending.clear();

@@ -4,6 +4,7 @@
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/detail/ColumnLayer.h"
 #include "platform/navigation/detail/GridBox.h"
+#include "platform/navigation/detail/TileGrid.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -59,7 +60,6 @@ private:
         bool placed = false;
     };
 
-    void TilesUnder(const GridBox& box, float margin, std::vector<TileCoord>& out) const;
     // The tile's layer from the boxes over it (lower tops first); false when nothing in it is walkable.
     bool WriteLayer(int tx, int ty, const std::vector<const GridBox*>& ordered, Layer& out) const;
     core::Status SendLayers(const std::vector<Layer>& layers, const std::vector<TileCoord>& dirty,
@@ -75,15 +75,7 @@ private:
 
     NavMeshSettings settings;
     bool built = false;
-    float origin[3] = {0, 0, 0};
-    float maxHeight = 0.0f;
-    float tileWorld = 0.0f;
-    int tilesX = 0;
-    int tilesY = 0;
-    int borderVoxels = 0;
-    int heightVoxels = 0;
-    int climbVoxels = 0;
-    int radiusVoxels = 0;
+    TileGrid grid; // the tiles of the last build and the agent's size in voxels
     int maxTiles = 0;
     int maxPolys = 0;
     int cacheTiles = 0;
