@@ -622,6 +622,7 @@ core::Status TiledNavMesh::RebuildTilesUnder(const std::vector<GridBox>& changed
         }
         RasterizeTile(tile.x, tile.y, tileBoxes, layers);
         if (core::Status added = AddTileLayers(layers); !added) {
+            ++revision; // tiles are gone already: whoever holds their polygons must look again
             return added;
         }
         tileCache->buildNavMeshTilesAt(tile.x, tile.y, navMesh.get());
