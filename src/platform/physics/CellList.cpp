@@ -13,7 +13,7 @@ constexpr std::uint32_t NoSlot = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
 
-void CellList::Write(Block& block, int lane, const CellItem& item) {
+void CellList::WritePlace(Block& block, int lane, const CellItem& item) {
     block.minX[lane] = item.bounds.min.x;
     block.maxX[lane] = item.bounds.max.x;
     block.minZ[lane] = item.bounds.min.z;
@@ -23,6 +23,10 @@ void CellList::Write(Block& block, int lane, const CellItem& item) {
     for (int c = 0; c < 3; ++c) {
         block.centre[c][lane] = item.box.centre[c];
     }
+}
+
+void CellList::Write(Block& block, int lane, const CellItem& item) {
+    WritePlace(block, lane, item);
     if (item.isSphere) {
         // A point swollen by the radius: the box tests then measure the distance to the centre.
         for (int k = 0; k < 3; ++k) {
@@ -108,17 +112,7 @@ void CellList::Set(std::size_t index, const CellItem& item) {
 }
 
 void CellList::Move(std::size_t index, const CellItem& item) {
-    Block& block = blocks[index / 4];
-    const auto lane = static_cast<int>(index % 4);
-    block.minX[lane] = item.bounds.min.x;
-    block.maxX[lane] = item.bounds.max.x;
-    block.minZ[lane] = item.bounds.min.z;
-    block.maxZ[lane] = item.bounds.max.z;
-    block.minY[lane] = item.bounds.min.y;
-    block.maxY[lane] = item.bounds.max.y;
-    for (int c = 0; c < 3; ++c) {
-        block.centre[c][lane] = item.box.centre[c];
-    }
+    WritePlace(blocks[index / 4], static_cast<int>(index % 4), item);
 }
 
 void CellList::Remove(std::uint32_t slot) {

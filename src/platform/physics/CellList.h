@@ -113,6 +113,7 @@ private:
     void FindTouchingBox(const BoxQuery& query, bool bodies, std::uint32_t* out, std::size_t& found) const;
     CellItem ItemAt(std::size_t index) const;
     static void Write(Block& block, int lane, const CellItem& item);
+    static void WritePlace(Block& block, int lane, const CellItem& item); // bounds and centre only
     static void Copy(Block& to, int toLane, const Block& from, int fromLane);
     static void Empty(Block& block, int lane);
     static void SetTilted(Block& block, int lane, bool tilted);
