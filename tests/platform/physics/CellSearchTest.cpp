@@ -29,6 +29,17 @@ struct Model {
     }
 };
 
+// A box of `size` at `centre`, turned by `rotation`.
+Physics::OrientedBox BoxAt(const Vec3& centre, const Quat& rotation, const Vec3& size) {
+    Physics::OrientedBox box;
+    box.centre = centre;
+    box.axes[0] = rotation * Maths::Right;
+    box.axes[1] = rotation * Maths::Up;
+    box.axes[2] = rotation * Maths::Forward;
+    box.halfSize = 0.5f * size;
+    return box;
+}
+
 Physics::OrientedBox Grown(Physics::OrientedBox box, float grow) {
     box.halfSize += Vec3(grow);
     return box;
@@ -103,15 +114,6 @@ TEST(CellSearch, QueriesFindWhatTheExactTestsFindInListOrder) {
             return Maths::Euler(angle(random), angle(random), angle(random));
         }
     };
-    auto boxAt = [&](const Vec3& centre, const Quat& rotation, const Vec3& size) {
-        Physics::OrientedBox box;
-        box.centre = centre;
-        box.axes[0] = rotation * Maths::Right;
-        box.axes[1] = rotation * Maths::Up;
-        box.axes[2] = rotation * Maths::Forward;
-        box.halfSize = 0.5f * size;
-        return box;
-    };
 
     // Five lists: scenery, bodies, scenery, bodies, scenery. Bodies share a body two by two.
     constexpr int ItemCount = 200;
@@ -131,7 +133,7 @@ TEST(CellSearch, QueriesFindWhatTheExactTestsFindInListOrder) {
             item.box.centre = centre;
             item.bounds = Physics::BoundsOf(Physics::Sphere{centre, item.radius});
         } else {
-            item.box = boxAt(
+            item.box = BoxAt(
                 centre, turn(static_cast<int>(slot / 5)),
                 Vec3(0.2f + 1.5f * unit(random), 0.2f + 1.5f * unit(random), 0.2f + 1.5f * unit(random)));
             item.bounds = Physics::BoundsOf(item.box);
@@ -179,7 +181,7 @@ TEST(CellSearch, QueriesFindWhatTheExactTestsFindInListOrder) {
             Expect(sphere, isTrigger, firstSlot, body, bodies, models, wanted, hair);
         } else {
             Physics::BoxQuery query;
-            query.box = boxAt(centre, turn(q / 2), Vec3(0.25f + unit(random)));
+            query.box = BoxAt(centre, turn(q / 2), Vec3(0.25f + unit(random)));
             query.bounds = Physics::BoundsOf(query.box);
             query.upright = query.box.axes[1] == Maths::Up;
             query.isTrigger = isTrigger;
@@ -204,14 +206,7 @@ TEST(BoxOverlap, UprightBoxesGetTheGeneralAnswerEveryTime) {
     std::uniform_real_distribution<float> angle(0.0f, 360.0f);
     const float turns[] = {0.0f, 45.0f, 90.0f, 30.0f};
     auto upright = [&](int kind, const Vec3& centre, const Vec3& size) {
-        const Quat rotation = Maths::Euler(0.0f, kind < 4 ? turns[kind] : angle(random), 0.0f);
-        Physics::OrientedBox box;
-        box.centre = centre;
-        box.axes[0] = rotation * Maths::Right;
-        box.axes[1] = rotation * Maths::Up;
-        box.axes[2] = rotation * Maths::Forward;
-        box.halfSize = 0.5f * size;
-        return box;
+        return BoxAt(centre, Maths::Euler(0.0f, kind < 4 ? turns[kind] : angle(random), 0.0f), size);
     };
     int meetings = 0;
     int compared = 0;
