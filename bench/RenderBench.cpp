@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -33,6 +34,14 @@ double ProcessCpuSeconds() {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of the calling thread alone: the game, the renderer's own work and the rasteriser's
+// vertex and set-up stages, which run on the thread that issues the draws.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 struct World {
@@ -219,17 +228,24 @@ void BM_RenderRound(benchmark::State& state) {
         lastScale = scale;
     }
     const double cpuBefore = ProcessCpuSeconds();
+    const double mainBefore = ThreadCpuSeconds();
     for (auto _ : state) {
         session.GetEngine().Frame();
         gl::Finish();
     }
     const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
+    const double mainSeconds = ThreadCpuSeconds() - mainBefore;
     const SdlBackend::FrameStats stats = backend->LastFrameStats();
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     // Milliseconds of CPU a frame, all threads.
-    state.counters["all_cpu_ms"] =
-        cpuSeconds * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const auto perFrame = [&state](double seconds) {
+        return seconds * 1000.0 /
+               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    };
+    state.counters["all_cpu_ms"] = perFrame(cpuSeconds);
+    // Of which the main thread's: the rest is the rasteriser's drawing threads.
+    state.counters["main_cpu_ms"] = perFrame(mainSeconds);
     state.counters["draws"] = stats.drawCalls;
     state.counters["scale"] = backend->RenderScaleNow();
 }

@@ -140,3 +140,24 @@ PackedMesh PackForFlatShading(const Mesh& mesh, int maxBone) {
     }
     return packed;
 }
+
+PackedMesh PackForDepth(const PackedMesh& packed) {
+    PackedMesh depth;
+    depth.indices.reserve(packed.indices.size());
+    std::unordered_map<Place, std::uint32_t, PlaceHash> byPlace;
+    std::vector<std::uint32_t> renumbered(packed.vertices.size());
+    for (std::size_t i = 0; i < packed.vertices.size(); ++i) {
+        const PackedVertex& v = packed.vertices[i];
+        const Place place{{Bits(v.position[0]), Bits(v.position[1]), Bits(v.position[2]), Bits(v.bone)}};
+        const auto [at, added] =
+            byPlace.try_emplace(place, static_cast<std::uint32_t>(depth.vertices.size()));
+        if (added) {
+            depth.vertices.push_back(v);
+        }
+        renumbered[i] = at->second;
+    }
+    for (const std::uint32_t index : packed.indices) {
+        depth.indices.push_back(index < renumbered.size() ? renumbered[index] : 0u);
+    }
+    return depth;
+}

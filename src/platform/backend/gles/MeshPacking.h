@@ -28,3 +28,9 @@ struct PackedMesh {
 
 // `maxBone` caps bone indices (the shaders' bone limit).
 PackedMesh PackForFlatShading(const Mesh& mesh, int maxBone);
+
+// The same triangles, in the same slots and turns, with one vertex per place and bone: a pass that
+// writes only depth (the sun's shadow map) reads no normal or colour, so the vertices a face kept
+// for its own attributes are not needed there. The triangles' corners are the same numbers, so
+// what is drawn is the same to the bit, from about half the vertices.
+PackedMesh PackForDepth(const PackedMesh& packed);

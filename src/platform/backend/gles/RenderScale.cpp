@@ -2,24 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 static_assert(RenderScale::Minimum / RenderScale::Step > 9.99f &&
                   RenderScale::Minimum / RenderScale::Step < 10.01f,
               "Lowest is Minimum in steps");
 
 bool RenderScale::Known(int at) const {
-    return measured[at].decision >= 0 && decisions - measured[at].decision <= ForgetAfterDecisions;
+    const Kept& kept = measured[at];
+    const Measured& newest = kept.batches[(kept.next + KeptPerScale - 1) % KeptPerScale];
+    return newest.decision >= 0 && decisions - newest.decision <= ForgetAfterDecisions;
+}
+
+double RenderScale::Seconds(int at) const {
+    double quickest = std::numeric_limits<double>::infinity();
+    for (const Measured& batch : measured[at].batches) {
+        if (batch.decision >= 0 && decisions - batch.decision <= ForgetAfterDecisions) {
+            quickest = std::min(quickest, batch.seconds);
+        }
+    }
+    return quickest;
 }
 
 int RenderScale::Quickest() const {
-    double best = measured[steps].seconds;
+    double best = Seconds(steps);
     for (int at = Lowest; at <= Highest; ++at) {
         if (Known(at)) {
-            best = std::min(best, measured[at].seconds);
+            best = std::min(best, Seconds(at));
         }
     }
     for (int at = Highest; at > steps; --at) {
-        if (Known(at) && measured[at].seconds * Worthwhile <= best) {
+        if (Known(at) && Seconds(at) * Worthwhile <= best) {
             return at;
         }
     }
@@ -39,7 +52,9 @@ void RenderScale::AddFrame(double busySeconds, double budgetSeconds) {
     // The middle frame: one slow frame (a round start, a hitch) moves nothing.
     std::nth_element(times, times + FramesPerDecision / 2, times + FramesPerDecision);
     const double typical = times[FramesPerDecision / 2];
-    measured[steps] = {typical, decisions};
+    Kept& kept = measured[steps];
+    kept.batches[kept.next] = {typical, decisions};
+    kept.next = (kept.next + 1) % KeptPerScale;
 
     // A higher scale that was as quick: what this one saves, stretching it costs again.
     const int quickest = Quickest();
@@ -53,7 +68,7 @@ void RenderScale::AddFrame(double busySeconds, double budgetSeconds) {
         const double wanted = Scale() * std::sqrt(budgetSeconds / typical);
         const int down =
             std::max(Lowest, std::min(steps - 1, static_cast<int>(std::floor(wanted / Step + 1e-6))));
-        const bool triedInVain = Known(down) && measured[down].seconds > typical * Worthwhile;
+        const bool triedInVain = Known(down) && Seconds(down) > typical * Worthwhile;
         if (down < steps && !triedInVain) {
             steps = down;
         }

@@ -10,6 +10,11 @@
 // quickest of them: where a lower scale did not pay, it comes back to the highest scale that is as
 // quick (within `Worthwhile`). What was measured is forgotten after `ForgetAfterDecisions`, so a
 // scene that changes gets its scales tried again.
+//
+// A busy machine (another program, a core taken away for a while) makes some batches slow whatever
+// the scale. Such noise only ever adds time, so each scale counts as the quickest of its last
+// `KeptPerScale` batches: a slow spell at the scale in use cannot send it back to a scale that is
+// slower on average, while a load that lasts longer than those batches is taken as real.
 class RenderScale {
 public:
     static constexpr float Minimum = 0.5f;
@@ -17,6 +22,7 @@ public:
     static constexpr int FramesPerDecision = 30;
     static constexpr double Worthwhile = 0.95; // a lower scale must take at most this share of the time
     static constexpr int ForgetAfterDecisions = 20;
+    static constexpr int KeptPerScale = 4;
 
     float Scale() const { return static_cast<float>(steps) * Step; }
 
@@ -31,12 +37,19 @@ private:
         double seconds = 0.0;
         int decision = -1; // when it was measured; -1 never
     };
+    // The last batches measured at one scale, the newest at `next - 1`.
+    struct Kept {
+        Measured batches[KeptPerScale];
+        int next = 0;
+    };
     bool Known(int at) const;
+    // The quickest of the scale's batches that are not forgotten (only when Known).
+    double Seconds(int at) const;
     // The highest scale as quick as the quickest one measured lately (the current one included).
     int Quickest() const;
 
     int steps = Highest;
-    Measured measured[Highest + 1];
+    Kept measured[Highest + 1];
     int decisions = 0;
     double times[FramesPerDecision] = {};
     int count = 0;

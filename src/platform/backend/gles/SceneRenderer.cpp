@@ -362,9 +362,7 @@ SceneRenderer::SceneRenderer(GlTextures& sharedTextures, Settings chosen)
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [mesh, gpu] : meshes) {
-        glDeleteVertexArrays(1, &gpu.vao);
-        glDeleteBuffers(1, &gpu.vbo);
-        glDeleteBuffers(1, &gpu.ibo);
+        Release(gpu);
     }
     glDeleteTextures(1, &boneTexture);
     glDeleteFramebuffers(1, &shadowFramebuffer);
@@ -392,46 +390,12 @@ const SceneRenderer::GpuMesh* SceneRenderer::GpuFor(const Mesh* mesh) {
     if (gpu.vao != 0 &&
         (gpu.positions != mesh->positions.data() || gpu.vertexCount != mesh->positions.size() ||
          gpu.indexCount != mesh->indices.size())) {
-        glDeleteVertexArrays(1, &gpu.vao);
-        glDeleteBuffers(1, &gpu.vbo);
-        glDeleteBuffers(1, &gpu.ibo);
-        gpu = GpuMesh{};
+        Release(gpu);
     }
     if (gpu.vao == 0) {
         const PackedMesh packed = PackForFlatShading(*mesh, MaxBones - 1);
-        const std::vector<PackedVertex>& vertices = packed.vertices;
-        const std::vector<std::uint32_t>& indices = packed.indices;
-        glGenVertexArrays(1, &gpu.vao);
-        glGenBuffers(1, &gpu.vbo);
-        glGenBuffers(1, &gpu.ibo);
-        glBindVertexArray(gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PackedVertex)),
-                     vertices.data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, color)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, bone)));
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        for (GLuint i = 0; i < 4; ++i) {
-            glEnableVertexAttribArray(4 + i);
-            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
-                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * sizeof(Vec4))));
-            glVertexAttribDivisor(4 + i, 1);
-        }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
+        Upload(packed, gpu.vao, gpu.vbo, gpu.ibo);
+        Upload(PackForDepth(packed), gpu.depthVao, gpu.depthVbo, gpu.depthIbo);
         gpu.positions = mesh->positions.data();
         gpu.vertexCount = mesh->positions.size();
         gpu.indexCount = mesh->indices.size();
@@ -440,8 +404,54 @@ const SceneRenderer::GpuMesh* SceneRenderer::GpuFor(const Mesh* mesh) {
     return &gpu;
 }
 
-void SceneRenderer::BindInstances(const GpuMesh& gpu, std::size_t firstMatrix) {
-    glBindVertexArray(gpu.vao);
+void SceneRenderer::Upload(const PackedMesh& packed, GLuint& vao, GLuint& vbo, GLuint& ibo) {
+    const std::vector<PackedVertex>& vertices = packed.vertices;
+    const std::vector<std::uint32_t>& indices = packed.indices;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PackedVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedVertex, bone)));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * sizeof(Vec4))));
+        glVertexAttribDivisor(4 + i, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+}
+
+void SceneRenderer::Release(GpuMesh& gpu) {
+    glDeleteVertexArrays(1, &gpu.vao);
+    glDeleteBuffers(1, &gpu.vbo);
+    glDeleteBuffers(1, &gpu.ibo);
+    glDeleteVertexArrays(1, &gpu.depthVao);
+    glDeleteBuffers(1, &gpu.depthVbo);
+    glDeleteBuffers(1, &gpu.depthIbo);
+    gpu = GpuMesh{};
+}
+
+void SceneRenderer::BindInstances(const GpuMesh& gpu, std::size_t firstMatrix, bool depthOnly) {
+    glBindVertexArray(depthOnly ? gpu.depthVao : gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     for (GLuint i = 0; i < 4; ++i) {
         glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
@@ -909,9 +919,7 @@ void SceneRenderer::SettleChunks() {
             // Nothing is left in it. Its GPU copy goes with it: a later chunk's mesh may come at the
             // same addresses with the same sizes, which would pass for this one.
             if (auto gpu = meshes.find(&chunk.mesh); gpu != meshes.end()) {
-                glDeleteVertexArrays(1, &gpu->second.vao);
-                glDeleteBuffers(1, &gpu->second.vbo);
-                glDeleteBuffers(1, &gpu->second.ibo);
+                Release(gpu->second);
                 meshes.erase(gpu);
             }
             it = chunks.erase(it);
@@ -1056,7 +1064,7 @@ void SceneRenderer::DrawChunks(bool depthOnly) {
         if (ranges.empty()) {
             continue;
         }
-        BindInstances(*chunk->gpu, 0);
+        BindInstances(*chunk->gpu, 0, depthOnly);
         for (const auto& [first, count] : ranges) {
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4), 1);
@@ -1077,7 +1085,7 @@ void SceneRenderer::DrawCasters(bool moving) {
         if (count == 0) {
             continue;
         }
-        BindInstances(*batch.gpu, moving ? batch.movingFirst : batch.castersFirst);
+        BindInstances(*batch.gpu, moving ? batch.movingFirst : batch.castersFirst, true);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * 4),
                                 static_cast<GLsizei>(count));
@@ -1227,7 +1235,7 @@ void SceneRenderer::DrawSkinned(const SkinnedBatch& batch, bool depthOnly) {
         return;
     }
     const GLuint program = depthOnly ? skinnedDepthProgram : skinnedProgram;
-    BindInstances(*batch.gpu, depthOnly ? batch.castersFirst : batch.visibleFirst);
+    BindInstances(*batch.gpu, depthOnly ? batch.castersFirst : batch.visibleFirst, depthOnly);
     const Mesh& mesh = *batch.mesh;
     const std::size_t slots = mesh.subMeshes.empty() ? 1 : mesh.subMeshes.size();
     const auto total = static_cast<std::uint32_t>(mesh.indices.size() / 3 * 3);
@@ -1524,9 +1532,7 @@ void SceneRenderer::Render(Scene& scene, int width, int height) {
         motion, [this](const auto& entry) { return frame - entry.second.seenFrame > ForgetMeshAfterFrames; });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (frame - it->second.lastUsed > ForgetMeshAfterFrames) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
+            Release(it->second);
             it = meshes.erase(it);
         } else {
             ++it;

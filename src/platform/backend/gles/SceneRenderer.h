@@ -2,6 +2,7 @@
 
 #include "core/Maths.h"
 #include "platform/backend/gles/GlTextures.h"
+#include "platform/backend/gles/MeshPacking.h"
 #include "platform/backend/gles/Sky.h"
 #include "platform/backend/gles/StaticChunks.h"
 #include "platform/scene/Assets.h"
@@ -67,6 +68,10 @@ private:
         GLuint vao = 0;
         GLuint vbo = 0;
         GLuint ibo = 0;
+        // The same triangles from one vertex a place, for the shadow map (MeshPacking.h).
+        GLuint depthVao = 0;
+        GLuint depthVbo = 0;
+        GLuint depthIbo = 0;
         const void* positions = nullptr;
         std::size_t vertexCount = 0;
         std::size_t indexCount = 0;
@@ -177,6 +182,8 @@ private:
     };
 
     const GpuMesh* GpuFor(const Mesh* mesh);
+    void Upload(const PackedMesh& packed, GLuint& vao, GLuint& vbo, GLuint& ibo);
+    static void Release(GpuMesh& gpu);
     void Collect(Scene& scene);
     void Place(const Placed& placed); // into the frame's batches
     bool InShadowBox(const Vec3& centre, float radius) const;
@@ -199,7 +206,8 @@ private:
     void DrawSeeThrough(bool inCanvas);
     void DrawSprites(const Quat& cameraRotation);
     void SetLitUniforms(GLuint program);
-    void BindInstances(const GpuMesh& gpu, std::size_t firstMatrix);
+    // `depthOnly`: the mesh's copy for the shadow map.
+    void BindInstances(const GpuMesh& gpu, std::size_t firstMatrix, bool depthOnly = false);
     void UploadBones();
     void DrawSkinned(const SkinnedBatch& batch, bool depthOnly);
 

@@ -67,6 +67,7 @@ void SceneTarget::Present() const {
                       GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // The window's depth buffer is left as it is: the interface draws without it, and the models in
+    // world canvases clear it before they draw. Clearing it here would cost a pass over the whole
+    // screen for nothing.
 }

@@ -17,8 +17,9 @@ public:
     bool Prepare(int width, int height, float scale);
     // Binds it for drawing, with its viewport.
     void Bind() const;
-    // Stretches the scene over the window and leaves the window bound with its full viewport and a
-    // cleared depth buffer. Nothing to do at full scale.
+    // Stretches the scene over the window and leaves the window bound with its full viewport; its
+    // depth buffer holds nothing of use (whatever draws with depth afterwards clears it first).
+    // Nothing to do at full scale.
     void Present() const;
 
     GLuint Framebuffer() const { return scaled ? framebuffer : 0; }

@@ -83,6 +83,28 @@ TEST(MeshPacking, KeepsEveryTriangleAsDrawnWithFarFewerVertices) {
     }
 }
 
+TEST(MeshPacking, TheDepthCopyDrawsTheSameCornersFromOneVertexAPlace) {
+    MeshBuilder skinned;
+    skinned.AddBone("Body", Mat4(1.0f));
+    skinned.AddBone("Head", Mat4(1.0f));
+    skinned.UseBone(0).Box({0.4f, 0.6f, 0.3f}, Color::FromHex(0x3B6FB6), Place::At({0, 0.3f, 0}));
+    skinned.UseBone(1).Sphere(0.2f, Color::FromHex(0xF1C27D), Place::At({0, 0.6f, 0}), 1);
+    const Mesh mesh = skinned.Build("Body");
+    const PackedMesh packed = PackForFlatShading(mesh, 63);
+    const PackedMesh depth = PackForDepth(packed);
+    ASSERT_EQ(depth.indices.size(), packed.indices.size());
+    for (std::size_t i = 0; i < packed.indices.size(); ++i) {
+        const PackedVertex& drawn = packed.vertices[packed.indices[i]];
+        const PackedVertex& shadow = depth.vertices[depth.indices[i]];
+        EXPECT_EQ(PositionOf(shadow), PositionOf(drawn)) << "corner " << i;
+        EXPECT_EQ(shadow.bone, drawn.bone) << "corner " << i;
+    }
+    // The box's 8 corners and the ball's 42, the top of the box (on another bone than the ball)
+    // kept apart from anything of the ball's.
+    EXPECT_EQ(depth.vertices.size(), 8u + 42u);
+    EXPECT_LT(depth.vertices.size() * 2, packed.vertices.size());
+}
+
 TEST(MeshPacking, BadIndicesBecomeEmptyTrianglesInTheirSlots) {
     Mesh mesh = MeshBuilder().Box({1, 1, 1}, Color::FromHex(0x8C8C8C)).Build("Box");
     mesh.indices[4] = 999;     // the second triangle points past the end

@@ -588,6 +588,27 @@ TEST(RenderScale, TriesLowerScalesAgainOnceWhatItMeasuredIsOld) {
     EXPECT_LT(scale.Scale(), 0.96f);
 }
 
+TEST(RenderScale, ASlowSpellDoesNotSendItBackToAScaleThatIsSlowerOnAverage) {
+    // Two cores: full scale takes 1.35 budgets, half scale 0.75, and every third batch the machine
+    // is busy with something else and every frame takes twice as long, whatever the scale.
+    RenderScale scale;
+    int batchesAtFull = 0;
+    int lowestSeen = 100;
+    for (int batch = 0; batch < 80; ++batch) {
+        const double busy = batch % 3 == 2 ? 2.0 : 1.0;
+        for (int i = 0; i < RenderScale::FramesPerDecision; ++i) {
+            const double s = scale.Scale();
+            scale.AddFrame(busy * (0.35 + s * s + (s < 1.0 ? 0.15 : 0.0)) / 60.0, 1.0 / 60.0);
+        }
+        // It leaves full scale at the first decision and must never come back to it.
+        batchesAtFull += scale.Scale() > 0.99f ? 1 : 0;
+        lowestSeen = std::min(lowestSeen, static_cast<int>(std::lround(scale.Scale() * 100.0f)));
+    }
+    EXPECT_EQ(batchesAtFull, 0);
+    EXPECT_LE(scale.Scale(), 0.6f);
+    EXPECT_EQ(lowestSeen, 50);
+}
+
 #else
 
 TEST(RenderTest, NeedsTheWindowBackEnd) {
