@@ -31,6 +31,9 @@ void main() {
 }
 )";
 
+// One source, three programs: text, images with rounded corners, and plain images. A software
+// rasteriser runs both sides of a branch for every pixel, so a single program would pay for two
+// lookups, the distance field and the rounded outline on every pixel of the interface.
 const char* const FragmentSource = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -40,29 +43,32 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 color = vColor;
-    if (vExtra.y > 0.5) {
-        // Text: the glyph's distance field, its outline at 160/255, kept sharp at any size; a rim
-        // (mode 2) reaches about 2.5 baked pixels further out.
-        float field = texture(uTexture, vUv).r;
-        float soft = max(fwidth(field) * 0.7, 0.004);
-        float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
-        color.a *= smoothstep(edge - soft, edge + soft, field);
-    } else {
-        color *= texture(uTexture, vUv);
-        float radius = vExtra.x;
-        if (radius > 0.0) {
-            vec2 q = abs(vShape.xy) - vShape.zw + radius;
-            float outside = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-            float soft = max(fwidth(outside), 0.0001);
-            color.a *= clamp(0.5 - outside / soft, 0.0, 1.0);
-        }
-    }
+#ifdef TEXT
+    // The glyph's distance field, its outline at 160/255, kept sharp at any size; a rim (mode 2)
+    // reaches about 2.5 baked pixels further out.
+    float field = texture(uTexture, vUv).r;
+    float soft = max(fwidth(field) * 0.7, 0.004);
+    float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
+    color.a *= smoothstep(edge - soft, edge + soft, field);
+#else
+    color *= texture(uTexture, vUv);
+#ifdef ROUNDED
+    float radius = vExtra.x;
+    vec2 q = abs(vShape.xy) - vShape.zw + radius;
+    float outside = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    float soft = max(fwidth(outside), 0.0001);
+    color.a *= clamp(0.5 - outside / soft, 0.0, 1.0);
+#endif
+#endif
     if (color.a <= 0.0) {
         discard;
     }
     fragColor = color;
 }
 )";
+
+constexpr const char* ShaderDefines[] = {"#define TEXT\n", "#define ROUNDED\n", ""};
+constexpr const char* ShaderNames[] = {"interface text", "interface rounded", "interface"};
 
 std::uint8_t Byte(float channel) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
@@ -86,13 +92,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 UiRenderer::UiRenderer(GlTextures& sharedTextures, const std::string& fontPath) : textures(sharedTextures) {
     font.Load(fontPath);
-    program = gl::BuildProgram("interface", VertexSource, FragmentSource);
-    if (program == 0) {
-        return;
+    for (std::size_t i = 0; i < ShaderCount; ++i) {
+        Shader& shader = shaders[i];
+        shader.program = gl::BuildProgram(ShaderNames[i], VertexSource, FragmentSource, ShaderDefines[i]);
+        if (shader.program == 0) {
+            return;
+        }
+        shader.transformLocation = glGetUniformLocation(shader.program, "uTransform");
+        glUseProgram(shader.program);
+        glUniform1i(glGetUniformLocation(shader.program, "uTexture"), 0);
     }
-    transformLocation = glGetUniformLocation(program, "uTransform");
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    ready = true;
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
@@ -130,18 +140,19 @@ UiRenderer::~UiRenderer() {
     glDeleteTextures(1, &atlas);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
+    for (const Shader& shader : shaders) {
+        glDeleteProgram(shader.program);
+    }
 }
 
 void UiRenderer::Draw(const UiDrawList& list, Pass pass, int width, int height, const Mat4& viewProjection) {
     const bool world = pass == Pass::World;
-    if (program == 0 || std::none_of(list.batches.begin(), list.batches.end(),
-                                     [world](const UiDrawBatch& batch) { return batch.inWorld == world; })) {
+    if (!ready || std::none_of(list.batches.begin(), list.batches.end(),
+                               [world](const UiDrawBatch& batch) { return batch.inWorld == world; })) {
         return;
     }
     screenWidth = width;
     screenHeight = height;
-    glUseProgram(program);
     glBindVertexArray(vao);
     glEnable(GL_BLEND);
     // Colour blends over; alpha keeps the picture opaque, so screenshots stay solid.
@@ -159,7 +170,11 @@ void UiRenderer::Draw(const UiDrawList& list, Pass pass, int width, int height, 
         }
         inWorld = batch.inWorld;
         const Mat4 transform = inWorld ? viewProjection * batch.canvasToWorld : screen;
-        glUniformMatrix4fv(transformLocation, 1, GL_FALSE, glm::value_ptr(transform));
+        for (const Shader& shader : shaders) {
+            glUseProgram(shader.program);
+            glUniformMatrix4fv(shader.transformLocation, 1, GL_FALSE, glm::value_ptr(transform));
+        }
+        usedShader = ShaderCount - 1; // the last one the loop put in use
         boundTexture = 0;
         clipMin = clipMax = Vec2(0.0f);
         glDisable(GL_SCISSOR_TEST);
@@ -232,6 +247,11 @@ void UiRenderer::Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const
         vertex.mode = mode;
         return vertex;
     };
+    const std::size_t shader = mode > 0.5f ? TextShader : (radius > 0.0f ? RoundedShader : PlainShader);
+    if (shader != pendingShader) {
+        Flush();
+        pendingShader = shader;
+    }
     const Vertex a = corner(min.x, min.y, uvMin.x, uvMin.y);
     const Vertex b = corner(max.x, min.y, uvMax.x, uvMin.y);
     const Vertex c = corner(max.x, max.y, uvMax.x, uvMax.y);
@@ -353,6 +373,10 @@ void UiRenderer::AddGlyphs(const UiDrawItem& item, const std::vector<std::string
 void UiRenderer::Flush() {
     if (vertices.empty()) {
         return;
+    }
+    if (pendingShader != usedShader) {
+        usedShader = pendingShader;
+        glUseProgram(shaders[usedShader].program);
     }
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),

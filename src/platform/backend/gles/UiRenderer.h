@@ -20,7 +20,7 @@ public:
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
 
-    bool IsReady() const { return program != 0; }
+    bool IsReady() const { return ready; }
     enum class Pass { World, Screen };
     // Draws the list's world canvases or its screen canvases; `viewProjection` places world canvases.
     void Draw(const UiDrawList& list, Pass pass, int width, int height, const Mat4& viewProjection);
@@ -47,8 +47,19 @@ private:
 
     GlTextures& textures;
     FontAtlas font;
-    GLuint program = 0;
-    GLint transformLocation = -1;
+    // Programs by what they draw (see the fragment shader); a run of quads of one kind is one draw.
+    static constexpr std::size_t TextShader = 0;
+    static constexpr std::size_t RoundedShader = 1;
+    static constexpr std::size_t PlainShader = 2;
+    static constexpr std::size_t ShaderCount = 3;
+    struct Shader {
+        GLuint program = 0;
+        GLint transformLocation = -1;
+    };
+    Shader shaders[ShaderCount];
+    bool ready = false;
+    std::size_t pendingShader = PlainShader; // of the quads waiting in `vertices`
+    std::size_t usedShader = PlainShader;    // the program in use
     GLuint vao = 0;
     GLuint vbo = 0;
     GLuint atlas = 0;
