@@ -31,9 +31,10 @@ void main() {
 }
 )";
 
-// One source, three programs: text, images with rounded corners, and plain images. A software
-// rasteriser runs both sides of a branch for every pixel, so a single program would pay for two
-// lookups, the distance field and the rounded outline on every pixel of the interface.
+// One source, five programs: text, and images with or without rounded corners, with a picture or of
+// a colour alone. A software rasteriser runs both sides of a branch for every pixel, so a single
+// program would pay for two lookups, the distance field and the rounded outline on every pixel of
+// the interface; most panels are plain colour and need no lookup at all.
 const char* const FragmentSource = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -51,7 +52,9 @@ void main() {
     float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
     color.a *= smoothstep(edge - soft, edge + soft, field);
 #else
+#ifdef PICTURE
     color *= texture(uTexture, vUv);
+#endif
 #ifdef ROUNDED
     float radius = vExtra.x;
     vec2 q = abs(vShape.xy) - vShape.zw + radius;
@@ -67,8 +70,11 @@ void main() {
 }
 )";
 
-constexpr const char* ShaderDefines[] = {"#define TEXT\n", "#define ROUNDED\n", ""};
-constexpr const char* ShaderNames[] = {"interface text", "interface rounded", "interface"};
+// In the order of UiRenderer's shader numbers.
+constexpr const char* ShaderDefines[] = {"#define TEXT\n", "#define ROUNDED\n#define PICTURE\n",
+                                         "#define ROUNDED\n", "#define PICTURE\n", ""};
+constexpr const char* ShaderNames[] = {"interface text", "interface rounded picture", "interface rounded",
+                                       "interface picture", "interface colour"};
 
 std::uint8_t Byte(float channel) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
@@ -219,7 +225,7 @@ void UiRenderer::UseTexture(GLuint texture, const UiDrawItem& item) {
 }
 
 void UiRenderer::Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const Vec2& uvMax,
-                      const UiDrawItem& item, float mode) {
+                      const UiDrawItem& item, float mode, bool picture) {
     const Vec2 centre = (item.min + item.max) * 0.5f;
     const Vec2 half = glm::abs(item.max - item.min) * 0.5f;
     const float radius = std::min({item.cornerRadius, half.x, half.y});
@@ -247,7 +253,11 @@ void UiRenderer::Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const
         vertex.mode = mode;
         return vertex;
     };
-    const std::size_t shader = mode > 0.5f ? TextShader : (radius > 0.0f ? RoundedShader : PlainShader);
+    std::size_t shader = TextShader;
+    if (mode <= 0.5f) {
+        shader = radius > 0.0f ? (picture ? RoundedPictureShader : RoundedShader)
+                               : (picture ? PictureShader : ColourShader);
+    }
     if (shader != pendingShader) {
         Flush();
         pendingShader = shader;
@@ -276,13 +286,14 @@ void UiRenderer::AddImage(const UiDrawItem& item) {
         uvMin = Vec2(static_cast<float>(s.x), static_cast<float>(s.y)) / size;
         uvMax = Vec2(static_cast<float>(s.x + s.width), static_cast<float>(s.y + s.height)) / size;
     }
-    UseTexture(textures.For(texture), item);
+    const GLuint name = textures.For(texture);
+    UseTexture(name, item);
     // A horizontal fill keeps the left part of the picture; the rounded outline stays the whole one.
     Vec2 max = item.max;
     max.x = item.min.x + (item.max.x - item.min.x) * fill;
     Vec2 uvFilledMax = uvMax;
     uvFilledMax.x = uvMin.x + (uvMax.x - uvMin.x) * fill;
-    Quad(item.min, max, uvMin, uvFilledMax, item, 0.0f);
+    Quad(item.min, max, uvMin, uvFilledMax, item, 0.0f, name != textures.White());
 }
 
 void UiRenderer::AddText(const UiDrawItem& item) {
@@ -362,7 +373,7 @@ void UiRenderer::AddGlyphs(const UiDrawItem& item, const std::vector<std::string
                                  static_cast<float>(glyph.y + glyph.height) / atlasSize);
                 const Vec2 uvMax(static_cast<float>(glyph.x + glyph.width) / atlasSize,
                                  static_cast<float>(glyph.y) / atlasSize);
-                Quad(min, max, uvMin, uvMax, item, mode);
+                Quad(min, max, uvMin, uvMax, item, mode, true);
             }
             pen += glyph.advance * factor;
             previous = c;
