@@ -5,6 +5,10 @@
 // Where the 3D scene is drawn: straight into the window at full scale, or into a framebuffer of a
 // fraction of its size that is then stretched over the window, so the interface drawn afterwards stays
 // at the window's own resolution. The framebuffer is made on first use and again when the size changes.
+//
+// The stretch is one textured rectangle with a shader of a single filtered lookup. A framebuffer blit
+// does the same work through the driver's general path: on a software rasteriser it cost half as
+// much again, and it is the largest single pass of a scaled frame (every pixel of the window).
 class SceneTarget {
 public:
     SceneTarget() = default;
@@ -18,7 +22,8 @@ public:
     // Binds it for drawing, with its viewport.
     void Bind() const;
     // Stretches the scene over the window and leaves the window bound with its full viewport; its
-    // depth buffer holds nothing of use (whatever draws with depth afterwards clears it first).
+    // depth buffer holds nothing of use (whatever draws with depth afterwards clears it first). Leaves
+    // blending, depth and face culling off, and no program, vertex array or texture bound.
     // Nothing to do at full scale.
     void Present() const;
 
@@ -31,7 +36,9 @@ private:
     void Release();
 
     GLuint framebuffer = 0;
-    GLuint color = 0;
+    GLuint color = 0; // a texture, read by the stretch
+    GLuint stretchProgram = 0;
+    GLuint emptyVertexArray = 0; // the rectangle's corners come from the vertex index
     GLuint depth = 0;
     int madeWidth = 0;
     int madeHeight = 0;

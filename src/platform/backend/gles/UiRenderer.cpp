@@ -31,6 +31,10 @@ void main() {
 }
 )";
 
+// One source, five programs: text, and images with or without rounded corners, with a picture or of
+// a colour alone. A software rasteriser runs both sides of a branch for every pixel, so a single
+// program would pay for two lookups, the distance field and the rounded outline on every pixel of
+// the interface; most panels are plain colour and need no lookup at all.
 const char* const FragmentSource = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -40,29 +44,37 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 color = vColor;
-    if (vExtra.y > 0.5) {
-        // Text: the glyph's distance field, its outline at 160/255, kept sharp at any size; a rim
-        // (mode 2) reaches about 2.5 baked pixels further out.
-        float field = texture(uTexture, vUv).r;
-        float soft = max(fwidth(field) * 0.7, 0.004);
-        float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
-        color.a *= smoothstep(edge - soft, edge + soft, field);
-    } else {
-        color *= texture(uTexture, vUv);
-        float radius = vExtra.x;
-        if (radius > 0.0) {
-            vec2 q = abs(vShape.xy) - vShape.zw + radius;
-            float outside = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-            float soft = max(fwidth(outside), 0.0001);
-            color.a *= clamp(0.5 - outside / soft, 0.0, 1.0);
-        }
-    }
+#ifdef TEXT
+    // The glyph's distance field, its outline at 160/255, kept sharp at any size; a rim (mode 2)
+    // reaches about 2.5 baked pixels further out.
+    float field = textureLod(uTexture, vUv, 0.0).r;
+    float soft = max(fwidth(field) * 0.7, 0.004);
+    float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
+    color.a *= smoothstep(edge - soft, edge + soft, field);
+#else
+#ifdef PICTURE
+    color *= textureLod(uTexture, vUv, 0.0);
+#endif
+#ifdef ROUNDED
+    float radius = vExtra.x;
+    vec2 q = abs(vShape.xy) - vShape.zw + radius;
+    float outside = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    float soft = max(fwidth(outside), 0.0001);
+    color.a *= clamp(0.5 - outside / soft, 0.0, 1.0);
+#endif
+#endif
     if (color.a <= 0.0) {
         discard;
     }
     fragColor = color;
 }
 )";
+
+// In the order of UiRenderer's shader numbers.
+constexpr const char* ShaderDefines[] = {"#define TEXT\n", "#define ROUNDED\n#define PICTURE\n",
+                                         "#define ROUNDED\n", "#define PICTURE\n", ""};
+constexpr const char* ShaderNames[] = {"interface text", "interface rounded picture", "interface rounded",
+                                       "interface picture", "interface colour"};
 
 std::uint8_t Byte(float channel) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
@@ -86,13 +98,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 UiRenderer::UiRenderer(GlTextures& sharedTextures, const std::string& fontPath) : textures(sharedTextures) {
     font.Load(fontPath);
-    program = gl::BuildProgram("interface", VertexSource, FragmentSource);
-    if (program == 0) {
-        return;
+    for (std::size_t i = 0; i < ShaderCount; ++i) {
+        Shader& shader = shaders[i];
+        shader.program = gl::BuildProgram(ShaderNames[i], VertexSource, FragmentSource, ShaderDefines[i]);
+        if (shader.program == 0) {
+            return;
+        }
+        shader.transformLocation = glGetUniformLocation(shader.program, "uTransform");
+        glUseProgram(shader.program);
+        glUniform1i(glGetUniformLocation(shader.program, "uTexture"), 0);
     }
-    transformLocation = glGetUniformLocation(program, "uTransform");
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    ready = true;
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
@@ -130,18 +146,19 @@ UiRenderer::~UiRenderer() {
     glDeleteTextures(1, &atlas);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
+    for (const Shader& shader : shaders) {
+        glDeleteProgram(shader.program);
+    }
 }
 
 void UiRenderer::Draw(const UiDrawList& list, Pass pass, int width, int height, const Mat4& viewProjection) {
     const bool world = pass == Pass::World;
-    if (program == 0 || std::none_of(list.batches.begin(), list.batches.end(),
-                                     [world](const UiDrawBatch& batch) { return batch.inWorld == world; })) {
+    if (!ready || std::none_of(list.batches.begin(), list.batches.end(),
+                               [world](const UiDrawBatch& batch) { return batch.inWorld == world; })) {
         return;
     }
     screenWidth = width;
     screenHeight = height;
-    glUseProgram(program);
     glBindVertexArray(vao);
     glEnable(GL_BLEND);
     // Colour blends over; alpha keeps the picture opaque, so screenshots stay solid.
@@ -159,7 +176,11 @@ void UiRenderer::Draw(const UiDrawList& list, Pass pass, int width, int height, 
         }
         inWorld = batch.inWorld;
         const Mat4 transform = inWorld ? viewProjection * batch.canvasToWorld : screen;
-        glUniformMatrix4fv(transformLocation, 1, GL_FALSE, glm::value_ptr(transform));
+        for (const Shader& shader : shaders) {
+            glUseProgram(shader.program);
+            glUniformMatrix4fv(shader.transformLocation, 1, GL_FALSE, glm::value_ptr(transform));
+        }
+        usedShader = ShaderCount - 1; // the last one the loop put in use
         boundTexture = 0;
         clipMin = clipMax = Vec2(0.0f);
         glDisable(GL_SCISSOR_TEST);
@@ -204,7 +225,7 @@ void UiRenderer::UseTexture(GLuint texture, const UiDrawItem& item) {
 }
 
 void UiRenderer::Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const Vec2& uvMax,
-                      const UiDrawItem& item, float mode) {
+                      const UiDrawItem& item, float mode, bool picture) {
     const Vec2 centre = (item.min + item.max) * 0.5f;
     const Vec2 half = glm::abs(item.max - item.min) * 0.5f;
     const float radius = std::min({item.cornerRadius, half.x, half.y});
@@ -232,6 +253,15 @@ void UiRenderer::Quad(const Vec2& min, const Vec2& max, const Vec2& uvMin, const
         vertex.mode = mode;
         return vertex;
     };
+    std::size_t shader = TextShader;
+    if (mode <= 0.5f) {
+        shader = radius > 0.0f ? (picture ? RoundedPictureShader : RoundedShader)
+                               : (picture ? PictureShader : ColourShader);
+    }
+    if (shader != pendingShader) {
+        Flush();
+        pendingShader = shader;
+    }
     const Vertex a = corner(min.x, min.y, uvMin.x, uvMin.y);
     const Vertex b = corner(max.x, min.y, uvMax.x, uvMin.y);
     const Vertex c = corner(max.x, max.y, uvMax.x, uvMax.y);
@@ -256,13 +286,14 @@ void UiRenderer::AddImage(const UiDrawItem& item) {
         uvMin = Vec2(static_cast<float>(s.x), static_cast<float>(s.y)) / size;
         uvMax = Vec2(static_cast<float>(s.x + s.width), static_cast<float>(s.y + s.height)) / size;
     }
-    UseTexture(textures.For(texture), item);
+    const GLuint name = textures.For(texture);
+    UseTexture(name, item);
     // A horizontal fill keeps the left part of the picture; the rounded outline stays the whole one.
     Vec2 max = item.max;
     max.x = item.min.x + (item.max.x - item.min.x) * fill;
     Vec2 uvFilledMax = uvMax;
     uvFilledMax.x = uvMin.x + (uvMax.x - uvMin.x) * fill;
-    Quad(item.min, max, uvMin, uvFilledMax, item, 0.0f);
+    Quad(item.min, max, uvMin, uvFilledMax, item, 0.0f, name != textures.White());
 }
 
 void UiRenderer::AddText(const UiDrawItem& item) {
@@ -342,7 +373,7 @@ void UiRenderer::AddGlyphs(const UiDrawItem& item, const std::vector<std::string
                                  static_cast<float>(glyph.y + glyph.height) / atlasSize);
                 const Vec2 uvMax(static_cast<float>(glyph.x + glyph.width) / atlasSize,
                                  static_cast<float>(glyph.y) / atlasSize);
-                Quad(min, max, uvMin, uvMax, item, mode);
+                Quad(min, max, uvMin, uvMax, item, mode, true);
             }
             pen += glyph.advance * factor;
             previous = c;
@@ -353,6 +384,10 @@ void UiRenderer::AddGlyphs(const UiDrawItem& item, const std::vector<std::string
 void UiRenderer::Flush() {
     if (vertices.empty()) {
         return;
+    }
+    if (pendingShader != usedShader) {
+        usedShader = pendingShader;
+        glUseProgram(shaders[usedShader].program);
     }
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),

@@ -470,6 +470,59 @@ TEST_F(RenderTest, TurnedElementsAreDrawnTurned) {
     }
 }
 
+// Rounded panels, text and square pictures, one after another on one canvas: each keeps its own
+// look (the interface draws each kind with a program of its own, switching between the runs; the
+// last two share a texture, so only the kind tells their runs apart).
+TEST_F(RenderTest, RoundedPanelsTextAndSquarePicturesInOneCanvasEachLookTheirOwn) {
+    SceneObject* overlay = SceneObject::Create("Overlay");
+    overlay->AddComponent<Canvas>()->sortOrder = 5;
+    const auto add = [overlay](const char* name, float x, float cornerRadius) {
+        SceneObject* object = SceneObject::Create(name, overlay);
+        object->AddComponent<RectTransform>()->PlaceAt({0.5f, 0.5f}, {x, 0}, {400, 400});
+        Image* image = object->AddComponent<Image>();
+        image->color = Marker;
+        image->cornerRadius = cornerRadius;
+        return object;
+    };
+    add("Rounded", -500.0f, 160.0f);
+    SceneObject* letter = SceneObject::Create("Letter", overlay);
+    letter->AddComponent<RectTransform>()->PlaceAt({0.5f, 0.5f}, {0, 0}, {400, 400});
+    Text* text = letter->AddComponent<Text>();
+    text->text = "O";
+    text->fontSize = 360;
+    text->color = LabelColor;
+    add("RoundedAgain", 0.0f, 160.0f)
+        ->GetComponent<RectTransform>()
+        ->PlaceAt({0.5f, 0.5f}, {0, -520}, {400, 400});
+    add("Square", 500.0f, 0.0f);
+
+    const FrameImage image = Draw();
+    // A canvas unit is a quarter of a pixel here: each picture is 100 pixels on a side, its rounded
+    // corners 40 pixels.
+    const int cx = Width / 2;
+    const int cy = Height / 2;
+    const int inCorner = 47; // from the centre, along both axes: inside the square, outside a rounded corner
+    for (const auto& [name, x, y, rounded] :
+         {std::tuple{"rounded", cx - 125, cy, true}, std::tuple{"square", cx + 125, cy, false},
+          std::tuple{"rounded again", cx, cy - 130, true}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Near(PixelAt(image, x, y), Rgb(Marker), 0.03f));
+        EXPECT_EQ(Near(PixelAt(image, x + inCorner, y + inCorner), Rgb(Marker), 0.03f), !rounded);
+        EXPECT_EQ(Near(PixelAt(image, x - inCorner, y - inCorner), Rgb(Marker), 0.03f), !rounded);
+    }
+    // The letter is a ring of its colour, not a filled box: both its colour and what lies behind show
+    // in its square.
+    int letterPixels = 0;
+    int otherPixels = 0;
+    for (int y = cy - 50; y < cy + 50; ++y) {
+        for (int x = cx - 50; x < cx + 50; ++x) {
+            (Near(PixelAt(image, x, y), Rgb(LabelColor), 0.03f) ? letterPixels : otherPixels) += 1;
+        }
+    }
+    EXPECT_GT(letterPixels, 300);
+    EXPECT_GT(otherPixels, 3000);
+}
+
 // What stands between the camera and the object it keeps in view is drawn faded, so the object
 // shows through it; with nothing to keep in view the same model hides it.
 TEST_F(RenderTest, ModelsBeforeWhatTheCameraKeepsInViewFade) {
