@@ -124,7 +124,7 @@ void main() {
         if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
             // One filtered lookup (four compared texels) gives a soft enough edge for low-poly shapes;
             // on a software rasteriser every further tap costs a few milliseconds a frame.
-            lit = 1.0 - uShadowStrength * (1.0 - textureLod(uShadowMap, vec3(p.xy, p.z - vDirect.w), 0.0));
+            lit = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vec3(p.xy, p.z - vDirect.w)));
         }
     }
     fragColor = vec4(vAmbient.rgb + vDirect.rgb * lit, vAmbient.a);
@@ -179,7 +179,7 @@ in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-    vec4 color = vColor * textureLod(uTexture, vUv, 0.0);
+    vec4 color = vColor * texture(uTexture, vUv);
     if (color.a < 0.01) {
         discard;
     }

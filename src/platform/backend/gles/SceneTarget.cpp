@@ -24,7 +24,7 @@ uniform sampler2D uScene;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
-    fragColor = textureLod(uScene, vUv, 0.0);
+    fragColor = texture(uScene, vUv);
 }
 )";
 

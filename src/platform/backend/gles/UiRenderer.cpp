@@ -47,13 +47,13 @@ void main() {
 #ifdef TEXT
     // The glyph's distance field, its outline at 160/255, kept sharp at any size; a rim (mode 2)
     // reaches about 2.5 baked pixels further out.
-    float field = textureLod(uTexture, vUv, 0.0).r;
+    float field = texture(uTexture, vUv).r;
     float soft = max(fwidth(field) * 0.7, 0.004);
     float edge = vExtra.y > 1.5 ? 0.36 : 0.6275;
     color.a *= smoothstep(edge - soft, edge + soft, field);
 #else
 #ifdef PICTURE
-    color *= textureLod(uTexture, vUv, 0.0);
+    color *= texture(uTexture, vUv);
 #endif
 #ifdef ROUNDED
     float radius = vExtra.x;
