@@ -7,8 +7,8 @@
 // at the window's own resolution. The framebuffer is made on first use and again when the size changes.
 //
 // The stretch is one textured rectangle with a shader of a single filtered lookup. A framebuffer blit
-// does the same work through the driver's general path: on a software rasteriser it cost half as
-// much again, and it is the largest single pass of a scaled frame (every pixel of the window).
+// does the same work through the driver's general path: on a software rasteriser it cost two fifths
+// more, and it is the largest single pass of a scaled frame (every pixel of the window).
 class SceneTarget {
 public:
     SceneTarget() = default;
